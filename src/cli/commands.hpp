@@ -1,0 +1,12 @@
+#pragma once
+// The console subcommands. Each takes the arguments after its own word and
+// returns the process's exit code; each prints its own lines.
+
+#include <span>
+#include <string>
+
+/// Prints the twelve lines of the usage text on standard output.
+void print_usage();
+
+/// `init-config [path]`: writes the sample configuration.
+int run_init_config(std::span<const std::string> args);

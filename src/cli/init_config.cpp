@@ -1,0 +1,25 @@
+#include "cli/commands.hpp"
+
+#include "records/data_dir.hpp"
+#include "records/sample_config.hpp"
+#include "records/text_file.hpp"
+
+#include <fmt/format.h>
+
+int run_init_config(std::span<const std::string> args)
+{
+    namespace fs = std::filesystem;
+    fs::path path = args.empty() ? config_path() : fs::path(args[0]);
+    if (path.has_parent_path()) {
+        std::error_code ignored;
+        fs::create_directories(path.parent_path(), ignored);
+    }
+    auto written = write_file_replacing(path, sample_config().serialize());
+    if (!written) {
+        fmt::print(stderr, "write config: {}\n", written.error().message());
+        return 1;
+    }
+    fmt::print("샘플 설정 생성: {}\n", path.string());
+    fmt::print("편집 후: quorvel watch (기본 경로 자동 사용)\n");
+    return 0;
+}

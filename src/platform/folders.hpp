@@ -1,0 +1,26 @@
+#pragma once
+// The user's known folders, as the Linux desktop defines them (XDG base and
+// user directories).
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// Reads one environment variable; nullopt when it is unset.
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+/// The process's real environment.
+std::optional<std::string> real_env(const char* name);
+
+/// The per-user application-data folder: $XDG_CONFIG_HOME when it is an
+/// absolute path, else $HOME/.config; nullopt when neither is known.
+std::optional<std::filesystem::path> roaming_app_data_folder(const EnvLookup& env = real_env);
+
+/// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
+/// application-data folder, else $HOME/Documents; nullopt without a home.
+std::optional<std::filesystem::path> documents_folder(const EnvLookup& env = real_env);
+
+} // namespace platform

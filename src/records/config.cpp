@@ -1,0 +1,258 @@
+#include "records/config.hpp"
+
+#include "records/json_writer.hpp"
+#include "records/record_reader.hpp"
+
+#include <array>
+
+using record::Member;
+using strict_json::Value;
+
+namespace {
+
+constexpr std::array<Member, 8> criteria_members { {
+    { "max_price" },
+    { "min_price" },
+    { "quantity" },
+    { "include_keywords" },
+    { "require_all_keywords" },
+    { "exclude_keywords" },
+    { "exclude_sellers" },
+    { "online_only" },
+} };
+
+constexpr std::array<Member, 3> policy_members { {
+    { "quiet_start_hour" },
+    { "quiet_end_hour" },
+    { "min_interval_secs" },
+} };
+
+constexpr std::array<Member, 8> watch_members { {
+    { "id", true },
+    { "name" },
+    { "direction" },
+    { "url", true },
+    { "criteria" },
+    { "notify_new" },
+    { "notify_new_lowest" },
+    { "notify_sold" },
+} };
+
+constexpr std::array<Member, 8> config_members { {
+    { "watches", true },
+    { "policy" },
+    { "poll_min_secs" },
+    { "poll_max_secs" },
+    { "drop_window_secs" },
+    { "drop_pct" },
+    { "sound" },
+    { "font_size" },
+} };
+
+// A quantity condition: exactly [comparison name, amount].
+Result<std::pair<CmpOp, std::int64_t>> read_quantity(const Value& value, std::string_view path)
+{
+    if (value.kind != Value::Kind::Array || value.items.size() != 2)
+        return std::unexpected(record::error_at(path, "수량 조건은 [비교, 수량] 두 원소 배열이어야 합니다"));
+    CmpOp op = TRY(record::read_enum<CmpOp>(value.items[0], strict_json::pointer_append(path, 0)));
+    std::int64_t amount = TRY(record::read_i64(value.items[1], strict_json::pointer_append(path, 1)));
+    return std::pair { op, amount };
+}
+
+// Assigns `target` from the field when present, through `read`.
+template <class T, class F>
+Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
+{
+    if (const Value* v = fields[index])
+        target = TRY(read(*v, fields.path(index)));
+    return {};
+}
+
+template <class F>
+auto optional_of(F read)
+{
+    return [read](const Value& v, std::string_view path) { return record::read_optional(v, path, read); };
+}
+
+void write_string_list(JsonWriter& out, const std::vector<std::string>& list)
+{
+    out.begin_array();
+    for (const auto& item : list)
+        out.string(item);
+    out.end_array();
+}
+
+template <class T, class F>
+void write_optional(JsonWriter& out, const std::optional<T>& value, F write)
+{
+    if (value)
+        write(*value);
+    else
+        out.null();
+}
+
+} // namespace
+
+Result<MatchCriteria> MatchCriteria::deserialize(const Value& value, std::string_view path)
+{
+    auto fields = TRY(record::open(value, criteria_members, path, "MatchCriteria"));
+    MatchCriteria c;
+    TRY_VOID(take(fields, 0, c.max_price, optional_of(record::read_i64)));
+    TRY_VOID(take(fields, 1, c.min_price, optional_of(record::read_i64)));
+    TRY_VOID(take(fields, 2, c.quantity, optional_of(read_quantity)));
+    TRY_VOID(take(fields, 3, c.include_keywords, record::read_string_list));
+    TRY_VOID(take(fields, 4, c.require_all_keywords, record::read_bool));
+    TRY_VOID(take(fields, 5, c.exclude_keywords, record::read_string_list));
+    TRY_VOID(take(fields, 6, c.exclude_sellers, record::read_string_list));
+    TRY_VOID(take(fields, 7, c.online_only, record::read_bool));
+    return c;
+}
+
+Result<NotifyPolicy> NotifyPolicy::deserialize(const Value& value, std::string_view path)
+{
+    auto fields = TRY(record::open(value, policy_members, path, "NotifyPolicy"));
+    NotifyPolicy p;
+    TRY_VOID(take(fields, 0, p.quiet_start_hour, optional_of(record::read_u8)));
+    TRY_VOID(take(fields, 1, p.quiet_end_hour, optional_of(record::read_u8)));
+    TRY_VOID(take(fields, 2, p.min_interval_secs, record::read_u64));
+    return p;
+}
+
+Result<Watch> Watch::deserialize(const Value& value, std::string_view path)
+{
+    auto fields = TRY(record::open(value, watch_members, path, "Watch"));
+    Watch w;
+    TRY_VOID(take(fields, 0, w.id, record::read_string));
+    TRY_VOID(take(fields, 1, w.name, optional_of(record::read_string)));
+    TRY_VOID(take(fields, 2, w.direction, record::read_enum<WatchDirection>));
+    TRY_VOID(take(fields, 3, w.url, record::read_string));
+    TRY_VOID(take(fields, 4, w.criteria, MatchCriteria::deserialize));
+    TRY_VOID(take(fields, 5, w.notify_new, record::read_bool));
+    TRY_VOID(take(fields, 6, w.notify_new_lowest, record::read_bool));
+    TRY_VOID(take(fields, 7, w.notify_sold, record::read_bool));
+    return w;
+}
+
+static Result<std::vector<Watch>> read_watches(const Value& value, std::string_view path)
+{
+    if (value.kind != Value::Kind::Array)
+        return std::unexpected(record::error_at(path, "watches는 배열이어야 합니다"));
+    std::vector<Watch> watches;
+    watches.reserve(value.items.size());
+    for (std::size_t i = 0; i < value.items.size(); ++i)
+        watches.push_back(TRY(Watch::deserialize(value.items[i], strict_json::pointer_append(path, i))));
+    return watches;
+}
+
+Result<WatcherConfig> WatcherConfig::deserialize(std::string_view text)
+{
+    Value root = TRY(strict_json::parse(text));
+    auto fields = TRY(record::open(root, config_members, "", "WatcherConfig"));
+    WatcherConfig c;
+    TRY_VOID(take(fields, 0, c.watches, read_watches));
+    TRY_VOID(take(fields, 1, c.policy, NotifyPolicy::deserialize));
+    TRY_VOID(take(fields, 2, c.poll_min_secs, record::read_u64));
+    TRY_VOID(take(fields, 3, c.poll_max_secs, record::read_u64));
+    TRY_VOID(take(fields, 4, c.drop_window_secs, record::read_i64));
+    TRY_VOID(take(fields, 5, c.drop_pct, record::read_f64));
+    TRY_VOID(take(fields, 6, c.sound, record::read_enum<NotifySound>));
+    TRY_VOID(take(fields, 7, c.font_size, record::read_enum<FontSize>));
+    return c;
+}
+
+void MatchCriteria::serialize(JsonWriter& out) const
+{
+    auto integer = [&](std::int64_t n) { out.integer(n); };
+    out.begin_object();
+    out.key("max_price");
+    write_optional(out, max_price, integer);
+    out.key("min_price");
+    write_optional(out, min_price, integer);
+    out.key("quantity");
+    write_optional(out, quantity, [&](const std::pair<CmpOp, std::int64_t>& q) {
+        out.begin_array();
+        out.string(enum_name(q.first));
+        out.integer(q.second);
+        out.end_array();
+    });
+    out.key("include_keywords");
+    write_string_list(out, include_keywords);
+    out.key("require_all_keywords");
+    out.boolean(require_all_keywords);
+    out.key("exclude_keywords");
+    write_string_list(out, exclude_keywords);
+    out.key("exclude_sellers");
+    write_string_list(out, exclude_sellers);
+    out.key("online_only");
+    out.boolean(online_only);
+    out.end_object();
+}
+
+std::string MatchCriteria::serialize() const
+{
+    JsonWriter out(JsonWriter::Layout::Compact);
+    serialize(out);
+    return out.take();
+}
+
+void NotifyPolicy::serialize(JsonWriter& out) const
+{
+    auto hour = [&](std::uint8_t h) { out.unsigned_integer(h); };
+    out.begin_object();
+    out.key("quiet_start_hour");
+    write_optional(out, quiet_start_hour, hour);
+    out.key("quiet_end_hour");
+    write_optional(out, quiet_end_hour, hour);
+    out.key("min_interval_secs");
+    out.unsigned_integer(min_interval_secs);
+    out.end_object();
+}
+
+void Watch::serialize(JsonWriter& out) const
+{
+    out.begin_object();
+    out.key("id");
+    out.string(id);
+    out.key("name");
+    write_optional(out, name, [&](const std::string& n) { out.string(n); });
+    out.key("direction");
+    out.string(enum_name(direction));
+    out.key("url");
+    out.string(url);
+    out.key("criteria");
+    criteria.serialize(out);
+    out.key("notify_new");
+    out.boolean(notify_new);
+    out.key("notify_new_lowest");
+    out.boolean(notify_new_lowest);
+    out.key("notify_sold");
+    out.boolean(notify_sold);
+    out.end_object();
+}
+
+std::string WatcherConfig::serialize() const
+{
+    JsonWriter out(JsonWriter::Layout::Pretty);
+    out.begin_object();
+    out.key("watches");
+    out.begin_array();
+    for (const auto& watch : watches)
+        watch.serialize(out);
+    out.end_array();
+    out.key("policy");
+    policy.serialize(out);
+    out.key("poll_min_secs");
+    out.unsigned_integer(poll_min_secs);
+    out.key("poll_max_secs");
+    out.unsigned_integer(poll_max_secs);
+    out.key("drop_window_secs");
+    out.integer(drop_window_secs);
+    out.key("drop_pct");
+    out.number(drop_pct);
+    out.key("sound");
+    out.string(enum_name(sound));
+    out.key("font_size");
+    out.string(enum_name(font_size));
+    out.end_object();
+    return out.take();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Shared rules of the record readers: a record is a JSON object (keys in any
+// order, unknown keys skipped, a repeated known key rejected) or a positional
+// array of its members' values in declared order.
+
+#include "records/enums.hpp"
+#include "records/strict_json.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace record {
+
+using strict_json::Value;
+
+struct Member {
+    std::string_view key;
+    bool required = false;
+};
+
+/// The members found in one record: for each declared member, its value (or
+/// nullptr when absent) and the JSON pointer of that value.
+struct Fields {
+    std::vector<const Value*> values;
+    std::vector<std::string> paths;
+
+    const Value* operator[](std::size_t index) const { return values[index]; }
+    const std::string& path(std::size_t index) const { return paths[index]; }
+};
+
+/// Opens `value` as the record `record_name` with the given members.
+Result<Fields> open(const Value& value, std::span<const Member> members, std::string_view path,
+    std::string_view record_name);
+
+/// An error located at a JSON pointer.
+Error error_at(std::string_view path, std::string_view what);
+
+Result<std::string> read_string(const Value& value, std::string_view path);
+Result<bool> read_bool(const Value& value, std::string_view path);
+Result<std::uint64_t> read_u64(const Value& value, std::string_view path);
+Result<std::int64_t> read_i64(const Value& value, std::string_view path);
+Result<std::uint8_t> read_u8(const Value& value, std::string_view path);
+/// Any JSON number, integers included.
+Result<double> read_f64(const Value& value, std::string_view path);
+Result<std::vector<std::string>> read_string_list(const Value& value, std::string_view path);
+
+/// An enumeration: its name as a string, or an object whose only member has
+/// the name as its key and null as its value.
+template <class E>
+Result<E> read_enum(const Value& value, std::string_view path)
+{
+    std::string_view name;
+    if (value.kind == Value::Kind::String) {
+        name = value.s;
+    } else if (value.kind == Value::Kind::Object && value.members.size() == 1
+        && value.members[0].value.kind == Value::Kind::Null) {
+        name = value.members[0].key;
+    } else {
+        return std::unexpected(error_at(path,
+            fmt::format("열거값은 문자열 또는 {{\"이름\": null}} 객체여야 합니다({} 발견)",
+                strict_json::kind_name(value))));
+    }
+    auto variant = enum_from_name<E>(name);
+    if (!variant)
+        return std::unexpected(error_at(path, variant.error().message()));
+    return *variant;
+}
+
+/// Null reads as absent; anything else by `read`.
+template <class F>
+auto read_optional(const Value& value, std::string_view path, F read)
+    -> Result<std::optional<typename decltype(read(value, path))::value_type>>
+{
+    using T = typename decltype(read(value, path))::value_type;
+    if (value.kind == Value::Kind::Null)
+        return std::optional<T> {};
+    auto inner = read(value, path);
+    if (!inner)
+        return std::unexpected(std::move(inner).error());
+    return std::optional<T> { std::move(*inner) };
+}
+
+} // namespace record
