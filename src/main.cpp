@@ -28,6 +28,8 @@ static int run(const std::vector<std::string>& args)
         std::printf("%.*s\n", static_cast<int>(kRunningVersion.size()), kRunningVersion.data());
         return 0;
     }
+    if (word == "demo")
+        return run_demo(rest);
     if (word == "init-config")
         return run_init_config(rest);
 

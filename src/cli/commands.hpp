@@ -10,3 +10,6 @@ void print_usage();
 
 /// `init-config [path]`: writes the sample configuration.
 int run_init_config(std::span<const std::string> args);
+
+/// `demo`: one evaluation of a demonstration watch, in two lines.
+int run_demo(std::span<const std::string> args);

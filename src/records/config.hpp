@@ -14,6 +14,7 @@
 #include <vector>
 
 class JsonWriter;
+struct Listing;
 
 struct MatchCriteria {
     std::optional<std::int64_t> max_price;
@@ -30,6 +31,9 @@ struct MatchCriteria {
     /// The compact text (no whitespace) from which a watch's fingerprint is made.
     std::string serialize() const;
     void serialize(JsonWriter& out) const;
+
+    /// Whether the listing passes every criterion (defined by the watch engine).
+    bool matches(const Listing& listing) const;
 
     bool operator==(const MatchCriteria&) const = default;
 };

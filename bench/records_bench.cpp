@@ -1,0 +1,50 @@
+// Reading and writing a configuration of 1,000 watches.
+
+#include "records/config.hpp"
+#include "records/sample_config.hpp"
+
+#include <benchmark/benchmark.h>
+
+static WatcherConfig many_watches(int count)
+{
+    WatcherConfig config = sample_config();
+    Watch base = config.watches[0];
+    base.criteria.include_keywords = { "아데나", "골드" };
+    base.criteria.exclude_sellers = { "someone" };
+    base.criteria.quantity = { CmpOp::Gte, 100 };
+    config.watches.clear();
+    for (int i = 0; i < count; ++i) {
+        Watch w = base;
+        w.id = "watch-" + std::to_string(i);
+        config.watches.push_back(std::move(w));
+    }
+    return config;
+}
+
+static void BM_config_serialize(benchmark::State& state)
+{
+    WatcherConfig config = many_watches(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string text = config.serialize();
+        bytes = text.size();
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_config_serialize)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+static void BM_config_deserialize(benchmark::State& state)
+{
+    std::string text = many_watches(static_cast<int>(state.range(0))).serialize();
+    for (auto _ : state) {
+        auto config = WatcherConfig::deserialize(text);
+        if (!config)
+            state.SkipWithError(config.error().message().c_str());
+        benchmark::DoNotOptimize(config);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_config_deserialize)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

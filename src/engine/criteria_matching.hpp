@@ -1,0 +1,14 @@
+#pragma once
+// Which listings of a page satisfy a watch's criteria. The test of one listing
+// is MatchCriteria::matches (declared with the criteria record).
+
+#include "listing.hpp"
+#include "records/config.hpp"
+
+#include <span>
+#include <vector>
+
+/// The listings that `criteria` accepts, as pointers into `listings` (never
+/// null), in input order. Listings sharing an id stay separate entries.
+std::vector<const Listing*> collect_matching(
+    std::span<const Listing> listings, const MatchCriteria& criteria);

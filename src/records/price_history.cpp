@@ -1,0 +1,172 @@
+#include "records/price_history.hpp"
+
+#include "records/json_writer.hpp"
+#include "records/record_reader.hpp"
+#include "records/text_file.hpp"
+
+#include <array>
+
+using record::Member;
+using strict_json::Value;
+
+namespace {
+
+constexpr std::array<Member, 2> point_members { {
+    { "ts", true },
+    { "min_price", true },
+} };
+
+constexpr std::array<Member, 6> history_members { {
+    { "points" },
+    { "all_time_low" },
+    { "sig" },
+    { "drop_armed" },
+    { "all_time_high" },
+    { "jump_armed" },
+} };
+
+// Assigns `target` from the field when present, through `read`.
+template <class T, class F>
+Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
+{
+    if (const Value* v = fields[index])
+        target = TRY(read(*v, fields.path(index)));
+    return {};
+}
+
+Result<std::optional<std::int64_t>> read_optional_i64(const Value& value, std::string_view path)
+{
+    return record::read_optional(value, path, record::read_i64);
+}
+
+Result<std::vector<PricePoint>> read_points(const Value& value, std::string_view path)
+{
+    if (value.kind != Value::Kind::Array)
+        return std::unexpected(record::error_at(path, "points는 배열이어야 합니다"));
+    std::vector<PricePoint> points;
+    points.reserve(value.items.size());
+    for (std::size_t i = 0; i < value.items.size(); ++i)
+        points.push_back(
+            TRY(PricePoint::deserialize(value.items[i], strict_json::pointer_append(path, i))));
+    return points;
+}
+
+void write_optional_i64(JsonWriter& out, const std::optional<std::int64_t>& value)
+{
+    if (value)
+        out.integer(*value);
+    else
+        out.null();
+}
+
+Result<PriceHistories> read_histories(std::string_view text)
+{
+    Value root = TRY(strict_json::parse(text));
+    if (root.kind != Value::Kind::Object)
+        return std::unexpected(record::error_at("", "가격 이력 파일은 객체여야 합니다"));
+    PriceHistories histories;
+    for (const auto& [id, value] : root.members) {
+        // A watch id given twice is not a fault of a record: the later wins.
+        histories.insert_or_assign(
+            id, TRY(PriceHistory::deserialize(value, strict_json::pointer_append("", id))));
+    }
+    return histories;
+}
+
+} // namespace
+
+Result<PricePoint> PricePoint::deserialize(const Value& value, std::string_view path)
+{
+    auto fields = TRY(record::open(value, point_members, path, "PricePoint"));
+    PricePoint p;
+    TRY_VOID(take(fields, 0, p.ts, record::read_i64));
+    TRY_VOID(take(fields, 1, p.min_price, record::read_i64));
+    return p;
+}
+
+void PricePoint::serialize(JsonWriter& out) const
+{
+    out.begin_object();
+    out.key("ts");
+    out.integer(ts);
+    out.key("min_price");
+    out.integer(min_price);
+    out.end_object();
+}
+
+Result<PriceHistory> PriceHistory::deserialize(const Value& value, std::string_view path)
+{
+    auto fields = TRY(record::open(value, history_members, path, "PriceHistory"));
+    PriceHistory h;
+    TRY_VOID(take(fields, 0, h.points, read_points));
+    TRY_VOID(take(fields, 1, h.all_time_low, read_optional_i64));
+    TRY_VOID(take(fields, 2, h.sig, record::read_u64));
+    TRY_VOID(take(fields, 3, h.drop_armed, record::read_bool));
+    TRY_VOID(take(fields, 4, h.all_time_high, read_optional_i64));
+    TRY_VOID(take(fields, 5, h.jump_armed, record::read_bool));
+    return h;
+}
+
+void PriceHistory::serialize(JsonWriter& out) const
+{
+    out.begin_object();
+    out.key("points");
+    out.begin_array();
+    for (const auto& point : points)
+        point.serialize(out);
+    out.end_array();
+    out.key("all_time_low");
+    write_optional_i64(out, all_time_low);
+    out.key("sig");
+    out.unsigned_integer(sig);
+    out.key("drop_armed");
+    out.boolean(drop_armed);
+    out.key("all_time_high");
+    write_optional_i64(out, all_time_high);
+    out.key("jump_armed");
+    out.boolean(jump_armed);
+    out.end_object();
+}
+
+std::filesystem::path history_path(const std::filesystem::path& config_path)
+{
+    std::filesystem::path path = config_path;
+    path += ".history.json";
+    return path;
+}
+
+PriceHistories deserialize_price_histories(std::string_view text)
+{
+    auto histories = read_histories(text);
+    if (!histories)
+        return {};
+    return std::move(*histories);
+}
+
+std::string serialize_price_histories(const PriceHistories& histories)
+{
+    JsonWriter out(JsonWriter::Layout::Compact);
+    out.begin_object();
+    for (const auto& [id, history] : histories) {
+        out.key(id);
+        history.serialize(out);
+    }
+    out.end_object();
+    return out.take();
+}
+
+PriceHistories read_price_history_file(const std::filesystem::path& path)
+{
+    auto text = read_text_file(path);
+    if (!text)
+        return {};
+    return deserialize_price_histories(*text);
+}
+
+void write_price_history_file(const std::filesystem::path& path, const PriceHistories& histories)
+{
+    // Not being able to save is not worth a message: the in-memory histories
+    // stay as they are and the next save tries again.
+    auto written = write_file_replacing(path, serialize_price_histories(histories));
+    (void)written;
+}

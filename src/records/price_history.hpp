@@ -1,0 +1,90 @@
+#pragma once
+// The price history of a watch: the best matching price of each poll with its
+// time, the all-time low and high, the watch's fingerprint and the arming of
+// the drop and jump detection. Also the history file, which maps every watch
+// id to its history. Members are declared in the order of the written form and
+// of the positional (array) form.
+
+#include "records/strict_json.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class JsonWriter;
+struct PriceEvent;
+
+struct PricePoint {
+    /// Time of the poll, Unix seconds (UTC).
+    std::int64_t ts = 0;
+    /// The best matching unit price of that poll: the lowest for a sell-side
+    /// watch, the highest for a buy-side watch.
+    std::int64_t min_price = 0;
+
+    static Result<PricePoint> deserialize(const strict_json::Value& value, std::string_view path);
+    void serialize(JsonWriter& out) const;
+
+    bool operator==(const PricePoint&) const = default;
+};
+
+struct PriceHistory {
+    /// Most points a history keeps; a push beyond it drops the oldest.
+    static constexpr std::size_t kMaxPoints = 2000;
+
+    /// One point per poll with a match, oldest first.
+    std::vector<PricePoint> points;
+    /// Lowest price ever pushed for a sell-side watch.
+    std::optional<std::int64_t> all_time_low;
+    /// Fingerprint of the watch's settings, set by the watch loop.
+    std::uint64_t sig = 0;
+    /// Whether a price drop may be reported.
+    bool drop_armed = true;
+    /// Highest price ever pushed for a buy-side watch.
+    std::optional<std::int64_t> all_time_high;
+    /// Whether a price jump may be reported.
+    bool jump_armed = true;
+
+    static Result<PriceHistory> deserialize(const strict_json::Value& value, std::string_view path);
+    void serialize(JsonWriter& out) const;
+
+    /// Appends the best matching price of a poll made at `now` and returns
+    /// the price events it raises (at most two: a drop or jump, then an
+    /// all-time value). The drop or jump is measured against the average of
+    /// the points of the last `window_secs` seconds before this one. Defined by
+    /// the watch engine.
+    std::vector<PriceEvent> push(std::int64_t now, std::int64_t price, std::int64_t window_secs,
+        double drop_fraction, bool buy_side);
+
+    bool operator==(const PriceHistory&) const = default;
+};
+
+/// Watch id to that watch's history: the content of the history file.
+using PriceHistories = std::map<std::string, PriceHistory>;
+
+/// The history file that belongs to a configuration file: its path's text
+/// with ".history.json" appended.
+std::filesystem::path history_path(const std::filesystem::path& config_path);
+
+/// Reads the text of a history file. Any fault anywhere (syntax, trailing
+/// text, a wrong type, a missing or repeated key inside a record) gives the
+/// empty map: a damaged file is discarded whole. When a watch id occurs twice
+/// at the top level, the later entry wins.
+PriceHistories deserialize_price_histories(std::string_view text);
+
+/// The compact text of the history file: no whitespace at all, every field of
+/// every record in declared order, absent values as null.
+std::string serialize_price_histories(const PriceHistories& histories);
+
+/// Reads the history file; a missing, unreadable or damaged file gives the
+/// empty map, silently.
+PriceHistories read_price_history_file(const std::filesystem::path& path);
+
+/// Replaces the history file with the compact text of `histories`, through a
+/// temporary file in the same folder, so the old file survives a crash or a
+/// full disk during the write. A failure is ignored: the next save tries again.
+void write_price_history_file(const std::filesystem::path& path, const PriceHistories& histories);

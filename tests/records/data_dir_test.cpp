@@ -1,0 +1,178 @@
+// The data folder, its flag files and the move of the legacy folder.
+
+#include "records/data_dir.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points HOME and XDG_CONFIG_HOME into a temporary folder and restores the
+// process environment afterwards.
+class DataDir : public ::testing::Test {
+protected:
+    TempDir home;
+    fs::path config = home / "config";
+    fs::path data = config / "fennlow";
+    fs::path legacy = home / "Documents" / "시세등대";
+
+    void SetUp() override
+    {
+        for (const char* name : { "HOME", "XDG_CONFIG_HOME", "APPDATA" }) {
+            if (const char* v = std::getenv(name))
+                saved_[name] = v;
+        }
+        setenv("HOME", home.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        unsetenv("APPDATA");
+    }
+    void TearDown() override
+    {
+        for (const char* name : { "HOME", "XDG_CONFIG_HOME", "APPDATA" }) {
+            if (saved_.contains(name))
+                setenv(name, saved_[name].c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    std::map<std::string, std::string> saved_;
+};
+
+platform::EnvLookup env_of(std::map<std::string, std::string> vars)
+{
+    return [vars](const char* name) -> std::optional<std::string> {
+        auto it = vars.find(name);
+        if (it == vars.end())
+            return std::nullopt;
+        return it->second;
+    };
+}
+
+} // namespace
+
+TEST(data_dir, lookup_order)
+{
+    struct Case {
+        std::map<std::string, std::string> env;
+        fs::path expected;
+    } cases[] = {
+        { { { "XDG_CONFIG_HOME", "/x/cfg" }, { "HOME", "/h" }, { "APPDATA", "/a" } }, "/x/cfg/fennlow" },
+        { { { "HOME", "/h" }, { "APPDATA", "/a" } }, "/h/.config/fennlow" },
+        { { { "XDG_CONFIG_HOME", "relative" }, { "HOME", "/h" } }, "/h/.config/fennlow" },
+        { { { "XDG_CONFIG_HOME", "" }, { "HOME", "/h" } }, "/h/.config/fennlow" },
+        { { { "APPDATA", "/a/b" } }, "/a/b/fennlow" },
+        { { { "APPDATA", "" } }, "fennlow" },
+        { { { "APPDATA", "/bad\xFF" } }, "." },
+        { {}, "." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(data_dir(env_of(c.env)), c.expected);
+}
+
+TEST_F(DataDir, config_path_is_cfg_json_in_the_data_folder)
+{
+    EXPECT_EQ(config_path(), data / "cfg.json");
+}
+
+TEST_F(DataDir, flag_files)
+{
+    EXPECT_TRUE(is_first_run());
+    EXPECT_TRUE(should_show_home_prompt());
+    EXPECT_FALSE(fs::exists(data)) << "the lookup never creates the folder";
+
+    mark_first_run_done();
+    EXPECT_FALSE(is_first_run());
+    EXPECT_EQ(read_file(data / "first_run_done"), "1");
+    EXPECT_TRUE(should_show_home_prompt());
+
+    dismiss_home_prompt();
+    EXPECT_FALSE(should_show_home_prompt());
+    EXPECT_EQ(read_file(data / "home_prompt_dismissed"), "1");
+}
+
+TEST_F(DataDir, a_folder_or_empty_file_counts_as_a_present_flag)
+{
+    fs::create_directories(data / "first_run_done");
+    write_file(data / "home_prompt_dismissed", "");
+    EXPECT_FALSE(is_first_run());
+    EXPECT_FALSE(should_show_home_prompt());
+}
+
+TEST_F(DataDir, migration_moves_the_legacy_files_into_a_new_data_folder)
+{
+    write_file(legacy / "cfg.json", "{\"watches\":[]}");
+    write_file(legacy / "cfg.json.history.json", "{}");
+    write_file(legacy / "first_run_done", "1");
+    migrate_legacy_data_dir();
+    EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
+    EXPECT_EQ(read_file(data / "cfg.json.history.json"), "{}");
+    EXPECT_EQ(read_file(data / "first_run_done"), "1");
+    EXPECT_FALSE(fs::exists(legacy));
+}
+
+TEST_F(DataDir, migration_keeps_existing_files_and_spares_what_it_did_not_copy)
+{
+    write_file(data / "install_id", "mine");
+    write_file(legacy / "install_id", "theirs");
+    write_file(legacy / "cfg.json", "{\"watches\":[]}");
+    write_file(legacy / "sub" / "nested.txt", "kept");
+    migrate_legacy_data_dir();
+    EXPECT_EQ(read_file(data / "install_id"), "mine");
+    EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
+    EXPECT_FALSE(fs::exists(data / "sub"));
+    EXPECT_FALSE(is_first_run());
+    // What was not carried over stays where it was; what was copied is gone.
+    EXPECT_EQ(read_file(legacy / "install_id"), "theirs");
+    EXPECT_EQ(read_file(legacy / "sub" / "nested.txt"), "kept");
+    EXPECT_FALSE(fs::exists(legacy / "cfg.json"));
+}
+
+TEST_F(DataDir, migration_does_nothing_when_there_is_nothing_to_move)
+{
+    struct Case {
+        const char* name;
+        bool data_has_cfg;
+        bool legacy_has_cfg;
+    } cases[] = {
+        { "data folder already in use", true, true },
+        { "legacy folder without cfg.json", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        fs::remove_all(legacy);
+        if (c.data_has_cfg)
+            write_file(data / "cfg.json", "data");
+        write_file(legacy / "other.txt", "x");
+        if (c.legacy_has_cfg)
+            write_file(legacy / "cfg.json", "legacy");
+        migrate_legacy_data_dir();
+        EXPECT_EQ(fs::exists(data / "cfg.json"), c.data_has_cfg);
+        if (c.data_has_cfg) {
+            EXPECT_EQ(read_file(data / "cfg.json"), "data");
+        }
+        EXPECT_TRUE(fs::exists(legacy / "other.txt"));
+        EXPECT_FALSE(fs::exists(data / "other.txt"));
+        EXPECT_FALSE(fs::exists(data / "first_run_done"));
+    }
+}
+
+TEST_F(DataDir, documents_folder_follows_the_user_dirs_file)
+{
+    write_file(config / "user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\n");
+    fs::path moved = home / "문서" / "시세등대";
+    write_file(moved / "cfg.json", "{}");
+    migrate_legacy_data_dir();
+    EXPECT_EQ(read_file(data / "cfg.json"), "{}");
+    EXPECT_FALSE(fs::exists(moved));
+}
