@@ -41,7 +41,8 @@ static std::string remove_query_param(std::string_view url, std::string_view key
     // Every piece between '&' separators counts, empty ones included.
     for (std::size_t start = 0;;) {
         std::size_t amp = query.find('&', start);
-        std::string_view piece = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
+        std::string_view piece
+            = query.substr(start, amp == std::string_view::npos ? amp : amp - start);
         bool drop = piece.size() > key.size() && piece.starts_with(key) && piece[key.size()] == '=';
         if (!drop) {
             if (any_kept)

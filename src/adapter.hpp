@@ -39,8 +39,7 @@ public:
     /// The listings of a rendered page, in document order; `page_url` is the
     /// address the page was loaded from.
     virtual Result<std::vector<Listing>> parse_listings(
-        std::string_view html, std::string_view page_url) const
-        = 0;
+        std::string_view html, std::string_view page_url) const = 0;
     /// The filter-option groups of a rendered page; empty when it has none.
     virtual std::vector<ListingOptionGroup> parse_site_options(std::string_view html) const = 0;
 };

@@ -30,6 +30,10 @@ static int run(const std::vector<std::string>& args)
     }
     if (word == "demo")
         return run_demo(rest);
+    if (word == "which")
+        return run_which(rest);
+    if (word == "parse-file")
+        return run_parse_file(rest);
     if (word == "init-config")
         return run_init_config(rest);
 

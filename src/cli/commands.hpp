@@ -13,3 +13,9 @@ int run_init_config(std::span<const std::string> args);
 
 /// `demo`: one evaluation of a demonstration watch, in two lines.
 int run_demo(std::span<const std::string> args);
+
+/// `which <url>`: names the site adapter that serves a URL.
+int run_which(std::span<const std::string> args);
+
+/// `parse-file <url> <html>`: the listings of a saved page.
+int run_parse_file(std::span<const std::string> args);

@@ -39,6 +39,8 @@ std::optional<double> window_average(std::span<const PricePoint> points, std::in
 
 AlertKind alert_kind(const PriceEvent& event)
 {
+    // The variant's alternatives, in their declared order.
+    static_assert(std::variant_size_v<decltype(event.event)> == 4);
     switch (event.event.index()) {
     case 0:
         return AlertKind::AllTimeLow;

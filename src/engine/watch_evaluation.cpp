@@ -65,7 +65,8 @@ std::vector<Alert> evaluate_watch(
                 alerts.push_back(make_alert(*listing, watch, AlertKind::Match));
         }
         // Forget what dropped out, so that it raises Match when it returns.
-        std::erase_if(memory.seen_ids, [&](const std::string& id) { return !current.contains(id); });
+        std::erase_if(
+            memory.seen_ids, [&](const std::string& id) { return !current.contains(id); });
     }
 
     if (watch.notify_new_lowest) {

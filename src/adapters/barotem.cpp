@@ -1,0 +1,41 @@
+#include "adapters/barotem.hpp"
+
+#include "build_config.hpp"
+
+std::string_view BarotemAdapter::name() const
+{
+    return "barotem";
+}
+
+bool BarotemAdapter::accepts(std::string_view url) const
+{
+    return url.find(kSiteDomain) != std::string_view::npos;
+}
+
+bool BarotemAdapter::needs_render() const
+{
+    return true;
+}
+
+std::string BarotemAdapter::build_list_url(std::string_view url, ListSort sort) const
+{
+    std::string with_display = set_query_param(url, "display", "2");
+    return set_query_param(with_display, "orderby", orderby_value(sort));
+}
+
+const BarotemAdapter& barotem_adapter()
+{
+    static const BarotemAdapter adapter;
+    return adapter;
+}
+
+std::string_view url_origin(std::string_view page_url)
+{
+    std::size_t scheme_end = page_url.find("://");
+    if (scheme_end == std::string_view::npos)
+        return page_url;
+    std::size_t slash = page_url.find('/', scheme_end + 3);
+    if (slash == std::string_view::npos)
+        return page_url;
+    return page_url.substr(0, slash);
+}

@@ -1,0 +1,293 @@
+#include "adapters/html.hpp"
+
+#include "adapters/nesting_limit.hpp"
+#include "adapters/text.hpp"
+
+#include <modest/finder/finder.h>
+#include <mycore/myosi.h>
+#include <mycss/mycss.h>
+#include <mycss/selectors/init.h>
+#include <mycss/selectors/list.h>
+#include <myhtml/myhtml.h>
+#include <myhtml/tree.h>
+
+namespace html {
+
+/// The parser library's objects: the HTML parser and its tree, the CSS
+/// parser for selectors and the selector engine. Building them and growing
+/// the tree's memory pools costs more than a parse itself, so each thread
+/// keeps one idle set for its next document.
+struct ParserSet {
+    myhtml_t* parser = nullptr;
+    myhtml_tree_t* tree = nullptr;
+    mycss_t* css = nullptr;
+    mycss_entry_t* css_entry = nullptr;
+    modest_finder_t* finder = nullptr;
+    myhtml_collection_t* found = nullptr;
+
+    ParserSet() = default;
+    ParserSet(const ParserSet&) = delete;
+    ParserSet& operator=(const ParserSet&) = delete;
+
+    ~ParserSet()
+    {
+        if (found)
+            myhtml_collection_destroy(found);
+        if (finder)
+            modest_finder_destroy(finder, true);
+        if (css_entry)
+            mycss_entry_destroy(css_entry, true);
+        if (css)
+            mycss_destroy(css, true);
+        if (tree)
+            myhtml_tree_destroy(tree);
+        if (parser)
+            myhtml_destroy(parser);
+    }
+
+    /// A new set; fails only when the library cannot allocate.
+    static Result<std::unique_ptr<ParserSet>> create();
+};
+
+namespace {
+
+/// A set used for a page larger than this gives its memory back instead of
+/// being kept for the next document.
+constexpr std::size_t kKeptSetSourceLimit = 2 * 1024 * 1024;
+
+thread_local std::unique_ptr<ParserSet> idle_parser_set;
+
+} // namespace
+
+/// One parsed document: its repaired source, the parser set holding its
+/// tree, and the selectors compiled for it.
+struct DocumentData {
+    std::string source;
+    std::unique_ptr<ParserSet> set;
+    std::vector<mycss_selectors_list_t*> selectors;
+    myhtml_collection_t*& found = set->found;
+
+    explicit DocumentData(std::unique_ptr<ParserSet> parser_set)
+        : set(std::move(parser_set))
+    { }
+    DocumentData(const DocumentData&) = delete;
+    DocumentData& operator=(const DocumentData&) = delete;
+
+    ~DocumentData()
+    {
+        for (auto* list : selectors)
+            mycss_selectors_list_destroy(mycss_entry_selectors(set->css_entry), list, true);
+        if (source.size() <= kKeptSetSourceLimit && !idle_parser_set)
+            idle_parser_set = std::move(set);
+    }
+
+    /// The nodes below `scope` (or `scope` itself) that match `list`, in
+    /// document order, without `skip`.
+    template <class F>
+    void find(
+        myhtml_tree_node_t* scope, mycss_selectors_list_t* list, myhtml_tree_node_t* skip, F&& each)
+    {
+        if (!scope || !list)
+            return;
+        // The engine appends to the collection it is given; reuse one.
+        if (found)
+            found->length = 0;
+        if (modest_finder_by_selectors_list(set->finder, scope, list, &found) != 0 || !found)
+            return;
+        for (std::size_t i = 0; i < found->length; ++i) {
+            if (found->list[i] != skip)
+                each(found->list[i]);
+        }
+    }
+};
+
+namespace {
+
+myhtml_tree_node_t* as_node(void* node)
+{
+    return static_cast<myhtml_tree_node_t*>(node);
+}
+
+/// Spare slots kept at the end of the parser's stack of open elements.
+constexpr std::size_t kOpenElementsHeadroom = 64;
+
+/// Called by the parser whenever it inserts a node. Its removal from the
+/// stack of open elements moves one slot more than it holds, reading past the
+/// end of a full stack; spare room keeps that read inside the allocation.
+void keep_open_elements_headroom(myhtml_tree_t* tree, myhtml_tree_node_t*, void*)
+{
+    myhtml_tree_list_t* open = tree->open_elements;
+    if (!open || open->size - open->length > kOpenElementsHeadroom)
+        return;
+    std::size_t size = open->size * 2 + kOpenElementsHeadroom;
+    // The parser frees and grows this list with its own allocator.
+    void* grown = mycore_realloc(open->list, sizeof(myhtml_tree_node_t*) * size);
+    if (!grown)
+        return;
+    open->list = static_cast<myhtml_tree_node_t**>(grown);
+    open->size = size;
+}
+
+} // namespace
+
+Result<std::unique_ptr<ParserSet>> ParserSet::create()
+{
+    auto set = std::make_unique<ParserSet>();
+    set->parser = myhtml_create();
+    if (!set->parser
+        || myhtml_init(set->parser, MyHTML_OPTIONS_PARSE_MODE_SINGLE, 1, 0) != MyHTML_STATUS_OK) {
+        if (set->parser)
+            myhtml_destroy(set->parser);
+        set->parser = nullptr;
+        return fail("HTML 파서를 준비할 수 없습니다");
+    }
+    set->tree = myhtml_tree_create();
+    if (!set->tree || myhtml_tree_init(set->tree, set->parser) != MyHTML_STATUS_OK) {
+        if (set->tree)
+            myhtml_tree_destroy(set->tree);
+        set->tree = nullptr;
+        return fail("HTML 파서를 준비할 수 없습니다");
+    }
+    set->css = mycss_create();
+    if (!set->css || mycss_init(set->css) != MyCSS_STATUS_OK) {
+        if (set->css)
+            mycss_destroy(set->css, true);
+        set->css = nullptr;
+        return fail("CSS 파서를 준비할 수 없습니다");
+    }
+    set->css_entry = mycss_entry_create();
+    if (!set->css_entry || mycss_entry_init(set->css, set->css_entry) != MyCSS_STATUS_OK) {
+        if (set->css_entry)
+            mycss_entry_destroy(set->css_entry, true);
+        set->css_entry = nullptr;
+        return fail("CSS 파서를 준비할 수 없습니다");
+    }
+    set->finder = modest_finder_create_simple();
+    if (!set->finder)
+        return fail("CSS 선택기를 준비할 수 없습니다");
+    return set;
+}
+
+Result<Document> Document::parse(std::string_view html)
+{
+    std::unique_ptr<ParserSet> set = std::move(idle_parser_set);
+    if (set)
+        myhtml_tree_clean(set->tree);
+    else
+        set = TRY(ParserSet::create());
+
+    auto data = std::make_unique<DocumentData>(std::move(set));
+    // The parser passes ill-formed UTF-8 through to its texts; repair it first
+    // so every text read from the document is well-formed.
+    data->source = to_valid_utf8(html);
+    // Beyond a sane depth the rest of the page is left out: the parse stays
+    // fast and what came before is still read.
+    data->source.resize(nesting_cut(data->source));
+
+    myhtml_callback_tree_node_insert_set(data->set->tree, keep_open_elements_headroom, nullptr);
+    // A parse error status only means the parser gave up early; whatever
+    // tree it built is the lenient result.
+    myhtml_parse(data->set->tree, MyENCODING_UTF_8, data->source.data(), data->source.size());
+    return Document(std::move(data));
+}
+
+Document::Document(std::unique_ptr<DocumentData> data)
+    : data_(std::move(data))
+{ }
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Result<Selector> Document::compile(std::string_view selector)
+{
+    mystatus_t status = 0;
+    mycss_selectors_list_t* list
+        = mycss_selectors_parse(mycss_entry_selectors(data_->set->css_entry), MyENCODING_UTF_8,
+            selector.data(), selector.size(), &status);
+    if (!list)
+        return fail_fmt("invalid selector (status {})", status);
+    if (list->flags & MyCSS_SELECTORS_FLAGS_SELECTOR_BAD) {
+        mycss_selectors_list_destroy(mycss_entry_selectors(data_->set->css_entry), list, true);
+        return fail("invalid selector");
+    }
+    data_->selectors.push_back(list);
+    return Selector(list);
+}
+
+std::vector<Element> Document::select(const Selector& selector) const
+{
+    std::vector<Element> elements;
+    data_->find(myhtml_tree_get_document(data_->set->tree),
+        static_cast<mycss_selectors_list_t*>(selector.list_), nullptr,
+        [&](myhtml_tree_node_t* node) { elements.push_back(Element(data_.get(), node)); });
+    return elements;
+}
+
+std::vector<Element> Element::select(const Selector& selector) const
+{
+    std::vector<Element> elements;
+    // The engine's scope includes the scope element itself; leave it out.
+    document_->find(as_node(node_), static_cast<mycss_selectors_list_t*>(selector.list_),
+        as_node(node_),
+        [&](myhtml_tree_node_t* node) { elements.push_back(Element(document_, node)); });
+    return elements;
+}
+
+std::optional<Element> Element::select_first(const Selector& selector) const
+{
+    std::optional<Element> first;
+    document_->find(as_node(node_), static_cast<mycss_selectors_list_t*>(selector.list_),
+        as_node(node_), [&](myhtml_tree_node_t* node) {
+            if (!first)
+                first = Element(document_, node);
+        });
+    return first;
+}
+
+std::string Element::text() const
+{
+    std::string out;
+    myhtml_tree_node_t* root = as_node(node_);
+    // Iterative walk in document order, so deep nesting needs no deep stack.
+    myhtml_tree_node_t* node = myhtml_node_child(root);
+    while (node) {
+        if (myhtml_node_tag_id(node) == MyHTML_TAG__TEXT) {
+            std::size_t length = 0;
+            const char* text = myhtml_node_text(node, &length);
+            if (text)
+                out.append(text, length);
+        }
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        while (node && node != root && !myhtml_node_next(node))
+            node = myhtml_node_parent(node);
+        if (!node || node == root)
+            break;
+        node = myhtml_node_next(node);
+    }
+    return out;
+}
+
+std::optional<std::string_view> Element::attribute(std::string_view name) const
+{
+    myhtml_tree_attr_t* attr = myhtml_attribute_by_key(as_node(node_), name.data(), name.size());
+    if (!attr)
+        return std::nullopt;
+    std::size_t length = 0;
+    const char* value = myhtml_attribute_value(attr, &length);
+    if (!value)
+        return std::string_view();
+    return std::string_view(value, length);
+}
+
+std::vector<std::string_view> Element::classes() const
+{
+    auto value = attribute("class");
+    if (!value)
+        return {};
+    return split_space(*value);
+}
+
+} // namespace html

@@ -1,0 +1,70 @@
+#include "adapter.hpp"
+#include "cli/commands.hpp"
+#include "records/text_file.hpp"
+#include "utf8.hpp"
+
+#include <fmt/format.h>
+
+namespace {
+
+/// The quantity column: "min~max만" whenever both are present (also when
+/// equal), "min만" with only a minimum, "-" without a minimum.
+std::string quantity_text(const Listing& listing)
+{
+    if (!listing.quantity_min)
+        return "-";
+    if (listing.quantity_max)
+        return fmt::format("{}~{}만", *listing.quantity_min, *listing.quantity_max);
+    return fmt::format("{}만", *listing.quantity_min);
+}
+
+std::string_view online_mark(const Listing& listing)
+{
+    if (!listing.online)
+        return " ";
+    return *listing.online ? "[on]" : "⚫";
+}
+
+constexpr std::size_t kShownListings = 15;
+
+} // namespace
+
+int run_parse_file(std::span<const std::string> args)
+{
+    if (args.size() < 2) {
+        fmt::print(stderr, "usage: quorvel parse-file <url> <html파일>\n");
+        return 2;
+    }
+    const std::string& url = args[0];
+    const SiteAdapter* adapter = adapter_for_url(url);
+    if (!adapter) {
+        fmt::print(stderr, "지원하지 않는 사이트: {}\n", url);
+        return 1;
+    }
+
+    auto html = read_text_file(args[1]);
+    if (html && !is_valid_utf8(*html))
+        html = fail("stream did not contain valid UTF-8");
+    if (!html) {
+        fmt::print(stderr, "read html file: {}\n", html.error().message());
+        return 1;
+    }
+
+    auto listings = adapter->parse_listings(*html, url);
+    if (!listings) {
+        fmt::print(stderr, "파싱 실패: {}\n", listings.error().message());
+        return 1;
+    }
+
+    fmt::print("[{}] 매물 {}개 파싱\n", adapter->name(), listings->size());
+    for (std::size_t i = 0; i < listings->size() && i < kShownListings; ++i) {
+        const Listing& listing = (*listings)[i];
+        // Widths count characters: titles and quantities are Korean text.
+        fmt::print("  - {}원  수량 {} {} {}  (id={})\n",
+            pad_left(std::to_string(listing.unit_price), 8), pad_right(quantity_text(listing), 12),
+            online_mark(listing), listing.title, listing.id);
+    }
+    if (listings->size() > kShownListings)
+        fmt::print("\n  ... 외 {}개\n", listings->size() - kShownListings);
+    return 0;
+}

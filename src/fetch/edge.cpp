@@ -1,0 +1,157 @@
+#include "fetch/edge.hpp"
+
+#include "fetch/edge_session.hpp"
+#include "utf8.hpp"
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace fetch {
+
+namespace fs = std::filesystem;
+
+std::atomic<std::uint32_t> profile_seq { 0 };
+
+static constexpr std::string_view kProfilePrefix = "qv_headless_";
+
+static bool is_installed(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+std::optional<fs::path> chrome_path(const platform::BrowserPathTable& table)
+{
+    for (const auto& install : table) {
+        if (install.kind == platform::BrowserKind::Chrome && is_installed(install.path))
+            return install.path;
+    }
+    return std::nullopt;
+}
+
+fs::path next_profile_dir()
+{
+    std::uint32_t number = profile_seq.fetch_add(1);
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    return temp / fmt::format("{}{}_g{}", kProfilePrefix, getpid(), number);
+}
+
+std::string browser_exe_name(const fs::path& browser_path)
+{
+    std::string name = browser_path.filename().string();
+    if (name.empty() || !is_valid_utf8(name))
+        return std::string(platform::kFallbackBrowserExeName);
+    return name;
+}
+
+void kill_tree(platform::ChildProcess& browser)
+{
+    browser.kill_group();
+    browser.wait();
+}
+
+// The names go into a process query; only plain file-name characters are
+// accepted, so a crafted folder name cannot change what is matched.
+static bool is_plain_name(std::string_view name)
+{
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '_' || c == '-';
+    });
+}
+
+void kill_by_cmdline(const fs::path& profile_dir, std::string_view exe_name)
+{
+    std::string folder = profile_dir.filename().string();
+    if (folder.empty() || !is_valid_utf8(folder))
+        return;
+    if (!is_plain_name(folder) || !is_plain_name(exe_name))
+        return;
+    for (pid_t pid : platform::find_processes_by_cmdline(exe_name, folder))
+        platform::kill_process(pid);
+}
+
+void sweep_stale_profiles(const platform::BrowserPathTable& table)
+{
+    std::vector<std::string> exe_names;
+    for (const auto& install : table) {
+        std::string name = browser_exe_name(install.path);
+        if (std::find(exe_names.begin(), exe_names.end(), name) == exe_names.end())
+            exe_names.push_back(name);
+    }
+    const std::string own_prefix = fmt::format("{}{}_", kProfilePrefix, getpid());
+    std::error_code ec;
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec)
+        return;
+    fs::directory_iterator it(temp, ec);
+    if (ec)
+        return;
+    std::vector<fs::path> stale;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        std::string name = it->path().filename().string();
+        if (!is_valid_utf8(name) || !name.starts_with(kProfilePrefix)
+            || name.starts_with(own_prefix))
+            continue;
+        stale.push_back(it->path());
+    }
+    for (const auto& entry : stale) {
+        for (const auto& exe_name : exe_names)
+            kill_by_cmdline(entry, exe_name);
+        std::error_code ignored;
+        fs::remove_all(entry, ignored);
+    }
+}
+
+EdgeEngine::EdgeEngine(fs::path browser_path)
+    : browser_path_(std::move(browser_path))
+    , session_(std::make_unique<SessionSlot>())
+{ }
+
+EdgeEngine::EdgeEngine(EdgeEngine&&) noexcept = default;
+EdgeEngine& EdgeEngine::operator=(EdgeEngine&&) noexcept = default;
+EdgeEngine::~EdgeEngine() = default;
+
+std::expected<EdgeEngine, NotFound> EdgeEngine::create(const platform::BrowserPathTable& table)
+{
+    sweep_stale_profiles(table);
+    for (const auto& install : table) {
+        if (is_installed(install.path))
+            return EdgeEngine(install.path);
+    }
+    return std::unexpected(NotFound {});
+}
+
+Result<std::string> EdgeEngine::render_page(std::string_view url)
+{
+    std::string last_error;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto guard = session_->lock.lock();
+        if (!guard) {
+            last_error = "세션 락 실패";
+            continue;
+        }
+        if (!session_->session) {
+            auto launched = launch_session(browser_path_);
+            if (!launched) {
+                last_error = launched.error().message();
+                continue;
+            }
+            session_->session = std::move(*launched);
+        }
+        auto html = render_in_session(*session_->session, url, wait_ms_);
+        if (html)
+            return html;
+        session_->session.reset(); // teardown
+        last_error = html.error().message();
+    }
+    auto fallback = render_dump_dom(*this, url);
+    if (fallback)
+        return fallback;
+    return fail_fmt("헤드리스 렌더 실패: {} / {}", last_error, fallback.error().message());
+}
+
+} // namespace fetch

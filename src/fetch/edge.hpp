@@ -1,0 +1,98 @@
+#pragma once
+// The headless browser engine: finds an installed Chrome, Chromium or Edge,
+// renders pages in it over the DevTools protocol, keeps one browser running
+// between renders, and removes every browser process and temporary profile
+// folder it created.
+
+#include "platform/browser_paths.hpp"
+#include "platform/processes.hpp"
+#include "result.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fetch {
+
+/// The construction error when no browser is installed.
+struct NotFound {
+    static constexpr std::string_view kMessage
+        = "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)";
+    std::string message() const { return std::string(kMessage); }
+    std::string_view debug_name() const { return "NotFound"; }
+    operator Error() const { return Error(message()); }
+};
+
+/// Chrome's path: the first installed Chrome entry of `table`. Edge entries
+/// are never returned.
+std::optional<std::filesystem::path> chrome_path(
+    const platform::BrowserPathTable& table = platform::browser_install_paths());
+
+/// Numbers the browser starts of all engines of this process, so that each
+/// start has a profile folder of its own.
+extern std::atomic<std::uint32_t> profile_seq;
+
+/// A new profile folder path for one browser start: the temporary folder
+/// joined with "qv_headless_{pid}_g{n}", n taken from profile_seq.
+std::filesystem::path next_profile_dir();
+
+/// The executable name of a browser: the file name of its path, or
+/// "chrome" when that is empty or not valid UTF-8.
+std::string browser_exe_name(const std::filesystem::path& browser_path);
+
+/// Ends a browser together with every process of its process group, then
+/// reaps it.
+void kill_tree(platform::ChildProcess& browser);
+
+/// Ends the processes named `exe_name` whose command line mentions the last
+/// component of `profile_dir`. Does nothing unless both names consist only of
+/// ASCII letters, digits, '.', '_' and '-'.
+void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name);
+
+/// Removes the profile folders that processes of other ids left in the
+/// temporary folder, ending their browsers (any of `exe_names`) first. Every
+/// failure is ignored.
+void sweep_stale_profiles(const platform::BrowserPathTable& table);
+
+struct EdgeSession;
+
+class EdgeEngine {
+public:
+    /// Sweeps stale profile folders, then picks the first installed browser
+    /// of `table`. Starts no browser.
+    static std::expected<EdgeEngine, NotFound> create(
+        const platform::BrowserPathTable& table = platform::browser_install_paths());
+
+    EdgeEngine(EdgeEngine&&) noexcept;
+    EdgeEngine& operator=(EdgeEngine&&) noexcept;
+    /// Tears the browser session down, if any.
+    ~EdgeEngine();
+
+    /// The HTML of `url` after its scripts have run: up to two attempts in
+    /// the kept browser session, then a one-shot --dump-dom run.
+    Result<std::string> render_page(std::string_view url);
+
+    const std::filesystem::path& browser_path() const { return browser_path_; }
+    std::uint32_t wait_ms() const { return wait_ms_; }
+
+private:
+    struct SessionSlot;
+    explicit EdgeEngine(std::filesystem::path browser_path);
+    friend struct EdgeEngineTestAccess;
+
+    std::filesystem::path browser_path_;
+    std::unique_ptr<SessionSlot> session_;
+    std::uint32_t wait_ms_ = 8000;
+};
+
+/// The fallback render: one --dump-dom run of the engine's browser with a
+/// profile folder of its own, cleaned up before it returns. Errors:
+/// "실행 실패: {}", "빈 DOM(폴백)".
+Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url);
+
+} // namespace fetch

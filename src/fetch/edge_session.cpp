@@ -1,0 +1,238 @@
+#include "fetch/edge_session.hpp"
+
+#include "fetch/edge.hpp"
+#include "fetch/loopback_http.hpp"
+#include "utf8.hpp"
+
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace fetch {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// SIGKILLed children of the browser may still be finishing a write into the
+// profile folder for a moment; removal is retried briefly.
+static void remove_profile_folder(const fs::path& dir)
+{
+    for (int i = 0; i < 10; ++i) {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+        if (!ec && !fs::exists(dir, ec))
+            return;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+EdgeSession::~EdgeSession()
+{
+    kill_tree(child);
+    kill_by_cmdline(profile_dir, exe_name);
+    remove_profile_folder(profile_dir);
+    socket.reset();
+}
+
+static std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos)
+        return {};
+    std::size_t end = text.find_last_not_of(blanks);
+    return text.substr(start, end - start + 1);
+}
+
+std::optional<std::uint16_t> parse_devtools_port(std::string_view file_text)
+{
+    std::string_view line = file_text.substr(0, file_text.find('\n'));
+    if (line.ends_with('\r'))
+        line.remove_suffix(1);
+    line = trim(line);
+    if (line.starts_with('+'))
+        line.remove_prefix(1);
+    if (line.empty() || line.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    std::uint16_t port = 0;
+    auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), port);
+    if (ec != std::errc() || end != line.data() + line.size())
+        return std::nullopt;
+    return port;
+}
+
+std::vector<std::string> session_launch_args(const fs::path& profile_dir)
+{
+    std::vector<std::string> args { "--headless=new", "--disable-gpu" };
+    // Chromium refuses to run as root with its sandbox; a normal user keeps
+    // the sandbox while pages from the internet are rendered.
+    if (platform::running_as_root())
+        args.push_back("--no-sandbox");
+    args.insert(args.end(),
+        { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
+            "--blink-settings=imagesEnabled=false", "--mute-audio",
+            "--disable-background-networking", "--disable-sync", "--window-size=1280,1024",
+            "--remote-debugging-port=0", "--user-data-dir=" + profile_dir.string(),
+            "about:blank" });
+    return args;
+}
+
+static std::optional<std::string> read_whole_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file)
+{
+    const auto deadline = Clock::now() + 12s;
+    std::optional<Clock::time_point> ended_at;
+    for (;;) {
+        if (auto text = read_whole_file(port_file)) {
+            if (auto port = parse_devtools_port(*text))
+                return *port;
+        }
+        if (!ended_at && child.has_exited().value_or(false))
+            ended_at = Clock::now();
+        // More than two whole seconds since the browser was seen ended.
+        if (ended_at && Clock::now() - *ended_at >= 3s)
+            return fail("브라우저 조기 종료(포트 파일 미생성)");
+        if (Clock::now() >= deadline)
+            return fail("DevTools 포트 대기 타임아웃");
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+static std::optional<std::string> page_target_url(const std::string& body)
+{
+    nlohmann::json list = nlohmann::json::parse(body, nullptr, false);
+    if (list.is_discarded() || !list.is_array())
+        return std::nullopt;
+    for (const auto& target : list) {
+        if (!target.is_object())
+            continue;
+        auto type = target.find("type");
+        auto ws = target.find("webSocketDebuggerUrl");
+        if (type != target.end() && *type == "page" && ws != target.end() && ws->is_string())
+            return ws->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+static Result<std::string> find_or_create_target(std::uint16_t port)
+{
+    auto list = loopback_request("GET", port, "/json/list", 5s);
+    if (!list)
+        return fail_fmt("CDP 목록 조회 실패: {}", list.error().message());
+    if (!is_valid_utf8(*list))
+        return fail("CDP 목록 읽기 실패: invalid UTF-8");
+    if (auto url = page_target_url(*list))
+        return *url;
+
+    auto created = loopback_request("PUT", port, "/json/new?about:blank", 5s);
+    if (!created)
+        return fail_fmt("CDP 새 페이지 실패: {}", created.error().message());
+    if (!is_valid_utf8(*created))
+        return fail("CDP 새 페이지 읽기 실패: invalid UTF-8");
+    nlohmann::json target = nlohmann::json::parse(*created, nullptr, false);
+    if (target.is_discarded() || !target.is_object() || !target.contains("webSocketDebuggerUrl")
+        || !target["webSocketDebuggerUrl"].is_string())
+        return fail("webSocketDebuggerUrl 없음");
+    return target["webSocketDebuggerUrl"].get<std::string>();
+}
+
+// Steps of the launch that run once the browser is up; on failure the
+// caller ends the browser and removes its folder.
+static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
+    platform::ChildProcess& child, const fs::path& profile_dir)
+{
+    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort"));
+    std::string ws_url = TRY(find_or_create_target(port));
+    auto socket = connect_devtools(ws_url, 5s);
+    if (!socket)
+        return fail_fmt("CDP 연결 실패: {}", socket.error().message());
+    return std::move(*socket);
+}
+
+Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path)
+{
+    fs::path profile_dir = next_profile_dir();
+    // The folder is made here, private to this user, so that nobody else can
+    // prepare it (and its port file) before the browser starts.
+    if (auto made = platform::create_private_folder(profile_dir); !made)
+        return fail_fmt("브라우저 실행 실패: {}", made.error().message());
+    platform::SpawnOptions options;
+    options.nice = platform::kBelowNormalNice;
+    auto child = platform::spawn_process(browser_path, session_launch_args(profile_dir), options);
+    if (!child) {
+        remove_profile_folder(profile_dir);
+        return fail_fmt("브라우저 실행 실패: {}", child.error().message());
+    }
+    auto socket = connect_to_browser(*child, profile_dir);
+    if (!socket) {
+        kill_tree(*child);
+        remove_profile_folder(profile_dir);
+        return std::unexpected(std::move(socket).error());
+    }
+    return std::unique_ptr<EdgeSession>(new EdgeSession {
+        std::move(*child), std::move(*socket), profile_dir, browser_exe_name(browser_path), 1 });
+}
+
+// A length reading: an integer within the signed 64-bit range, else 0.
+static std::int64_t as_length(const nlohmann::json& value)
+{
+    if (value.is_number_unsigned()) {
+        auto n = value.get<std::uint64_t>();
+        return n > static_cast<std::uint64_t>(INT64_MAX) ? 0 : static_cast<std::int64_t>(n);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    return 0;
+}
+
+Result<std::string> render_in_session(
+    EdgeSession& session, std::string_view url, std::uint32_t wait_ms)
+{
+    auto& socket = *session.socket;
+    auto& id = session.next_id;
+    nlohmann::json params = nlohmann::json::object();
+    params["url"] = std::string(url);
+    TRY(cdp_call(socket, id, "Page.navigate", params, 10s));
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms) + 6s;
+    for (;;) {
+        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s));
+        if (state == "complete")
+            break;
+        if (Clock::now() >= deadline)
+            return fail("페이지 로드 타임아웃");
+        std::this_thread::sleep_for(150ms);
+    }
+
+    std::int64_t last = 0;
+    bool settled_before = false;
+    for (;;) {
+        auto reading
+            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s));
+        std::int64_t n = as_length(reading);
+        bool settled = n > 1000 && n == last;
+        if (settled && settled_before)
+            break;
+        if (Clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(350ms);
+        settled_before = settled;
+        last = n;
+    }
+
+    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s));
+    if (!html.is_string() || html.get_ref<const std::string&>().size() < 201)
+        return fail("빈 DOM");
+    return html.get<std::string>();
+}
+
+} // namespace fetch

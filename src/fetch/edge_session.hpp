@@ -1,0 +1,58 @@
+#pragma once
+// One running headless browser with a DevTools connection to its page, and
+// the rendering of a page in it.
+
+#include "fetch/devtools.hpp"
+#include "fetch/edge.hpp"
+#include "fetch/poison_mutex.hpp"
+#include "platform/processes.hpp"
+#include "result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fetch {
+
+struct EdgeSession {
+    platform::ChildProcess child;
+    std::unique_ptr<DevToolsConnection> socket;
+    std::filesystem::path profile_dir;
+    std::string exe_name;
+    std::uint64_t next_id = 1;
+
+    /// Teardown: kills the browser's process tree and the processes of its
+    /// profile, removes the profile folder, closes the connection (no close
+    /// message is sent).
+    ~EdgeSession();
+};
+
+/// The engine's single session behind its session lock.
+struct EdgeEngine::SessionSlot {
+    PoisonMutex lock;
+    std::unique_ptr<EdgeSession> session; // guarded by lock
+};
+
+/// The port in the first line of a DevToolsActivePort file (trimmed, an
+/// optional leading '+'), nullopt when it is not a 16-bit decimal number.
+std::optional<std::uint16_t> parse_devtools_port(std::string_view file_text);
+
+/// The browser arguments of a session launch.
+std::vector<std::string> session_launch_args(const std::filesystem::path& profile_dir);
+
+/// Starts the browser with a fresh profile folder, waits for its DevTools
+/// port, finds or creates a page target and connects to it. A failed launch
+/// leaves no process and no folder behind.
+Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path& browser_path);
+
+/// Navigates the session's page to `url`, waits until the document is
+/// loaded and its size has settled (at most wait_ms + 6000 ms), and returns
+/// its outer HTML.
+Result<std::string> render_in_session(
+    EdgeSession& session, std::string_view url, std::uint32_t wait_ms);
+
+} // namespace fetch

@@ -1,0 +1,178 @@
+// The fallback render: when the DevTools session could not render a page,
+// the browser is run once more to load the URL, let its scripts run for a
+// virtual time budget and print the document on standard output.
+
+#include "fetch/edge.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fetch {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+static std::vector<std::string> dump_dom_args(
+    const fs::path& profile_dir, std::uint32_t wait_ms, std::string_view url)
+{
+    std::vector<std::string> args { "--headless=new", "--disable-gpu" };
+    if (platform::running_as_root())
+        args.push_back("--no-sandbox");
+    args.insert(args.end(),
+        { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
+            "--blink-settings=imagesEnabled=false", "--mute-audio", "--window-size=1280,1024",
+            "--user-data-dir=" + profile_dir.string(),
+            fmt::format("--virtual-time-budget={}", wait_ms), "--dump-dom", std::string(url) });
+    return args;
+}
+
+// Reads a pipe to its end into `out`, then closes it. Once `stop_at` (a
+// steady-clock count) is set and passed, it stops waiting: a stray process
+// that inherited the pipe must not keep the reader alive after the browser
+// is gone. A read error ends the reading; what was read stays.
+static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::rep>& stop_at)
+{
+    char buffer[65536];
+    for (;;) {
+        Clock::rep stop = stop_at.load();
+        if (stop != 0 && Clock::now().time_since_epoch().count() >= stop)
+            break;
+        pollfd p { fd, POLLIN, 0 };
+        int ready = poll(&p, 1, 100);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+}
+
+// Every ill-formed sequence becomes U+FFFD (one per maximal invalid prefix).
+static std::string utf8_lossy(std::string_view bytes)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
+        }
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k < len && i + k < bytes.size(); ++k) {
+            auto cc = static_cast<unsigned char>(bytes[i + k]);
+            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+            if (cc < min || cc > max)
+                break;
+        }
+        if (k == len) {
+            out.append(bytes.substr(i, len));
+        } else {
+            out += kReplacement;
+        }
+        i += k;
+    }
+    return out;
+}
+
+Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
+{
+    fs::path profile_dir = next_profile_dir();
+    if (auto made = platform::create_private_folder(profile_dir); !made)
+        return fail_fmt("실행 실패: {}", made.error().message());
+    platform::SpawnOptions options;
+    options.capture_stdout = true;
+    options.nice = platform::kBelowNormalNice;
+    auto child = platform::spawn_process(
+        engine.browser_path(), dump_dom_args(profile_dir, engine.wait_ms(), url), options);
+    if (!child) {
+        std::error_code ignored;
+        fs::remove_all(profile_dir, ignored);
+        return fail_fmt("실행 실패: {}", child.error().message());
+    }
+    const std::string exe_name = browser_exe_name(engine.browser_path());
+    auto clean_up = [&] {
+        kill_by_cmdline(profile_dir, exe_name);
+        std::error_code ignored;
+        for (int i = 0; i < 10; ++i) {
+            fs::remove_all(profile_dir, ignored);
+            if (!fs::exists(profile_dir, ignored))
+                break;
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+
+    std::string output;
+    std::atomic<Clock::rep> stop_at { 0 };
+    std::thread reader;
+    int out_fd = child->take_stdout();
+    try {
+        reader = std::thread(drain_child_pipe, out_fd, std::ref(output), std::cref(stop_at));
+    } catch (const std::exception& e) {
+        close(out_fd);
+        kill_tree(*child);
+        clean_up();
+        return fail_fmt("실행 실패: {}", e.what());
+    }
+
+    const auto deadline = Clock::now() + std::chrono::milliseconds(engine.wait_ms()) + 12s;
+    for (;;) {
+        auto ended = child->has_exited();
+        if (!ended || *ended)
+            break;
+        if (Clock::now() >= deadline) {
+            kill_tree(*child);
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    // Helpers the browser left in its process group have no more work.
+    child->kill_group();
+    child->wait();
+    stop_at.store((Clock::now() + 2s).time_since_epoch().count());
+    reader.join();
+    clean_up();
+
+    if (output.size() < 201)
+        return fail("빈 DOM(폴백)");
+    return utf8_lossy(output);
+}
+
+} // namespace fetch

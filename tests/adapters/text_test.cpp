@@ -1,0 +1,48 @@
+// Unicode white space and UTF-8 repair.
+
+#include "adapters/text.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(trim_space, removes_unicode_white_space_at_both_ends_only)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "  즉시  ", "즉시" }, { "\u00a0\u3000\t\r\n 아데나 팝니다\u2003\u202f", "아데나 팝니다" },
+        { "", "" }, { " \u00a0 ", "" }, { "a", "a" },
+        { "\u200b아\u200b", "\u200b아\u200b" }, // a zero-width space is not white space
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trim_space(c.text), c.expected) << c.text;
+}
+
+TEST(split_space, splits_at_runs_of_white_space)
+{
+    using V = std::vector<std::string_view>;
+    EXPECT_EQ(split_space("onoffline on"), (V { "onoffline", "on" }));
+    EXPECT_EQ(split_space("  a\u00a0\u00a0b\n"), (V { "a", "b" }));
+    EXPECT_EQ(split_space(""), V {});
+    EXPECT_EQ(split_space(" \t "), V {});
+}
+
+TEST(to_valid_utf8, replaces_only_ill_formed_sequences)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        { "아데나 1원", "아데나 1원" },
+        { "a\xff"
+          "b",
+            "a\ufffd"
+            "b" },
+        { "\xc0\xaf", "\ufffd\ufffd" }, // overlong
+        { "\xed\xa0\x80", "\ufffd\ufffd\ufffd" }, // surrogate
+        { "\xea\xb0", "\ufffd\ufffd" }, // cut short
+        { std::string("\0x", 2), std::string("\0x", 2) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(to_valid_utf8(c.text), c.expected);
+}

@@ -1,0 +1,127 @@
+#include "browser_fixture.hpp"
+
+#include "fetch/edge_session.hpp"
+#include "support/temp_dir.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace fetch {
+
+EdgeSession* EdgeEngineTestAccess::session(EdgeEngine& engine)
+{
+    return engine.session_->session.get();
+}
+
+void EdgeEngineTestAccess::poison_lock(EdgeEngine& engine)
+{
+    try {
+        auto guard = engine.session_->lock.lock();
+        throw std::runtime_error("holder fails");
+    } catch (const std::runtime_error&) { }
+}
+
+} // namespace fetch
+
+namespace fetch_test {
+
+void BrowserTest::SetUp()
+{
+    if (const char* t = std::getenv("TMPDIR")) {
+        had_tmpdir_ = true;
+        saved_tmpdir_ = t;
+    }
+    std::string pattern = (fs::temp_directory_path() / "qvfetch-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    temp_ = pattern;
+    setenv("TMPDIR", temp_.c_str(), 1);
+}
+
+bool BrowserTest::test_processes_gone() const
+{
+    for (int i = 0; i < 40; ++i) {
+        if (test_processes().empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return test_processes().empty();
+}
+
+void BrowserTest::TearDown()
+{
+    EXPECT_TRUE(test_processes_gone()) << "browser processes of the test still alive";
+    EXPECT_TRUE(profile_folders().empty()) << "profile folder left: " << profile_folders().front();
+    if (had_tmpdir_)
+        setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    std::error_code ignored;
+    fs::remove_all(temp_, ignored);
+}
+
+std::vector<std::string> BrowserTest::profile_folders() const
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(temp_, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("qv_headless_"))
+            found.push_back(name);
+    }
+    return found;
+}
+
+std::vector<pid_t> BrowserTest::test_processes() const
+{
+    const std::string marker = "TMPDIR=" + temp_.string();
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = std::stoi(name);
+        if (pid == getpid())
+            continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t at = 0;
+        while (at < env.size()) {
+            std::size_t end = env.find('\0', at);
+            if (end == std::string::npos)
+                end = env.size();
+            if (std::string_view(env).substr(at, end - at) == marker) {
+                found.push_back(pid);
+                break;
+            }
+            at = end + 1;
+        }
+    }
+    return found;
+}
+
+platform::BrowserPathTable BrowserTest::fake_browser(const std::string& name)
+{
+    return { { test_support::fixture_path("fake_browsers/" + name),
+        platform::BrowserKind::Chrome } };
+}
+
+platform::BrowserPathTable BrowserTest::real_chromium()
+{
+    return { { "/usr/bin/chromium", platform::BrowserKind::Chrome } };
+}
+
+std::uint32_t peek_profile_number()
+{
+    return fetch::profile_seq.load();
+}
+
+} // namespace fetch_test

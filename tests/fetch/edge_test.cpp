@@ -1,0 +1,277 @@
+#include "fetch/edge.hpp"
+
+#include "browser_fixture.hpp"
+#include "fetch/edge_session.hpp"
+#include "pages.hpp"
+#include "support/temp_dir.hpp"
+
+#include <thread>
+#include <unistd.h>
+
+using namespace fetch_test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using platform::BrowserKind;
+
+namespace {
+
+class Discovery : public BrowserTest {
+protected:
+    // An installed browser: any file that exists.
+    fs::path installed(const std::string& name)
+    {
+        test_support::write_file(temp() / "bin" / name, "");
+        return temp() / "bin" / name;
+    }
+    fs::path missing(const std::string& name) { return temp() / "absent" / name; }
+};
+
+} // namespace
+
+TEST_F(Discovery, install_table_is_tried_in_order_and_edge_is_never_chrome)
+{
+    struct Case {
+        const char* name;
+        bool chrome, chromium, edge;
+        int engine_pick; // index into the table, -1 for NotFound
+        int chrome_pick;
+    };
+    const Case cases[] = {
+        { "all three", true, true, true, 0, 0 },
+        { "second Chrome path only", false, true, false, 1, 1 },
+        { "Edge only", false, false, true, 2, -1 },
+        { "Chromium and Edge", false, true, true, 1, 1 },
+        { "none", false, false, false, -1, -1 },
+    };
+    for (const auto& c : cases) {
+        platform::BrowserPathTable table {
+            { c.chrome ? installed("chrome") : missing("chrome"), BrowserKind::Chrome },
+            { c.chromium ? installed("chromium") : missing("chromium"), BrowserKind::Chrome },
+            { c.edge ? installed("msedge") : missing("msedge"), BrowserKind::Edge },
+        };
+        auto engine = fetch::EdgeEngine::create(table);
+        if (c.engine_pick < 0) {
+            ASSERT_FALSE(engine.has_value()) << c.name;
+            EXPECT_EQ(
+                engine.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+            EXPECT_EQ(engine.error().debug_name(), "NotFound");
+        } else {
+            ASSERT_TRUE(engine.has_value()) << c.name;
+            EXPECT_EQ(engine->browser_path(), table[c.engine_pick].path) << c.name;
+            EXPECT_EQ(engine->wait_ms(), 8000u);
+        }
+        auto chrome = fetch::chrome_path(table);
+        if (c.chrome_pick < 0)
+            EXPECT_FALSE(chrome.has_value()) << c.name;
+        else
+            EXPECT_EQ(chrome, table[c.chrome_pick].path) << c.name;
+        fs::remove_all(temp() / "bin");
+    }
+}
+
+TEST(linux_install_paths, chrome_then_chromium_then_edge)
+{
+    const auto& table = platform::browser_install_paths();
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[0].path, "/opt/google/chrome/chrome");
+    EXPECT_EQ(table[1].path, "/usr/bin/chromium");
+    EXPECT_EQ(table[1].kind, BrowserKind::Chrome);
+    EXPECT_EQ(table[2].path, "/opt/microsoft/msedge/msedge");
+    EXPECT_EQ(table[2].kind, BrowserKind::Edge);
+}
+
+TEST(browser_exe_name, is_the_file_name_or_chrome)
+{
+    EXPECT_EQ(fetch::browser_exe_name("/usr/bin/chromium"), "chromium");
+    EXPECT_EQ(fetch::browser_exe_name("/opt/microsoft/msedge/msedge"), "msedge");
+    EXPECT_EQ(fetch::browser_exe_name("/"), "chrome");
+    EXPECT_EQ(fetch::browser_exe_name("/opt/\xff\xfe"), "chrome");
+}
+
+TEST(profile_seq, concurrent_starts_never_share_a_number)
+{
+    std::vector<std::string> names[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t) {
+        threads[t] = std::thread([&names, t] {
+            for (int i = 0; i < 500; ++i)
+                names[t].push_back(fetch::next_profile_dir().filename().string());
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    std::set<std::string> all(names[0].begin(), names[0].end());
+    all.insert(names[1].begin(), names[1].end());
+    EXPECT_EQ(all.size(), 1000u);
+    EXPECT_TRUE(names[0][0].starts_with(fmt::format("qv_headless_{}_g", getpid())));
+}
+
+namespace {
+
+class Sweep : public BrowserTest { };
+
+} // namespace
+
+// Another process's folder: its browser is ended and the folder removed; this
+// process's folders stay; a folder with a crafted name is removed without
+// any process query for it. The sweep runs also when no browser is found.
+TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
+{
+    auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
+    const fs::path other = temp() / "qv_headless_999_g3";
+    const fs::path own = temp() / fmt::format("qv_headless_{}_g0", getpid());
+    const fs::path crafted = temp() / "qv_headless_\" ;x";
+    for (const auto& dir : { other, own, crafted })
+        test_support::write_file(dir / "Default" / "Preferences", "{}");
+    auto stale = platform::spawn_process(fake, { "--user-data-dir=" + other.string() });
+    auto mine = platform::spawn_process(fake, { "--user-data-dir=" + own.string() });
+    auto near_crafted = platform::spawn_process(fake, { "--user-data-dir=" + crafted.string() });
+    ASSERT_TRUE(stale && mine && near_crafted);
+
+    // The table names the fake browser, but it is not installed there.
+    platform::BrowserPathTable table { { temp() / "absent" / "never_writes_port",
+        BrowserKind::Chrome } };
+    auto engine = fetch::EdgeEngine::create(table);
+    EXPECT_FALSE(engine.has_value());
+
+    for (int i = 0; i < 40 && !stale->has_exited().value_or(true); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(stale->has_exited(), true);
+    EXPECT_EQ(mine->has_exited(), false);
+    EXPECT_EQ(near_crafted->has_exited(), false);
+    EXPECT_FALSE(fs::exists(other));
+    EXPECT_FALSE(fs::exists(crafted));
+    EXPECT_TRUE(fs::exists(own / "Default" / "Preferences"));
+
+    for (auto* child : { &*stale, &*mine, &*near_crafted }) {
+        child->kill_group();
+        child->wait();
+    }
+    fs::remove_all(own);
+}
+
+TEST_F(Sweep, kill_by_cmdline_refuses_names_outside_the_plain_set)
+{
+    auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
+    auto child = platform::spawn_process(fake, { "--user-data-dir=/x/qv_headless_5_g1 *" });
+    ASSERT_TRUE(child.has_value());
+    fetch::kill_by_cmdline("/x/qv_headless_5_g1 *", "never_writes_port");
+    fetch::kill_by_cmdline("/x/qv_headless_5_g1", "never writes");
+    fetch::kill_by_cmdline("/", "never_writes_port");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(child->has_exited(), false);
+    fetch::kill_by_cmdline("/x/qv_headless_5_g1", "never_writes_port");
+    for (int i = 0; i < 40 && !child->has_exited().value_or(true); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(child->has_exited(), true);
+    child->kill_group(); // the script's own sleep
+}
+
+namespace {
+
+class Engine : public BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        serve_pages(server);
+    }
+    static fetch::EdgeSession* session(fetch::EdgeEngine& engine)
+    {
+        return fetch::EdgeEngineTestAccess::session(engine);
+    }
+};
+
+} // namespace
+
+// One browser serves every render of an engine: the second render starts
+// no browser, and its command ids continue from the first.
+TEST_F(Engine, later_renders_reuse_the_session)
+{
+    std::uint32_t first_number = peek_profile_number();
+    {
+        auto engine = fetch::EdgeEngine::create(real_chromium());
+        ASSERT_TRUE(engine.has_value());
+        EXPECT_TRUE(profile_folders().empty());
+
+        auto first = engine->render_page(server.url("/static"));
+        ASSERT_TRUE(first.has_value()) << first.error().message();
+        EXPECT_NE(first->find("static row 39 시세 1,000원"), std::string::npos);
+        auto* s = session(*engine);
+        ASSERT_NE(s, nullptr);
+        pid_t browser = s->child.pid();
+        std::uint64_t ids_after_first = s->next_id;
+        EXPECT_EQ(s->profile_dir.filename().string(),
+            fmt::format("qv_headless_{}_g{}", getpid(), first_number));
+
+        auto second = engine->render_page(server.url("/scripted"));
+        ASSERT_TRUE(second.has_value()) << second.error().message();
+        EXPECT_NE(second->find("built row 0 매물 1000원"), std::string::npos);
+        ASSERT_EQ(session(*engine), s);
+        EXPECT_EQ(s->child.pid(), browser);
+        EXPECT_GT(s->next_id, ids_after_first + 4);
+        EXPECT_EQ(peek_profile_number(), first_number + 1);
+        EXPECT_EQ(profile_folders().size(), 1u);
+    }
+    // The engine is gone: TearDown checks that its browser and folder are.
+}
+
+// A navigation error tears the session down; the second attempt starts a new
+// browser with the next number; the fallback gets too little of a page that
+// cannot be loaded.
+TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
+{
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    std::uint32_t first_number = peek_profile_number();
+    auto page = engine->render_page("not a url");
+    ASSERT_FALSE(page.has_value());
+    EXPECT_TRUE(page.error().message().starts_with("헤드리스 렌더 실패: CDP 오류: {"))
+        << page.error().message();
+    EXPECT_TRUE(page.error().message().ends_with(" / 빈 DOM(폴백)")) << page.error().message();
+    // Two session launches and one fallback run.
+    EXPECT_EQ(peek_profile_number(), first_number + 3);
+    EXPECT_EQ(session(*engine), nullptr);
+    EXPECT_TRUE(profile_folders().empty());
+}
+
+// After a failed render the next render works in a new session.
+TEST_F(Engine, a_failed_render_leaves_the_engine_usable)
+{
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    ASSERT_FALSE(engine->render_page("not a url").has_value());
+    auto page = engine->render_page(server.url("/static"));
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_NE(session(*engine), nullptr);
+}
+
+TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
+{
+    setenv("QV_FAKE_DUMP", "50k", 1);
+    auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+    ASSERT_TRUE(engine.has_value());
+    fetch::EdgeEngineTestAccess::poison_lock(*engine);
+    std::uint32_t first_number = peek_profile_number();
+    auto page = engine->render_page("http://example.invalid/");
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_GT(page->size(), 50000u);
+    EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
+
+    setenv("QV_FAKE_DUMP", "120", 1);
+    auto failed = engine->render_page("http://example.invalid/");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().message(), "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
+    unsetenv("QV_FAKE_DUMP");
+}
+
+TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
+{
+    setenv("QV_FAKE_DUMP", "50k", 1);
+    auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+    ASSERT_TRUE(engine.has_value());
+    auto page = engine->render_page("http://example.invalid/");
+    unsetenv("QV_FAKE_DUMP");
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
+}

@@ -1,0 +1,87 @@
+#include "fetch/edge.hpp"
+
+#include "browser_fixture.hpp"
+#include "pages.hpp"
+#include "support/temp_dir.hpp"
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+using namespace fetch_test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class Fallback : public BrowserTest {
+protected:
+    Result<std::string> run(const char* dump)
+    {
+        setenv("QV_FAKE_DUMP", dump, 1);
+        auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+        EXPECT_TRUE(engine.has_value());
+        auto result = fetch::render_dump_dom(*engine, "http://example.invalid/");
+        unsetenv("QV_FAKE_DUMP");
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(Fallback, printed_document_is_returned_and_everything_is_cleaned_up)
+{
+    auto page = run("50k");
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_EQ(page->size(),
+        std::string("<html><head></head><body><pre></pre></body></html>\n").size() + 51200);
+    EXPECT_TRUE(profile_folders().empty());
+    EXPECT_TRUE(test_processes_gone());
+}
+
+TEST_F(Fallback, short_output_is_an_empty_dom)
+{
+    auto page = run("120");
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error().message(), "빈 DOM(폴백)");
+}
+
+TEST_F(Fallback, invalid_utf8_is_replaced_not_refused)
+{
+    auto page = run("invalid");
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_TRUE(page->ends_with("z\xEF\xBF\xBD bad \xEF\xBF\xBD(</body></html>"))
+        << page->substr(page->size() - 40);
+}
+
+TEST_F(Fallback, hanging_browser_is_ended_at_the_deadline_and_its_output_kept)
+{
+    auto started = Clock::now();
+    auto page = run("hang");
+    auto took = Clock::now() - started;
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_EQ(*page, std::string(500, 'h'));
+    EXPECT_GE(took, 20s);
+    EXPECT_LT(took, 26s);
+}
+
+TEST_F(Fallback, start_failure_names_the_system_error)
+{
+    test_support::write_file(temp() / "bin" / "chrome", "not a program");
+    chmod((temp() / "bin" / "chrome").c_str(), 0644);
+    auto engine = fetch::EdgeEngine::create(
+        { { temp() / "bin" / "chrome", platform::BrowserKind::Chrome } });
+    ASSERT_TRUE(engine.has_value());
+    auto page = fetch::render_dump_dom(*engine, "http://example.invalid/");
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error().message(), "실행 실패: Permission denied");
+}
+
+TEST_F(Fallback, real_browser_runs_the_page_scripts)
+{
+    serve_pages(server);
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    auto page = fetch::render_dump_dom(*engine, server.url("/scripted"));
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
+}

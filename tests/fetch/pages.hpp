@@ -1,0 +1,80 @@
+#pragma once
+// The pages the rendering tests serve.
+
+#include "test_server.hpp"
+
+#include <string>
+
+namespace fetch_test {
+
+/// A plain page of some 3 KB whose rows are in its source.
+inline std::string static_page()
+{
+    std::string rows;
+    for (int i = 0; i < 40; ++i)
+        rows += "<li class=\"row\">static row " + std::to_string(i) + " 시세 1,000원</li>\n";
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>static</title></head>"
+           "<body><ul>\n"
+        + rows + "</ul></body></html>";
+}
+
+/// A page whose rows exist only after its script ran, 400 ms after load.
+inline std::string scripted_page()
+{
+    return R"(<!doctype html><html><head><meta charset="utf-8"><title>scripted</title></head>
+<body><ul id="list"></ul>
+<script>
+window.addEventListener('load', function () {
+  setTimeout(function () {
+    var list = document.getElementById('list');
+    for (var i = 0; i < 60; i++) {
+      var li = document.createElement('li');
+      li.className = 'row';
+      li.textContent = 'built row ' + i + ' 매물 ' + (1000 + i) + '원';
+      list.appendChild(li);
+    }
+  }, 400);
+});
+</script></body></html>)";
+}
+
+/// A page that keeps growing, so its length never settles.
+inline std::string never_settling_page()
+{
+    return R"(<!doctype html><html><head><title>growing</title></head><body><div id="log"></div>
+<script>
+setInterval(function () {
+  document.getElementById('log').appendChild(document.createTextNode('tick tick tick tick '));
+}, 100);
+</script></body></html>)";
+}
+
+/// A page whose document never finishes loading: its script never arrives.
+inline std::string never_loading_page()
+{
+    return R"(<!doctype html><html><head><title>stuck</title><script src="/hang.js"></script></head>
+<body>waiting</body></html>)";
+}
+
+/// A page under 201 bytes, also once rendered.
+inline std::string tiny_page()
+{
+    return "<html><body>tiny</body></html>";
+}
+
+/// Serves all of them: /static, /scripted, /growing, /stuck (with /hang.js), /tiny.
+inline void serve_pages(TestServer& server)
+{
+    server.route(
+        "GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    server.route(
+        "GET", "/scripted", Response { 200, "text/html; charset=utf-8", scripted_page(), false });
+    server.route("GET", "/growing",
+        Response { 200, "text/html; charset=utf-8", never_settling_page(), false });
+    server.route(
+        "GET", "/stuck", Response { 200, "text/html; charset=utf-8", never_loading_page(), false });
+    server.route("GET", "/hang.js", Response { 200, "text/javascript", "", true });
+    server.route("GET", "/tiny", Response { 200, "text/html", tiny_page(), false });
+}
+
+} // namespace fetch_test

@@ -1,0 +1,70 @@
+#pragma once
+// A small HTTP server on 127.0.0.1 for the rendering tests: fixed pages,
+// responses that never finish, and a scripted DevTools endpoint (the
+// /json/* routes and a WebSocket page target) for fake browsers.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+namespace fetch_test {
+
+struct Response {
+    int status = 200;
+    std::string content_type = "text/html; charset=utf-8";
+    std::string body;
+    /// Never answer: the connection stays open until the server stops.
+    bool hang = false;
+};
+
+/// One frame the scripted WebSocket target sends.
+struct Frame {
+    enum class Kind { Text, Binary, Close };
+    Kind kind = Kind::Text;
+    std::string data;
+};
+
+/// What the WebSocket target sends in answer to one command; no frames
+/// means no answer.
+using DevToolsScript = std::function<std::vector<Frame>(const nlohmann::json& command)>;
+
+/// A target that answers like a loaded, settled page whose HTML is `html`.
+DevToolsScript settled_page(std::string html);
+
+struct Handshake {
+    std::string host;
+    bool had_origin = false;
+};
+
+class TestServer {
+public:
+    TestServer();
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    /// Serves `response` for requests of `method` to `target` (path and query).
+    void route(const std::string& method, const std::string& target, Response response);
+    /// WebSocket upgrades of any path are answered by `script`.
+    void set_devtools(DevToolsScript script);
+
+    std::uint16_t port() const { return port_; }
+    std::string url(const std::string& path) const;
+    /// "METHOD target" of every request so far, in order.
+    std::vector<std::string> requests() const;
+    std::vector<Handshake> handshakes() const;
+    /// The text of every message the WebSocket target received, in order.
+    std::vector<std::string> commands() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::uint16_t port_ = 0;
+};
+
+} // namespace fetch_test
