@@ -13,13 +13,7 @@ namespace fs = std::filesystem;
 class InitConfig : public ::testing::Test {
 protected:
     TempDir home;
-    ProcessOptions options() const
-    {
-        ProcessOptions o;
-        o.set_env = { { "HOME", home.path().string() },
-            { "XDG_CONFIG_HOME", (home / "config").string() } };
-        return o;
-    }
+    ProcessOptions options() const { return isolated_home(home.path()); }
 };
 
 TEST_F(InitConfig, default_path_creates_the_data_folder_and_writes_the_sample)

@@ -23,13 +23,7 @@ static const char* const kUsage = "quorvel — 시세 등대\n"
 class ProgramEntry : public ::testing::Test {
 protected:
     TempDir home;
-    ProcessOptions options() const
-    {
-        ProcessOptions o;
-        o.set_env = { { "HOME", home.path().string() },
-            { "XDG_CONFIG_HOME", (home / "config").string() } };
-        return o;
-    }
+    ProcessOptions options() const { return isolated_home(home.path()); }
 };
 
 TEST_F(ProgramEntry, version_words_print_the_single_version_line)

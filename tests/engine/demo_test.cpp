@@ -10,10 +10,7 @@ using namespace test_support;
 TEST(demo_command, prints_exactly_its_two_lines)
 {
     TempDir home;
-    ProcessOptions options;
-    options.set_env
-        = { { "HOME", home.path().string() }, { "XDG_CONFIG_HOME", (home / "config").string() } };
-    auto r = run_quorvel({ "demo" }, options);
+    auto r = run_quorvel({ "demo" }, isolated_home(home.path()));
     EXPECT_EQ(r.out,
         "(엔진 데모) 만당 1100원 이하 신규 / 새 최저단가 감시\n"
         "첫 폴링 알림 수: 0\n");

@@ -14,6 +14,13 @@ extern char** environ;
 
 namespace test_support {
 
+ProcessOptions isolated_home(const std::filesystem::path& home)
+{
+    ProcessOptions options;
+    options.set_env = { { "HOME", home.string() }, { "XDG_CONFIG_HOME", (home / "config").string() } };
+    return options;
+}
+
 std::string quorvel_binary() { return QUORVEL_BINARY; }
 
 ProcessResult run_quorvel(const std::vector<std::string>& args, const ProcessOptions& options)

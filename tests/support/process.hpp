@@ -26,6 +26,10 @@ struct ProcessOptions {
     std::string input;
 };
 
+/// Options that give the child its own home: HOME is `home`, and
+/// XDG_CONFIG_HOME (so the data folder too) lies in it at `home`/config.
+ProcessOptions isolated_home(const std::filesystem::path& home);
+
 /// Runs argv[0] (looked up in PATH when it has no slash) to its end.
 ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
 
