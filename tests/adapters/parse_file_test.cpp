@@ -19,12 +19,9 @@ protected:
 
     ProcessResult run(const std::vector<std::string>& args) const
     {
-        ProcessOptions o;
-        o.set_env = { { "HOME", home.path().string() },
-            { "XDG_CONFIG_HOME", (home / "config").string() } };
         std::vector<std::string> argv { "parse-file" };
         argv.insert(argv.end(), args.begin(), args.end());
-        return run_quorvel(argv, o);
+        return run_quorvel(argv, isolated_home(home.path()));
     }
 };
 

@@ -8,18 +8,6 @@
 
 using namespace test_support;
 
-namespace {
-
-ProcessOptions isolated(const TempDir& home)
-{
-    ProcessOptions o;
-    o.set_env
-        = { { "HOME", home.path().string() }, { "XDG_CONFIG_HOME", (home / "config").string() } };
-    return o;
-}
-
-} // namespace
-
 TEST(which_command, names_the_adapter_or_reports_the_site_unsupported)
 {
     TempDir home;
@@ -38,7 +26,7 @@ TEST(which_command, names_the_adapter_or_reports_the_site_unsupported)
         { { "which" }, "", "usage: quorvel which <url>\n", 2 },
     };
     for (const auto& c : cases) {
-        auto r = run_quorvel(c.args, isolated(home));
+        auto r = run_quorvel(c.args, isolated_home(home.path()));
         EXPECT_EQ(r.out, c.out) << c.args.size();
         EXPECT_EQ(r.err, c.err) << c.args.size();
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args.size();

@@ -38,11 +38,8 @@ void BrowserTest::SetUp()
         had_tmpdir_ = true;
         saved_tmpdir_ = t;
     }
-    std::string pattern = (fs::temp_directory_path() / "qvfetch-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    temp_ = pattern;
-    setenv("TMPDIR", temp_.c_str(), 1);
+    temp_.emplace();
+    setenv("TMPDIR", temp().c_str(), 1);
 }
 
 bool BrowserTest::test_processes_gone() const
@@ -63,15 +60,14 @@ void BrowserTest::TearDown()
         setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::remove_all(temp_, ignored);
+    temp_.reset();
 }
 
 std::vector<std::string> BrowserTest::profile_folders() const
 {
     std::vector<std::string> found;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(temp_, ec)) {
+    for (const auto& entry : fs::directory_iterator(temp(), ec)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with("qv_headless_"))
             found.push_back(name);
@@ -81,7 +77,7 @@ std::vector<std::string> BrowserTest::profile_folders() const
 
 std::vector<pid_t> BrowserTest::test_processes() const
 {
-    const std::string marker = "TMPDIR=" + temp_.string();
+    const std::string marker = "TMPDIR=" + temp().string();
     std::vector<pid_t> found;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator("/proc", ec)) {

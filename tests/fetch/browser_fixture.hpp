@@ -5,10 +5,12 @@
 // process of the test is alive and no profile folder is left.
 
 #include "fetch/edge.hpp"
+#include "support/temp_dir.hpp"
 #include "test_server.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,7 +22,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    const std::filesystem::path& temp() const { return temp_; }
+    const std::filesystem::path& temp() const { return temp_->path(); }
     /// Profile folders (qv_headless_*) now in the test's temporary folder.
     std::vector<std::string> profile_folders() const;
     /// Processes that carry the test's TMPDIR: everything the test started.
@@ -35,7 +37,7 @@ protected:
     TestServer server;
 
 private:
-    std::filesystem::path temp_;
+    std::optional<test_support::TempDir> temp_;
     std::string saved_tmpdir_;
     bool had_tmpdir_ = false;
 };
