@@ -5,10 +5,12 @@
 
 #include <modest/finder/finder.h>
 #include <mycore/myosi.h>
+#include <mycore/utils/mchar_async.h>
 #include <mycss/mycss.h>
 #include <mycss/selectors/init.h>
 #include <mycss/selectors/list.h>
 #include <myhtml/myhtml.h>
+#include <myhtml/token.h>
 #include <myhtml/tree.h>
 
 namespace html {
@@ -111,11 +113,32 @@ myhtml_tree_node_t* as_node(void* node)
 /// Spare slots kept at the end of the parser's stack of open elements.
 constexpr std::size_t kOpenElementsHeadroom = 64;
 
-/// Called by the parser whenever it inserts a node. Its removal from the
-/// stack of open elements moves one slot more than it holds, reading past the
-/// end of a full stack; spare room keeps that read inside the allocation.
-void keep_open_elements_headroom(myhtml_tree_t* tree, myhtml_tree_node_t*, void*)
+/// Where the parser drops leading white space of a text (at the start of a
+/// document, in the head, before a table column group) or the first newline
+/// of a `pre`, it moves the start of the text's memory block forward and
+/// shrinks the block, but leaves the string's recorded capacity as it was.
+/// When a later text is merged into that node, the append trusts the old
+/// capacity and writes past the end of the block, over whatever the parser
+/// allocated next. Bring the capacity back to the block's true size.
+void clamp_text_capacity(myhtml_tree_node_t* node)
 {
+    if (!node || node->tag_id != MyHTML_TAG__TEXT || !node->token)
+        return;
+    mycore_string_t& str = node->token->str;
+    if (!str.data || !str.mchar)
+        return;
+    std::size_t block = mchar_async_get_size_by_data(str.data);
+    if (block < str.size)
+        str.size = block;
+}
+
+/// Called by the parser whenever it inserts a node. Besides the text repair
+/// above: its removal from the stack of open elements moves one slot more
+/// than it holds, reading past the end of a full stack; spare room keeps that
+/// read inside the allocation.
+void on_node_inserted(myhtml_tree_t* tree, myhtml_tree_node_t* node, void*)
+{
+    clamp_text_capacity(node);
     myhtml_tree_list_t* open = tree->open_elements;
     if (!open || open->size - open->length > kOpenElementsHeadroom)
         return;
@@ -184,7 +207,7 @@ Result<Document> Document::parse(std::string_view html)
     // fast and what came before is still read.
     data->source.resize(nesting_cut(data->source));
 
-    myhtml_callback_tree_node_insert_set(data->set->tree, keep_open_elements_headroom, nullptr);
+    myhtml_callback_tree_node_insert_set(data->set->tree, on_node_inserted, nullptr);
     // A parse error status only means the parser gave up early; whatever
     // tree it built is the lenient result.
     myhtml_parse(data->set->tree, MyENCODING_UTF_8, data->source.data(), data->source.size());

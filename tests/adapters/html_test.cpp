@@ -132,3 +132,26 @@ TEST(html_document, documents_alive_at_once_and_one_after_another_keep_their_own
         EXPECT_EQ(texts, c.texts) << c.html.substr(0, 20);
     }
 }
+
+// Texts whose leading white space the parser drops, followed by a stray end
+// tag and a second text merged into the same node. The parser used to append
+// the second text past the end of the first one's memory, over the second
+// text itself; the sanitizer build reports that, and a wrong capacity shows
+// as a garbled merge.
+TEST(html_document, text_merged_after_dropped_leading_white_space_stays_intact)
+{
+    const std::string_view prologues[] = {"", "<html>", "<!DOCTYPE html>", "<html><head>"};
+    for (std::string_view prologue : prologues) {
+        for (std::size_t spaces : {1u, 11u, 20u, 40u}) {
+            for (std::size_t tail : {1u, 10u, 15u, 39u}) {
+                std::string tail_text(tail, 'b');
+                std::string page = std::string(prologue) + std::string(spaces, ' ') + "aaa</a>"
+                    + tail_text + "</a>c";
+                auto document = parse(page);
+                auto body = document.select(compile(document, "body"));
+                ASSERT_EQ(body.size(), 1u) << page;
+                EXPECT_EQ(body[0].text(), "aaa" + tail_text + "c") << page;
+            }
+        }
+    }
+}
