@@ -3,8 +3,8 @@
 // requested, and how listings and filter options are read from a rendered
 // page. Also the query editor that writes parameters into list URLs.
 
-#include "listing.hpp"
-#include "result.hpp"
+#include "core/listing.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <string>

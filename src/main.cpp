@@ -1,7 +1,7 @@
 // The program's entry: an activation link first, then the subcommand table.
 
 #include "cli/commands.hpp"
-#include "version.hpp"
+#include "core/version.hpp"
 
 #include <cstdio>
 #include <span>

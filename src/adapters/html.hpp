@@ -3,7 +3,7 @@
 // CSS selectors, select elements, read their text, attributes and classes.
 // The parser library stays behind this header (html.cpp alone includes it).
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "adapters/text.hpp"
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "adapter.hpp"
 #include "cli/commands.hpp"
 #include "records/text_file.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <fmt/format.h>
 

@@ -2,7 +2,7 @@
 // An alert: what one poll of a watch reports about one listing, and of which
 // kind. Other tables (labels, toast titles) are indexed by the kind's value.
 
-#include "listing.hpp"
+#include "core/listing.hpp"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Which listings of a page satisfy a watch's criteria. The test of one listing
 // is MatchCriteria::matches (declared with the criteria record).
 
-#include "listing.hpp"
+#include "core/listing.hpp"
 #include "records/config.hpp"
 
 #include <span>

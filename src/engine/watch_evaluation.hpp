@@ -4,7 +4,7 @@
 // thinning of a poll's alerts to one per listing.
 
 #include "engine/alert.hpp"
-#include "listing.hpp"
+#include "core/listing.hpp"
 #include "records/config.hpp"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The DevTools protocol client: one command at a time over a WebSocket
 // connection to a page target, each reply awaited before the next command.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "fetch/edge.hpp"
 
 #include "fetch/edge_session.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <algorithm>
 #include <unistd.h>
@@ -129,24 +129,25 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
 {
     std::string last_error;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto guard = session_->lock.lock();
-        if (!guard) {
+        auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<std::string> {
+            if (!session) {
+                auto launched = launch_session(browser_path_);
+                if (!launched)
+                    return std::unexpected(std::move(launched).error());
+                session = std::move(*launched);
+            }
+            auto html = render_in_session(*session, url, wait_ms_);
+            if (!html)
+                session.reset(); // teardown
+            return html;
+        });
+        if (!outcome) {
             last_error = "세션 락 실패";
             continue;
         }
-        if (!session_->session) {
-            auto launched = launch_session(browser_path_);
-            if (!launched) {
-                last_error = launched.error().message();
-                continue;
-            }
-            session_->session = std::move(*launched);
-        }
-        auto html = render_in_session(*session_->session, url, wait_ms_);
-        if (html)
-            return html;
-        session_->session.reset(); // teardown
-        last_error = html.error().message();
+        if (*outcome)
+            return std::move(**outcome);
+        last_error = outcome->error().message();
     }
     auto fallback = render_dump_dom(*this, url);
     if (fallback)

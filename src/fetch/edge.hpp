@@ -6,7 +6,7 @@
 
 #include "platform/browser_paths.hpp"
 #include "platform/processes.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <charconv>
 #include <fstream>

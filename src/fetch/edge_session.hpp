@@ -4,9 +4,9 @@
 
 #include "fetch/devtools.hpp"
 #include "fetch/edge.hpp"
-#include "fetch/poison_mutex.hpp"
+#include "core/poison_lock.hpp"
 #include "platform/processes.hpp"
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,8 +33,7 @@ struct EdgeSession {
 
 /// The engine's single session behind its session lock.
 struct EdgeEngine::SessionSlot {
-    PoisonMutex lock;
-    std::unique_ptr<EdgeSession> session; // guarded by lock
+    PoisonLock<std::unique_ptr<EdgeSession>> session;
 };
 
 /// The port in the first line of a DevToolsActivePort file (trimmed, an

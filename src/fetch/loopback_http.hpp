@@ -2,7 +2,7 @@
 // HTTP requests to the browser's DevTools endpoint on the IPv4 loopback
 // address.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // given nice value, asking whether it ended, killing its whole group, and
 // finding processes by executable name and command line.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <filesystem>
 #include <optional>

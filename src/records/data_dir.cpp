@@ -1,6 +1,6 @@
 #include "records/data_dir.hpp"
 
-#include "utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <fstream>
 #include <system_error>

@@ -3,7 +3,7 @@
 // is its declaration order, which other tables index by; in JSON only the
 // lower-case names occur.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <array>
 #include <cstdint>

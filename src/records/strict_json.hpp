@@ -4,7 +4,7 @@
 // number was written as an integer, so readers can reject what a lenient parse
 // would hide.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // Whole-file reads and writes. Errors carry the file system's own message.
 
-#include "result.hpp"
+#include "core/result.hpp"
 
 #include <filesystem>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // Readable test failures for the listing records.
 
-#include "listing.hpp"
+#include "core/listing.hpp"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Short construction of listings for the engine's tests.
 
-#include "listing.hpp"
+#include "core/listing.hpp"
 
 #include <cstdint>
 #include <string>

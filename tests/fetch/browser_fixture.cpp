@@ -17,14 +17,16 @@ namespace fetch {
 
 EdgeSession* EdgeEngineTestAccess::session(EdgeEngine& engine)
 {
-    return engine.session_->session.get();
+    EdgeSession* session = nullptr;
+    engine.session_->session.with_locked([&](std::unique_ptr<EdgeSession>& held) { session = held.get(); });
+    return session;
 }
 
 void EdgeEngineTestAccess::poison_lock(EdgeEngine& engine)
 {
     try {
-        auto guard = engine.session_->lock.lock();
-        throw std::runtime_error("holder fails");
+        engine.session_->session.with_locked(
+            [](std::unique_ptr<EdgeSession>&) { throw std::runtime_error("holder fails"); });
     } catch (const std::runtime_error&) { }
 }
 

@@ -1,0 +1,26 @@
+#include "core/console_text.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(console_safe, control_characters_become_visible_escapes)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        { "plain 제목 1만", "plain 제목 1만" },
+        { "a\nb", "a\\nb" },
+        { "a\r\nb\tc", "a\\r\\nb\\tc" },
+        { "\x1b]0;title\x07", "\\x1b]0;title\\x07" },
+        { "\x1b[31mred", "\\x1b[31mred" },
+        { std::string_view("nul\0x", 5), "nul\\x00x" },
+        { "del\x7f", "del\\x7f" },
+        { "c1\xc2\x9b" "31m", "c1\\u009b31m" },
+        { "nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok" },
+        { "cut\xc2", "cut\xc2" },
+        { "bad\xff", "bad\xff" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console_safe(c.input), c.expected) << c.input;
+}
