@@ -57,11 +57,30 @@ static Result<void> write_all(int fd, std::string_view content)
     return {};
 }
 
-Result<void> write_file_replacing(const fs::path& path, std::string_view content)
+// The file a path finally names: a symbolic link is followed (also a
+// dangling one), so that replacing the file keeps the user's link.
+static fs::path resolve_links(const fs::path& path)
 {
+    fs::path target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)) || ec)
+            break;
+        fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
+Result<void> write_file_replacing(const fs::path& link_path, std::string_view content)
+{
+    fs::path path = resolve_links(link_path);
     // A target that is a folder cannot be replaced by a file.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         return std::unexpected(os_error(EISDIR));
 
     fs::path temp = path;
@@ -70,6 +89,9 @@ Result<void> write_file_replacing(const fs::path& path, std::string_view content
     if (fd < 0)
         return std::unexpected(os_error(errno));
     auto written = write_all(fd, content);
+    // A replaced file keeps its permissions (a private cfg.json stays private).
+    if (written && exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+        written = std::unexpected(os_error(errno));
     if (written && ::fsync(fd) != 0)
         written = std::unexpected(os_error(errno));
     if (::close(fd) != 0 && written)

@@ -12,5 +12,6 @@ Result<std::string> read_text_file(const std::filesystem::path& path);
 
 /// Replaces the file's content: writes a temporary file in the same folder and
 /// renames it over the target, so a crash or a full disk never leaves the
-/// target truncated. The folder must exist.
+/// target truncated. The folder must exist. A symbolic link is followed, so
+/// the link stays and its target is replaced; an existing file keeps its mode.
 Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view content);

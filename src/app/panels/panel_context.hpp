@@ -1,0 +1,81 @@
+#pragma once
+// What the window's watch list, recent alerts, settings rows and watch form
+// read and change, handed to their drawing functions explicitly so that they
+// do not depend on the application record.
+//
+// The shell keeps one `WatchForm` and one `PanelFields` in its application
+// record (they are the record's `form`, `status_message`, `editing_id`,
+// `settings_open`, `autostart_on`, `font_override`, `sound_override`,
+// `last_check_now` and `option_rx`), fills `PanelCallbacks` once with the
+// desktop integration's functions, and builds a `PanelContext` every frame
+// from them, the shared status and the flags.
+
+#include "app/form/option_channel.hpp"
+#include "app/form/option_load.hpp"
+#include "app/window_records.hpp"
+#include "core/result.hpp"
+#include "runtime/shared_status.hpp"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+struct ImFont;
+
+/// The application record's fields that the panels and the form use.
+struct PanelFields {
+    /// Result line of the last form or row action; empty shows nothing.
+    std::string status_message;
+    /// Id of the watch loaded into the form; none means the form adds.
+    std::optional<std::string> editing_id;
+    /// The settings and form section is shown.
+    bool settings_open = false;
+    /// State of the autostart checkbox (`autostart_enabled` at start).
+    bool autostart_on = false;
+    /// Text size and alert sound picked in the window until the loop reports them.
+    std::optional<FontSize> font_override;
+    std::optional<NotifySound> sound_override;
+    /// Last click of "지금 불러오기".
+    std::optional<std::chrono::steady_clock::time_point> last_check_now;
+    /// The filter-option load in progress.
+    std::optional<OptionReceiver> option_rx;
+    /// Set when an action wants the next frame at once; the shell clears it.
+    bool repaint_requested = false;
+};
+
+/// The desktop integration's functions, as the panels call them. An empty
+/// function is skipped (and, for the two fallible ones, reported as a failure
+/// with an empty text).
+struct PanelCallbacks {
+    std::function<void(const std::string& url)> open_url;
+    std::function<void(NotifySound sound)> preview_sound;
+    std::function<Result<void>(bool enable)> set_autostart;
+    std::function<Result<void>()> create_desktop_shortcut;
+    /// The option loader threads run; empty means `load_site_options`.
+    OptionLoader option_loader;
+    /// The monotonic clock (a seam for tests); empty means steady_clock.
+    std::function<std::chrono::steady_clock::time_point()> now;
+};
+
+/// One frame's view of everything above.
+struct PanelContext {
+    WatchForm& form;
+    PanelFields& fields;
+    ControlFlags& flags;
+    /// The shared status: only `recent_alerts` is ever emptied through it.
+    PoisonLock<SharedStatus>* status = nullptr;
+    const PanelCallbacks& callbacks;
+    /// The monospace font for times and prices; nullptr uses the current font.
+    ImFont* monospace = nullptr;
+
+    std::chrono::steady_clock::time_point now() const
+    {
+        return callbacks.now ? callbacks.now() : std::chrono::steady_clock::now();
+    }
+    void open_url(const std::string& url) const
+    {
+        if (callbacks.open_url)
+            callbacks.open_url(url);
+    }
+};
