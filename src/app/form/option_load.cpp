@@ -86,10 +86,12 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
     form.option_groups = std::move(*message.result);
     form.options_error.reset();
     // Keys the user (or an edit load) has chosen keep their choice; the
-    // others start from the typed URL.
+    // others start from the URL. The trimmed URL, so that a pasted trailing
+    // space or line break never becomes part of the last query value.
+    std::string_view url = trim_space(form.url);
     for (const auto& group : form.option_groups)
         if (!form.option_choices.contains(group.key))
-            form.option_choices[group.key] = query_param(form.url, group.key).value_or("");
+            form.option_choices[group.key] = query_param(url, group.key).value_or("");
 }
 
 void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx, bool editing,
