@@ -280,6 +280,25 @@ TEST(ellipsize, cuts_at_a_character_boundary_and_keeps_what_fits)
     });
 }
 
+TEST(ScopedTextSize, draws_at_the_given_size_and_restores_the_font)
+{
+    Gui gui;
+    gui.frame([] {
+        float body = ImGui::GetFontSize();
+        {
+            ScopedTextSize large(alert_text_size(FontSize::XLarge));
+            EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
+            {
+                ScopedTextSize small(alert_text_size(FontSize::Small));
+                EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11.0f);
+            }
+            EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
+        }
+        EXPECT_FLOAT_EQ(ImGui::GetFontSize(), body);
+        EXPECT_FLOAT_EQ(ImGui::GetFont()->Scale, 1.0f);
+    });
+}
+
 TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
 {
     test_support::TempDir dir;

@@ -141,7 +141,7 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         ImGui::TableNextColumn();
         std::string shown = ellipsize(row.title, ImGui::GetContentRegionAvail().x);
         text(shown);
-        if (shown != row.title && ImGui::IsItemHovered())
+        if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.title.c_str());
         ImGui::PopID();
     }
