@@ -236,6 +236,51 @@ TEST(panels, draw_every_block_with_rows_alerts_and_a_loaded_form)
     EXPECT_TRUE(app.opened.empty());
 }
 
+TEST(watch_form_section, its_buttons_add_the_typed_watch_and_cancel_an_edit)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg, R"({"watches": [], "sound": "default"})");
+    Gui gui;
+    App app;
+    StatusSnapshot snapshot;
+    snapshot.config_path_text = cfg.string();
+    app.form.url = " https://www.barotem.com/product/lists/3?sell=sell ";
+    app.form.name = "아데나";
+    app.form.limit_price = "1,500";
+
+    // With no message and not editing, the section's last item is its
+    // "감시 추가" button; with an edit under way it is "취소".
+    ImVec2 last_item;
+    auto draw = [&] {
+        watch_form_section(app.context(), snapshot);
+        last_item = ImGui::GetItemRectMin();
+        last_item.x += 4;
+        last_item.y += 4;
+    };
+    gui.frame(draw);
+    ImGui::GetIO().MousePos = last_item;
+    gui.frame(draw);
+    gui.click(draw);
+    EXPECT_EQ(app.fields.status_message, "감시를 추가했습니다.");
+    EXPECT_TRUE(app.flags.config_changed);
+    EXPECT_EQ(app.form.url, "");
+    json watches = json::parse(test_support::read_file(cfg))["watches"];
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_EQ(watches[0]["name"], "아데나");
+    EXPECT_EQ(watches[0]["criteria"]["max_price"], 1500);
+
+    app.fields.status_message.clear();
+    app.fields.editing_id = "local-1";
+    app.form.url = "x";
+    gui.frame(draw);
+    ImGui::GetIO().MousePos = last_item;
+    gui.frame(draw);
+    gui.click(draw);
+    EXPECT_FALSE(app.fields.editing_id);
+    EXPECT_EQ(app.form.url, "");
+}
+
 TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
