@@ -56,7 +56,8 @@ TEST(read_config_value, reports_read_and_parse_failures_with_their_cause)
     test_support::write_file(dir / "spaces.json", "{\"a\": 1} \n\t ");
     auto missing = read_config_value((dir / "none.json").string());
     ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().message().starts_with("설정 읽기 실패: ")) << missing.error().message();
+    EXPECT_TRUE(missing.error().message().starts_with("설정 읽기 실패: "))
+        << missing.error().message();
     auto trailing = read_config_value((dir / "trailing.json").string());
     ASSERT_FALSE(trailing);
     EXPECT_TRUE(trailing.error().message().starts_with("설정 파싱 실패: "));
@@ -79,7 +80,7 @@ TEST(write_config_value, writes_pretty_sorted_text_and_keeps_links_and_mode)
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(test_support::read_file(real),
         "{\n  \"a\": {\n    \"c\": {},\n    \"d\": 1\n  },\n  \"b\": [],\n  \"f\": 0.1\n}");
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -167,7 +168,8 @@ TEST(form_to_watch_json, limits_quantities_sides_and_names)
         { "plus sign", "+7", false, false, "", 7, nullptr, nullptr, nullptr },
         { "buy side writes min_price", "5000", true, false, "", nullptr, 5000, nullptr, nullptr },
         { "empty limit", " , ", false, false, "", nullptr, nullptr, nullptr, nullptr },
-        { "space inside digits", "1 000", false, false, "", {}, {}, {}, "지정가는 숫자여야 합니다." },
+        { "space inside digits", "1 000", false, false, "", {}, {}, {},
+            "지정가는 숫자여야 합니다." },
         { "out of range", "9223372036854775808", false, false, "", {}, {}, {},
             "지정가는 숫자여야 합니다." },
         { "lowest i64", "-9223372036854775808", false, false, "",
@@ -207,7 +209,8 @@ TEST(form_to_watch_json, writes_options_only_for_their_url_and_rewrites_an_exist
         { "opt2", "방식", { { "safe", "b" } } }, { "opt3", "기타", { { "z", "c" } } } };
     form.option_choices = { { "opt1", "" }, { "opt2", "safe" } };
     form.buy_side = true;
-    EXPECT_EQ((*form_to_watch_json("i", form))["url"], "https://www.barotem.com/l?sell=buy&opt2=safe");
+    EXPECT_EQ(
+        (*form_to_watch_json("i", form))["url"], "https://www.barotem.com/l?sell=buy&opt2=safe");
 
     // Choices for another URL are left out; a URL without "sell" gets none.
     form.url = "https://www.barotem.com/l?opt1=101";
@@ -231,9 +234,10 @@ TEST(watch_json_to_form, loads_a_stored_watch)
         { "no sell value: direction",
             R"({"url":"https://x/l?sell=","direction":"high","criteria":{"min_price":7}})", true,
             "7", false, CmpOp::Gte, "" },
-        { "unreadable direction", R"({"url":"u","direction":"up","criteria":{"max_price":3}})", false,
-            "3", false, CmpOp::Gte, "" },
-        { "fractional limit", R"({"criteria":{"max_price":1.5}})", false, "", false, CmpOp::Gte, "" },
+        { "unreadable direction", R"({"url":"u","direction":"up","criteria":{"max_price":3}})",
+            false, "3", false, CmpOp::Gte, "" },
+        { "fractional limit", R"({"criteria":{"max_price":1.5}})", false, "", false, CmpOp::Gte,
+            "" },
         { "limit above i64", R"({"criteria":{"max_price":9223372036854775808}})", false, "", false,
             CmpOp::Gte, "" },
         { "two numbers as quantity", R"({"criteria":{"quantity":[1,2]}})", false, "", true,
@@ -258,7 +262,8 @@ TEST(watch_json_to_form, loads_a_stored_watch)
         "criteria": {"include_keywords": ["a", 3, "b"], "exclude_sellers": "nope",
                      "online_only": true},
         "notify_sold": "yes"})"));
-    EXPECT_EQ(form.option_choices, (std::unordered_map<std::string, std::string> { { "opt1", "2" } }));
+    EXPECT_EQ(
+        form.option_choices, (std::unordered_map<std::string, std::string> { { "opt1", "2" } }));
     EXPECT_EQ(form.name, "");
     EXPECT_EQ(form.include_keywords, "a, b");
     EXPECT_EQ(form.exclude_sellers, "");
@@ -384,7 +389,8 @@ TEST(save_edited_watch, replaces_the_watch_whole_and_leaves_editing)
     EXPECT_FALSE(app.editing_id);
     EXPECT_FALSE(app.settings_open);
     EXPECT_TRUE(app.config_changed);
-    EXPECT_TRUE(app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
+    EXPECT_TRUE(
+        app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
     json saved = read_json(cfg)["watches"][0];
     EXPECT_EQ(saved["id"], "w-1");
     EXPECT_FALSE(saved.contains("name"));
@@ -405,7 +411,8 @@ TEST(save_edited_watch, reports_conflicts_and_a_vanished_watch)
             "https://www.barotem.com/b", "다른 감시가 이미 쓰는 URL입니다." },
         { "deleted meanwhile", R"({"watches":[{"id":"o","url":"https://www.barotem.com/b"}]})",
             "https://www.barotem.com/a", "수정할 감시를 찾을 수 없습니다." },
-        { "root not an object", "[]", "https://www.barotem.com/a", "watches 형식이 올바르지 않습니다." },
+        { "root not an object", "[]", "https://www.barotem.com/a",
+            "watches 형식이 올바르지 않습니다." },
         { "no watches", "{}", "https://www.barotem.com/a", "watches 형식이 올바르지 않습니다." },
     };
     for (const auto& c : cases) {
@@ -441,7 +448,8 @@ TEST(load_watch_for_edit, shows_one_message_for_every_failure)
 {
     TempDir dir;
     auto cfg = dir / "cfg.json";
-    for (const char* content : { "{", R"({"watches":[]})", R"({"watches":{}})", R"({"watches":[{"id":1}]})" }) {
+    for (const char* content :
+        { "{", R"({"watches":[]})", R"({"watches":{}})", R"({"watches":[{"id":1}]})" }) {
         test_support::write_file(cfg, content);
         EditFixture app;
         EXPECT_FALSE(load_watch_for_edit(app.target(), cfg.string(), "1")) << content;

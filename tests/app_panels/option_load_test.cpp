@@ -96,7 +96,9 @@ TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
     }
     {
         auto [tx, rx] = make_option_channel();
-        { OptionReceiver gone = std::move(rx); }
+        {
+            OptionReceiver gone = std::move(rx);
+        }
         EXPECT_FALSE(tx.send(OptionLoadResult { std::unexpected(std::string("e")), "u" }));
     }
 }
@@ -158,7 +160,8 @@ TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_resul
     form.url = kUrl;
     form.option_groups = two_groups();
     std::optional<OptionReceiver> rx;
-    start_option_load(form, rx, form.url, gate.loader(std::unexpected(std::string("페이지를 불러오지 못했습니다: x"))));
+    start_option_load(form, rx, form.url,
+        gate.loader(std::unexpected(std::string("페이지를 불러오지 못했습니다: x"))));
     gate.release();
     frames_until_loaded(form, rx);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: x");

@@ -57,10 +57,7 @@ public:
     }
 
     // The ID a widget labelled `label` gets at the top of the test window.
-    ImGuiID id_of(const char* label)
-    {
-        return ImGui::FindWindowByName("panels")->GetID(label);
-    }
+    ImGuiID id_of(const char* label) { return ImGui::FindWindowByName("panels")->GetID(label); }
 
     // Moves the pointer over the widget `id`: scans the area until ImGui
     // reports it hovered. Returns false when it is nowhere.
@@ -155,7 +152,8 @@ TEST(check_now, cools_down_for_ten_whole_seconds_and_stays_off_while_paused)
         { false, std::nullopt, t, true, "모든 감시를 즉시 다시 확인합니다 (10초 간격)" },
         { false, t, t + 9999ms, false, "10초 후 다시 사용할 수 있습니다" },
         { false, t, t + 10s, true, "모든 감시를 즉시 다시 확인합니다 (10초 간격)" },
-        { true, std::nullopt, t + 1h, false, "감시가 중지되어 있습니다 — '감시 시작' 후 사용하세요" },
+        { true, std::nullopt, t + 1h, false,
+            "감시가 중지되어 있습니다 — '감시 시작' 후 사용하세요" },
         { true, t, t + 1s, false, "감시가 중지되어 있습니다 — '감시 시작' 후 사용하세요" },
     };
     for (const auto& c : cases) {
@@ -204,7 +202,8 @@ TEST(recent_alerts_header, clear_button_empties_the_shared_rows_and_is_absent_wi
     auto draw = [&] { recent_alerts_header(app.context(), rows); };
     ASSERT_TRUE(gui.hover(gui.id_of("기록 지우기"), draw));
     gui.click(draw);
-    EXPECT_TRUE(app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
+    EXPECT_TRUE(
+        app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
 }
 
 TEST(panels, draw_every_block_with_rows_alerts_and_a_loaded_form)
@@ -348,7 +347,8 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
 {
     test_support::TempDir dir;
     auto cfg = dir / "cfg.json";
-    test_support::write_file(cfg, R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
+    test_support::write_file(cfg,
+        R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
     PanelFields fields;
     ControlFlags flags;
     pick_sound(fields, flags, cfg.string(), NotifySound::Default, NotifySound::Silent);
@@ -429,7 +429,8 @@ TEST(watch_form, side_selector_rewrites_only_urls_with_a_scheme)
     } cases[] = {
         { "www.barotem.com/l?sell=sell", true, "www.barotem.com/l?sell=sell" },
         { "https://www.barotem.com/l", true, "https://www.barotem.com/l?sell=buy" },
-        { "https://www.barotem.com/l?sell=buy&a=1", false, "https://www.barotem.com/l?sell=sell&a=1" },
+        { "https://www.barotem.com/l?sell=buy&a=1", false,
+            "https://www.barotem.com/l?sell=sell&a=1" },
     };
     for (const auto& c : cases) {
         WatchForm form;
@@ -522,8 +523,8 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
     app.callbacks.option_loader = [](const std::string&) {
         return OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
     };
-    edit_watch_row(app.context(), { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt },
-        cfg.string());
+    edit_watch_row(app.context(),
+        { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt }, cfg.string());
     EXPECT_EQ(app.fields.editing_id, "w");
     EXPECT_TRUE(app.fields.settings_open);
     EXPECT_TRUE(app.fields.repaint_requested);

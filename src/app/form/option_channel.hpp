@@ -15,8 +15,8 @@ namespace option_channel_detail {
 struct Slot {
     std::mutex mutex;
     std::optional<OptionLoadResult> message; // guarded by mutex
-    bool sender_gone = false;                // guarded by mutex
-    bool receiver_gone = false;              // guarded by mutex
+    bool sender_gone = false; // guarded by mutex
+    bool receiver_gone = false; // guarded by mutex
 };
 } // namespace option_channel_detail
 

@@ -14,7 +14,8 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
         return std::unexpected(engine.error().message());
     auto html = engine->render_page(url);
     if (!html)
-        return std::unexpected(fmt::format("페이지를 불러오지 못했습니다: {}", html.error().message()));
+        return std::unexpected(
+            fmt::format("페이지를 불러오지 못했습니다: {}", html.error().message()));
     if (!barotem_adapter().accepts(url))
         return std::unexpected(std::string("지원하지 않는 거래소 URL입니다."));
     return barotem_adapter().parse_site_options(*html);
@@ -32,10 +33,8 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
         try {
             sender.send(OptionLoadResult {
                 std::unexpected(fmt::format("페이지를 불러오지 못했습니다: {}", e.what())), url });
-        } catch (...) {
-        }
-    } catch (...) {
-    }
+        } catch (...) { }
+    } catch (...) { }
 }
 
 void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx,
@@ -57,7 +56,8 @@ void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx
     form.options_loading = true;
     form.options_error.reset();
     try {
-        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader)).detach();
+        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader))
+            .detach();
     } catch (...) {
         option_rx.reset();
         form.options_loading = false;

@@ -30,8 +30,8 @@ inline constexpr std::chrono::milliseconds kOptionLoadDebounce { 800 };
 /// groups. Errors: "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)",
 /// "페이지를 불러오지 못했습니다: {}", "지원하지 않는 거래소 URL입니다.". The engine, its
 /// browser and its profile folder are gone when this returns.
-OptionGroupsOrError load_site_options(
-    std::string_view url, const platform::BrowserPathTable& table = platform::browser_install_paths());
+OptionGroupsOrError load_site_options(std::string_view url,
+    const platform::BrowserPathTable& table = platform::browser_install_paths());
 
 /// The body of the "options-load" thread: runs `loader`, sends the result
 /// with the URL; a gone receiver makes the send a no-op. Catches everything.

@@ -56,7 +56,8 @@ bool options_load_enabled(const WatchForm& form)
 std::string option_choice_label(const ListingOptionGroup& group, const WatchForm& form)
 {
     auto chosen = form.option_choices.find(group.key);
-    std::string_view choice = chosen == form.option_choices.end() ? std::string_view() : chosen->second;
+    std::string_view choice
+        = chosen == form.option_choices.end() ? std::string_view() : chosen->second;
     for (const auto& option : group.options)
         if (option.value == choice)
             return option.label;
@@ -79,7 +80,8 @@ void direction_selector(WatchForm& form)
     };
     side("최저가(팝니다)", false, "파는 매물을 감시 — 지정가 이하·새 최저가에 알림 (살 때)");
     ImGui::SameLine();
-    side("최고가(삽니다)", true, "사는 매물(삽니다 목록)을 감시 — 지정가 이상·새 최고가에 알림 (팔 때)");
+    side("최고가(삽니다)", true,
+        "사는 매물(삽니다 목록)을 감시 — 지정가 이상·새 최고가에 알림 (팔 때)");
 }
 
 namespace {
@@ -95,7 +97,8 @@ void spinner(float radius, ImU32 color)
     draw->PathClear();
     for (int i = 0; i <= 16; ++i) {
         float a = start + i * (4.5f / 16.0f);
-        draw->PathLineTo(ImVec2(centre.x + std::cos(a) * (radius - 1.5f), centre.y + std::sin(a) * (radius - 1.5f)));
+        draw->PathLineTo(ImVec2(
+            centre.x + std::cos(a) * (radius - 1.5f), centre.y + std::sin(a) * (radius - 1.5f)));
     }
     draw->PathStroke(color, 0, 2.0f);
 }
@@ -112,7 +115,8 @@ bool options_loader_row(WatchForm& form)
     ImGui::SameLine();
     OptionsStatus status = options_status(form);
     if (status.loading) {
-        spinner(ImGui::GetFontSize() * kSmallTextScale / 2.0f, ImGui::GetColorU32(rgb(150, 150, 150)));
+        spinner(
+            ImGui::GetFontSize() * kSmallTextScale / 2.0f, ImGui::GetColorU32(rgb(150, 150, 150)));
         ImGui::SameLine();
     }
     ImGui::AlignTextToFramePadding();
@@ -223,7 +227,8 @@ void grid_label(const char* label)
     ImGui::TableNextColumn();
 }
 
-const std::string kUrlHint = std::string("https://") + std::string(kSiteHost) + "/product/lists/...";
+const std::string kUrlHint
+    = std::string("https://") + std::string(kSiteHost) + "/product/lists/...";
 
 } // namespace
 
@@ -319,7 +324,8 @@ void watch_form_section(const PanelContext& context, const StatusSnapshot& snaps
     space(2.0f);
     bool load_requested = watch_form_grid(context, field_width);
     if (load_requested)
-        start_option_load(context.form, fields.option_rx, context.form.url, context.callbacks.option_loader);
+        start_option_load(
+            context.form, fields.option_rx, context.form.url, context.callbacks.option_loader);
     space(4.0f);
     watch_form_buttons(context, snapshot.config_path_text);
 }

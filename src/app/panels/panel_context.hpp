@@ -9,6 +9,18 @@
 // `last_check_now` and `option_rx`), fills `PanelCallbacks` once with the
 // desktop integration's functions, and builds a `PanelContext` every frame
 // from them, the shared status and the flags.
+//
+// Per frame the shell calls, in its frame order:
+//  - `option_load_frame_steps(form, fields.option_rx, fields.editing_id.has_value(),
+//    steady_clock::now(), callbacks.option_loader)` where the frame applies
+//    option results and starts the debounced load;
+//  - in the central content: `watch_form_section(context, snapshot)` inside
+//    the settings frame while `fields.settings_open`, then
+//    `watch_list_panel(context, snapshot)`, and after the separator
+//    `recent_alerts_panel(context, snapshot)`;
+//  - afterwards: the next frame at once when `fields.repaint_requested`
+//    (then cleared).
+// For Korean typing see app/form/korean_input.hpp.
 
 #include "app/form/option_channel.hpp"
 #include "app/form/option_load.hpp"

@@ -24,7 +24,8 @@ bool cooling_down(std::optional<std::chrono::steady_clock::time_point> last,
     std::chrono::steady_clock::time_point now)
 {
     // Whole seconds: the button comes back when ten full seconds have passed.
-    return last && std::chrono::duration_cast<std::chrono::seconds>(now - *last) < kCheckNowCooldown;
+    return last
+        && std::chrono::duration_cast<std::chrono::seconds>(now - *last) < kCheckNowCooldown;
 }
 } // namespace
 

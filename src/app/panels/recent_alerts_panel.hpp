@@ -33,6 +33,7 @@ void recent_alerts_header(const PanelContext& context, const std::vector<AlertRo
 /// "기록 지우기".
 void clear_alerts_button(PoisonLock<SharedStatus>* status);
 /// The rows of the alert grid, each cell at `size` points but the button.
-void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size);
+void alert_rows(
+    const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size);
 /// The header and below it the grid, or "아직 알림이 없습니다.".
 void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot);

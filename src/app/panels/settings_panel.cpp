@@ -81,7 +81,8 @@ std::string_view font_size_label(FontSize size)
     return {};
 }
 
-bool write_config_setting(std::string_view config_path, const char* key, const nlohmann::json& value)
+bool write_config_setting(
+    std::string_view config_path, const char* key, const nlohmann::json& value)
 {
     if (config_path.empty())
         return false;
@@ -129,12 +130,14 @@ void toggle_autostart(PanelFields& fields, const PanelCallbacks& callbacks, bool
         return;
     }
     fields.autostart_on = enable;
-    fields.status_message = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
+    fields.status_message
+        = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
 }
 
 void make_desktop_shortcut(PanelFields& fields, const PanelCallbacks& callbacks)
 {
-    Result<void> done = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
+    Result<void> done
+        = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
     fields.status_message = done ? std::string("바탕화면에 바로가기를 만들었습니다.")
                                  : fmt::format("바로가기 생성 실패: {}", done.error().message());
 }

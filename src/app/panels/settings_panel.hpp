@@ -26,7 +26,8 @@ inline constexpr const char* kAutostartHover
 /// Sets `key` of the configuration document at `config_path` to `value` and
 /// writes it back; every failure (no path, unreadable, no JSON, no object,
 /// not writable) writes nothing and is silent. True when written.
-bool write_config_setting(std::string_view config_path, const char* key, const nlohmann::json& value);
+bool write_config_setting(
+    std::string_view config_path, const char* key, const nlohmann::json& value);
 
 /// A pick in the sound combo: when it differs from the shown sound, sets the
 /// override, writes "sound" and raises `config_changed`.

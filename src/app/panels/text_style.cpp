@@ -86,9 +86,8 @@ void hover_text(const char* content)
 
 std::string ellipsize(std::string_view content, float width)
 {
-    auto measure = [](std::string_view s) {
-        return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x;
-    };
+    auto measure
+        = [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; };
     if (measure(content) <= width)
         return std::string(content);
     static constexpr std::string_view kEllipsis = "…";

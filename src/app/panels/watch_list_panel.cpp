@@ -34,8 +34,8 @@ void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapsho
         ImGui::PushID(index++);
         begin_frame_group(margin);
         watch_list(context, row, snapshot);
-        end_frame_group(margin, 0, ImGui::GetColorU32(ImGuiCol_Border), style.FrameBorderSize > 0 ? style.FrameBorderSize : 1.0f,
-            style.FrameRounding);
+        end_frame_group(margin, 0, ImGui::GetColorU32(ImGuiCol_Border),
+            style.FrameBorderSize > 0 ? style.FrameBorderSize : 1.0f, style.FrameRounding);
         ImGui::PopID();
     }
 }

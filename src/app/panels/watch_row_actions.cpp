@@ -28,12 +28,14 @@ void edit_watch_row(const PanelContext& context, const WatchRow& row, std::strin
         context.fields.repaint_requested = true;
 }
 
-void delete_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path)
+void delete_watch_row(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path)
 {
     delete_watch_by_url(edit_target(context), config_path, row.url);
 }
 
-void watch_row_actions(const PanelContext& context, const WatchRow& row, std::string_view config_path)
+void watch_row_actions(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path)
 {
     if (ImGui::Button("열기"))
         context.open_url(watch_open_url(row.url));

@@ -15,7 +15,9 @@ std::string watch_open_url(std::string_view url);
 /// for a repaint.
 void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path);
 /// "삭제": removes every watch with the row's URL.
-void delete_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path);
+void delete_watch_row(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path);
 
 /// Draws "열기", "수정", "삭제" and the row's summary, and performs the click.
-void watch_row_actions(const PanelContext& context, const WatchRow& row, std::string_view config_path);
+void watch_row_actions(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path);
