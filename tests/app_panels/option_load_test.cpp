@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
+#include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -151,6 +153,40 @@ TEST(receive_option_result, stores_groups_and_completes_choices_from_the_typed_u
     EXPECT_EQ(form.option_choices,
         (std::unordered_map<std::string, std::string> { { "opt1", "101" }, { "opt2", "direct" } }));
     EXPECT_EQ(gate.urls, std::vector<std::string> { kUrl + "&opt2=direct" });
+}
+
+TEST(start_option_load, runs_the_loader_on_a_detached_thread_named_options_load)
+{
+    std::mutex mutex;
+    std::string name;
+    std::thread::id loader_thread;
+    OptionLoader naming = [&](const std::string&) {
+        char buffer[32] = {};
+        pthread_getname_np(pthread_self(), buffer, sizeof buffer);
+        std::lock_guard hold(mutex);
+        name = buffer;
+        loader_thread = std::this_thread::get_id();
+        return OptionGroupsOrError {};
+    };
+    WatchForm form;
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, naming);
+    frames_until_loaded(form, rx);
+    std::lock_guard hold(mutex);
+    EXPECT_EQ(name, "options-load");
+    EXPECT_NE(loader_thread, std::this_thread::get_id());
+}
+
+TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
+{
+    WatchForm form;
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, [](const std::string&) -> OptionGroupsOrError {
+        throw std::runtime_error("boom");
+    });
+    frames_until_loaded(form, rx);
+    EXPECT_FALSE(form.options_loading);
+    EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: boom");
 }
 
 TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_result)
