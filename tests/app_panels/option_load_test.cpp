@@ -82,11 +82,12 @@ TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
 {
     {
         auto [tx, rx] = make_option_channel();
-        EXPECT_EQ(rx.try_receive().state, OptionReceiver::State::Nothing);
-        EXPECT_TRUE(tx.send(OptionLoadResult { std::vector<ListingOptionGroup> {}, "u" }));
-        auto got = rx.try_receive();
-        ASSERT_EQ(got.state, OptionReceiver::State::Message);
+        EXPECT_EQ(try_receive(rx).state, ReceiveState::Nothing);
+        tx.set_value(OptionLoadResult { std::vector<ListingOptionGroup> {}, "u" });
+        auto got = try_receive(rx);
+        ASSERT_EQ(got.state, ReceiveState::Message);
         EXPECT_EQ(got.message->url, "u");
+        EXPECT_EQ(try_receive(rx).state, ReceiveState::Closed); // spent
     }
     {
         std::optional<OptionReceiver> rx;
@@ -94,14 +95,15 @@ TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
             auto [tx, receiver] = make_option_channel();
             rx.emplace(std::move(receiver));
         }
-        EXPECT_EQ(rx->try_receive().state, OptionReceiver::State::Closed);
+        EXPECT_EQ(try_receive(*rx).state, ReceiveState::Closed);
     }
     {
+        // The window dropped its end: the loader's message goes nowhere.
         auto [tx, rx] = make_option_channel();
         {
             OptionReceiver gone = std::move(rx);
         }
-        EXPECT_FALSE(tx.send(OptionLoadResult { std::unexpected(std::string("e")), "u" }));
+        EXPECT_NO_THROW(tx.set_value(OptionLoadResult { std::unexpected(std::string("e")), "u" }));
     }
 }
 
@@ -181,9 +183,8 @@ TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
     WatchForm form;
     std::optional<OptionReceiver> rx;
-    start_option_load(form, rx, kUrl, [](const std::string&) -> OptionGroupsOrError {
-        throw std::runtime_error("boom");
-    });
+    start_option_load(form, rx, kUrl,
+        [](const std::string&) -> OptionGroupsOrError { throw std::runtime_error("boom"); });
     frames_until_loaded(form, rx);
     EXPECT_FALSE(form.options_loading);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: boom");

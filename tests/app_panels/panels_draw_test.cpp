@@ -102,15 +102,15 @@ struct App {
     Clock::time_point now {};
     std::vector<std::string> opened;
 
+    bool repaint_requested = false;
+
     App()
     {
         callbacks.now = [this] { return now; };
+        callbacks.request_repaint = [this] { repaint_requested = true; };
         callbacks.open_url = [this](const std::string& url) { opened.push_back(url); };
     }
-    PanelContext context()
-    {
-        return PanelContext { form, fields, flags, &status, callbacks, nullptr };
-    }
+    PanelContext context() { return PanelContext::over(form, fields, flags, &status, callbacks); }
 };
 
 AlertRow alert(const char* kind, bool price_alert, std::optional<std::string> url)
@@ -351,7 +351,8 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
         R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
     PanelFields fields;
     ControlFlags flags;
-    pick_sound(fields, flags, cfg.string(), NotifySound::Default, NotifySound::Silent);
+    pick_sound(
+        fields.sound_override, flags, cfg.string(), NotifySound::Default, NotifySound::Silent);
     EXPECT_EQ(fields.sound_override, NotifySound::Silent);
     EXPECT_TRUE(flags.config_changed);
     EXPECT_EQ(test_support::read_file(cfg),
@@ -361,16 +362,16 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
     // The loop reloads and reports the value: the override goes.
     StatusSnapshot snapshot;
     snapshot.sound = NotifySound::Silent;
-    clear_reported_overrides(fields, snapshot);
+    clear_reported_overrides(fields.sound_override, fields.font_override, snapshot);
     EXPECT_FALSE(fields.sound_override);
 
     // The shown value again: nothing at all.
     flags.config_changed = false;
-    pick_font_size(fields, flags, cfg.string(), FontSize::Large, FontSize::Large);
+    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Large, FontSize::Large);
     EXPECT_FALSE(flags.config_changed);
     EXPECT_FALSE(fields.font_override);
 
-    pick_font_size(fields, flags, cfg.string(), FontSize::Normal, FontSize::XLarge);
+    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Normal, FontSize::XLarge);
     EXPECT_EQ(json::parse(test_support::read_file(cfg))["font_size"], "x_large");
 }
 
@@ -382,7 +383,7 @@ TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_and_raises_the_f
     for (std::string path : { std::string(), array_root.string(), (dir / "none.json").string() }) {
         PanelFields fields;
         ControlFlags flags;
-        pick_sound(fields, flags, path, NotifySound::Default, NotifySound::Mail);
+        pick_sound(fields.sound_override, flags, path, NotifySound::Default, NotifySound::Mail);
         EXPECT_EQ(fields.sound_override, NotifySound::Mail) << path;
         EXPECT_TRUE(flags.config_changed) << path;
         EXPECT_TRUE(fields.status_message.empty()) << path;
@@ -402,21 +403,21 @@ TEST(settings, autostart_and_shortcut_report_their_outcome)
             return fail("시작 폴더를 찾을 수 없습니다");
         return {};
     };
-    toggle_autostart(fields, callbacks, true);
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, true);
     EXPECT_TRUE(fields.autostart_on);
     EXPECT_EQ(fields.status_message, "시작 시 자동 실행을 켰습니다.");
-    toggle_autostart(fields, callbacks, false);
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, false);
     EXPECT_FALSE(fields.autostart_on);
     EXPECT_EQ(fields.status_message, "시작 시 자동 실행을 껐습니다.");
-    toggle_autostart(fields, callbacks, true);
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, true);
     EXPECT_FALSE(fields.autostart_on);
     EXPECT_EQ(fields.status_message, "자동 실행 설정 실패: 시작 폴더를 찾을 수 없습니다");
 
     callbacks.create_desktop_shortcut = []() -> Result<void> { return {}; };
-    make_desktop_shortcut(fields, callbacks);
+    make_desktop_shortcut(fields.status_message, callbacks);
     EXPECT_EQ(fields.status_message, "바탕화면에 바로가기를 만들었습니다.");
     callbacks.create_desktop_shortcut = []() -> Result<void> { return fail("권한 없음"); };
-    make_desktop_shortcut(fields, callbacks);
+    make_desktop_shortcut(fields.status_message, callbacks);
     EXPECT_EQ(fields.status_message, "바로가기 생성 실패: 권한 없음");
 }
 
@@ -527,7 +528,7 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
         { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt }, cfg.string());
     EXPECT_EQ(app.fields.editing_id, "w");
     EXPECT_TRUE(app.fields.settings_open);
-    EXPECT_TRUE(app.fields.repaint_requested);
+    EXPECT_TRUE(app.repaint_requested);
     EXPECT_TRUE(app.form.buy_side);
     EXPECT_EQ(app.form.limit_price, "5000");
     EXPECT_EQ(app.fields.status_message, "설정 창의 폼에서 수정 후 '수정 저장'을 누르세요.");

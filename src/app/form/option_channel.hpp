@@ -1,108 +1,47 @@
 #pragma once
 // The one-shot channel between a filter-option loader thread and the window:
-// one message at most, sent without blocking and received without blocking.
-// Either end may go first; a message sent after the receiver is gone is
-// discarded, and a sender that goes without sending closes the channel.
+// a promise and its future. The loader sets the one message; the window polls
+// the future without blocking. A message set after the window dropped its
+// end is discarded with the shared state; a loader that ends without a
+// message leaves a broken promise, which the window sees as a closed channel.
 
 #include "app/window_records.hpp"
 
-#include <memory>
-#include <mutex>
+#include <chrono>
+#include <future>
 #include <optional>
 #include <utility>
 
-namespace option_channel_detail {
-struct Slot {
-    std::mutex mutex;
-    std::optional<OptionLoadResult> message; // guarded by mutex
-    bool sender_gone = false; // guarded by mutex
-    bool receiver_gone = false; // guarded by mutex
-};
-} // namespace option_channel_detail
-
-/// The loader's end: sends the one message.
-class OptionSender {
-public:
-    explicit OptionSender(std::shared_ptr<option_channel_detail::Slot> slot)
-        : slot_(std::move(slot))
-    { }
-    OptionSender(OptionSender&&) noexcept = default;
-    OptionSender& operator=(OptionSender&&) = delete;
-    OptionSender(const OptionSender&) = delete;
-    ~OptionSender()
-    {
-        if (!slot_)
-            return;
-        std::lock_guard hold(slot_->mutex);
-        slot_->sender_gone = true;
-    }
-
-    /// False when the receiver is gone; the message is then discarded.
-    bool send(OptionLoadResult message)
-    {
-        std::lock_guard hold(slot_->mutex);
-        if (slot_->receiver_gone || slot_->message)
-            return false;
-        slot_->message = std::move(message);
-        return true;
-    }
-
-private:
-    std::shared_ptr<option_channel_detail::Slot> slot_;
-};
-
-/// The window's end: polled once per frame.
-class OptionReceiver {
-public:
-    enum class State { Nothing, Closed, Message };
-    struct Received {
-        State state = State::Nothing;
-        std::optional<OptionLoadResult> message;
-    };
-
-    explicit OptionReceiver(std::shared_ptr<option_channel_detail::Slot> slot)
-        : slot_(std::move(slot))
-    { }
-    OptionReceiver(OptionReceiver&&) noexcept = default;
-    OptionReceiver& operator=(OptionReceiver&& other) noexcept
-    {
-        if (this != &other) {
-            release();
-            slot_ = std::move(other.slot_);
-        }
-        return *this;
-    }
-    OptionReceiver(const OptionReceiver&) = delete;
-    ~OptionReceiver() { release(); }
-
-    /// The message when it has come, Closed when the sender went without
-    /// one, else Nothing. Never blocks.
-    Received try_receive()
-    {
-        std::lock_guard hold(slot_->mutex);
-        if (slot_->message) {
-            Received received { State::Message, std::move(slot_->message) };
-            slot_->message.reset();
-            return received;
-        }
-        return { slot_->sender_gone ? State::Closed : State::Nothing, std::nullopt };
-    }
-
-private:
-    void release()
-    {
-        if (!slot_)
-            return;
-        std::lock_guard hold(slot_->mutex);
-        slot_->receiver_gone = true;
-        slot_->message.reset();
-    }
-
-    std::shared_ptr<option_channel_detail::Slot> slot_;
-};
+/// The loader's end.
+using OptionSender = std::promise<OptionLoadResult>;
+/// The window's end (`WatcherApp::option_rx` holds one).
+using OptionReceiver = std::future<OptionLoadResult>;
 
 inline std::pair<OptionSender, OptionReceiver> make_option_channel()
 {
-    auto slot = std::make_shared<option_channel_detail::Slot>();
-    return { OptionSender(slot), OptionReceiver(slot) };
+    OptionSender sender;
+    OptionReceiver receiver = sender.get_future();
+    return { std::move(sender), std::move(receiver) };
+}
+
+enum class ReceiveState { Nothing, Closed, Message };
+
+struct Received {
+    ReceiveState state = ReceiveState::Nothing;
+    std::optional<OptionLoadResult> message;
+};
+
+/// The message when it has come, Closed when the loader ended without one,
+/// else Nothing. Never blocks; after Message or Closed the future is spent.
+inline Received try_receive(OptionReceiver& receiver)
+{
+    if (!receiver.valid())
+        return { ReceiveState::Closed, std::nullopt };
+    if (receiver.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return { ReceiveState::Nothing, std::nullopt };
+    try {
+        return { ReceiveState::Message, receiver.get() };
+    } catch (const std::future_error&) {
+        return { ReceiveState::Closed, std::nullopt };
+    }
 }

@@ -27,11 +27,11 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
     try {
         pthread_setname_np(pthread_self(), "options-load");
         OptionGroupsOrError result = loader ? loader(url) : load_site_options(url);
-        sender.send(OptionLoadResult { std::move(result), std::move(url) });
+        sender.set_value(OptionLoadResult { std::move(result), std::move(url) });
     } catch (const std::exception& e) {
         // The window learns of the failure through the message, as of any other.
         try {
-            sender.send(OptionLoadResult {
+            sender.set_value(OptionLoadResult {
                 std::unexpected(fmt::format("페이지를 불러오지 못했습니다: {}", e.what())), url });
         } catch (...) { }
     } catch (...) { }
@@ -69,12 +69,12 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
 {
     if (!option_rx)
         return;
-    auto received = option_rx->try_receive();
-    if (received.state == OptionReceiver::State::Nothing)
+    auto received = try_receive(*option_rx);
+    if (received.state == ReceiveState::Nothing)
         return;
     option_rx.reset();
     form.options_loading = false;
-    if (received.state == OptionReceiver::State::Closed || !received.message)
+    if (received.state == ReceiveState::Closed || !received.message)
         return;
     OptionLoadResult& message = *received.message;
     if (message.url != form.options_url)

@@ -33,8 +33,9 @@ inline constexpr std::chrono::milliseconds kOptionLoadDebounce { 800 };
 OptionGroupsOrError load_site_options(std::string_view url,
     const platform::BrowserPathTable& table = platform::browser_install_paths());
 
-/// The body of the "options-load" thread: runs `loader`, sends the result
-/// with the URL; a gone receiver makes the send a no-op. Catches everything.
+/// The body of the "options-load" thread: runs `loader` and sets the result
+/// with the URL (discarded when the window has dropped its end). Catches
+/// everything.
 void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader);
 
 /// Starts a load for the trimmed URL unless it is empty or a load is under

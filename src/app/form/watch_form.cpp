@@ -281,7 +281,7 @@ bool watch_form_grid(const PanelContext& context, float field_width)
 
 void watch_form_buttons(const PanelContext& context, std::string_view config_path)
 {
-    PanelFields& fields = context.fields;
+    const PanelContext& fields = context;
     FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();
@@ -305,7 +305,7 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
 
 void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot)
 {
-    PanelFields& fields = context.fields;
+    const PanelContext& fields = context;
     settings_header(fields.settings_open);
     ImGui::Separator();
     sound_font_settings(context, snapshot);

@@ -3,23 +3,21 @@
 // read and change, handed to their drawing functions explicitly so that they
 // do not depend on the application record.
 //
-// The shell keeps one `WatchForm` and one `PanelFields` in its application
-// record (they are the record's `form`, `status_message`, `editing_id`,
+// The shell builds a `PanelContext` every frame from these fields of its
+// application record: `form`, `status_message`, `editing_id`,
 // `settings_open`, `autostart_on`, `font_override`, `sound_override`,
-// `last_check_now` and `option_rx`), fills `PanelCallbacks` once with the
-// desktop integration's functions, and builds a `PanelContext` every frame
-// from them, the shared status and the flags.
+// `last_check_now`, `option_rx`, the shared status and the flags; and it
+// fills `PanelCallbacks` once with the desktop integration's functions.
 //
 // Per frame the shell calls, in its frame order:
-//  - `option_load_frame_steps(form, fields.option_rx, fields.editing_id.has_value(),
+//  - `option_load_frame_steps(form, option_rx, editing_id.has_value(),
 //    steady_clock::now(), callbacks.option_loader)` where the frame applies
 //    option results and starts the debounced load;
 //  - in the central content: `watch_form_section(context, snapshot)` inside
-//    the settings frame while `fields.settings_open`, then
+//    the settings frame while `settings_open`, then
 //    `watch_list_panel(context, snapshot)`, and after the separator
-//    `recent_alerts_panel(context, snapshot)`;
-//  - afterwards: the next frame at once when `fields.repaint_requested`
-//    (then cleared).
+//    `recent_alerts_panel(context, snapshot)` (or its two halves
+//    `recent_alerts_header` and `recent_alert_list`).
 // For Korean typing see app/form/korean_input.hpp.
 
 #include "app/form/option_channel.hpp"
@@ -35,7 +33,9 @@
 
 struct ImFont;
 
-/// The application record's fields that the panels and the form use.
+/// The application record's fields that the panels and the form use, for
+/// code that holds them together (the tests do); `PanelContext` takes them
+/// one by one.
 struct PanelFields {
     /// Result line of the last form or row action; empty shows nothing.
     std::string status_message;
@@ -52,8 +52,6 @@ struct PanelFields {
     std::optional<std::chrono::steady_clock::time_point> last_check_now;
     /// The filter-option load in progress.
     std::optional<OptionReceiver> option_rx;
-    /// Set when an action wants the next frame at once; the shell clears it.
-    bool repaint_requested = false;
 };
 
 /// The desktop integration's functions, as the panels call them. An empty
@@ -64,6 +62,8 @@ struct PanelCallbacks {
     std::function<void(NotifySound sound)> preview_sound;
     std::function<Result<void>(bool enable)> set_autostart;
     std::function<Result<void>()> create_desktop_shortcut;
+    /// Asks the shell for the next frame at once.
+    std::function<void()> request_repaint;
     /// The option loader threads run; empty means `load_site_options`.
     OptionLoader option_loader;
     /// The monotonic clock (a seam for tests); empty means steady_clock.
@@ -73,13 +73,30 @@ struct PanelCallbacks {
 /// One frame's view of everything above.
 struct PanelContext {
     WatchForm& form;
-    PanelFields& fields;
+    std::string& status_message;
+    std::optional<std::string>& editing_id;
+    bool& settings_open;
+    bool& autostart_on;
+    std::optional<FontSize>& font_override;
+    std::optional<NotifySound>& sound_override;
+    std::optional<std::chrono::steady_clock::time_point>& last_check_now;
+    std::optional<OptionReceiver>& option_rx;
     ControlFlags& flags;
     /// The shared status: only `recent_alerts` is ever emptied through it.
-    PoisonLock<SharedStatus>* status = nullptr;
+    PoisonLock<SharedStatus>* status;
     const PanelCallbacks& callbacks;
     /// The monospace font for times and prices; nullptr uses the current font.
     ImFont* monospace = nullptr;
+
+    /// A context over fields held together.
+    static PanelContext over(WatchForm& form, PanelFields& fields, ControlFlags& flags,
+        PoisonLock<SharedStatus>* status, const PanelCallbacks& callbacks,
+        ImFont* monospace = nullptr)
+    {
+        return PanelContext { form, fields.status_message, fields.editing_id, fields.settings_open,
+            fields.autostart_on, fields.font_override, fields.sound_override, fields.last_check_now,
+            fields.option_rx, flags, status, callbacks, monospace };
+    }
 
     std::chrono::steady_clock::time_point now() const
     {
@@ -89,5 +106,10 @@ struct PanelContext {
     {
         if (callbacks.open_url)
             callbacks.open_url(url);
+    }
+    void request_repaint() const
+    {
+        if (callbacks.request_repaint)
+            callbacks.request_repaint();
     }
 };

@@ -63,14 +63,14 @@ void recent_alerts_header(const PanelContext& context, const std::vector<AlertRo
     ImGui::SameLine();
     auto now = context.now();
     bool paused = context.flags.paused.load();
-    bool enabled = check_now_enabled(paused, context.fields.last_check_now, now);
+    bool enabled = check_now_enabled(paused, context.last_check_now, now);
     ImGui::BeginDisabled(!enabled);
     if (ImGui::SmallButton("지금 불러오기") && enabled) {
-        context.fields.last_check_now = now;
+        context.last_check_now = now;
         context.flags.check_now.store(true);
     }
     ImGui::EndDisabled();
-    hover_text(check_now_hover(paused, context.fields.last_check_now, now));
+    hover_text(check_now_hover(paused, context.last_check_now, now));
 
     if (!recent_alerts.empty()) {
         ImGui::SameLine();
@@ -151,13 +151,18 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
 void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot)
 {
     recent_alerts_header(context, snapshot.recent_alerts);
+    recent_alert_list(context, snapshot);
+}
+
+void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot)
+{
     if (snapshot.recent_alerts.empty()) {
         space(6.0f);
         weak_text("아직 알림이 없습니다.");
         return;
     }
     space(4.0f);
-    float size = alert_text_size(context.fields.font_override.value_or(snapshot.font_size));
+    float size = alert_text_size(context.font_override.value_or(snapshot.font_size));
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 2.0f));
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
     if (ImGui::BeginTable("recent_alerts_grid", 7, flags)) {

@@ -35,5 +35,7 @@ void clear_alerts_button(PoisonLock<SharedStatus>* status);
 /// The rows of the alert grid, each cell at `size` points but the button.
 void alert_rows(
     const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size);
-/// The header and below it the grid, or "아직 알림이 없습니다.".
+/// The grid of alert rows at the shown text size, or "아직 알림이 없습니다.".
+void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot);
+/// The header and below it the alert list.
 void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot);

@@ -93,53 +93,54 @@ bool write_config_setting(
     return write_config_value(config_path, *document).has_value();
 }
 
-void pick_sound(PanelFields& fields, ControlFlags& flags, std::string_view config_path,
-    NotifySound shown, NotifySound picked)
+void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
+    std::string_view config_path, NotifySound shown, NotifySound picked)
 {
     if (picked == shown)
         return;
-    fields.sound_override = picked;
+    sound_override = picked;
     write_config_setting(config_path, "sound", notify_sound_to_value(picked));
     // Raised also when nothing was written: the loop rereads the file.
     flags.config_changed.store(true);
 }
 
-void pick_font_size(PanelFields& fields, ControlFlags& flags, std::string_view config_path,
-    FontSize shown, FontSize picked)
+void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
+    std::string_view config_path, FontSize shown, FontSize picked)
 {
     if (picked == shown)
         return;
-    fields.font_override = picked;
+    font_override = picked;
     write_config_setting(config_path, "font_size", font_size_to_value(picked));
     flags.config_changed.store(true);
 }
 
-void clear_reported_overrides(PanelFields& fields, const StatusSnapshot& snapshot)
+void clear_reported_overrides(std::optional<NotifySound>& sound_override,
+    std::optional<FontSize>& font_override, const StatusSnapshot& snapshot)
 {
-    if (fields.sound_override == snapshot.sound)
-        fields.sound_override.reset();
-    if (fields.font_override == snapshot.font_size)
-        fields.font_override.reset();
+    if (sound_override == snapshot.sound)
+        sound_override.reset();
+    if (font_override == snapshot.font_size)
+        font_override.reset();
 }
 
-void toggle_autostart(PanelFields& fields, const PanelCallbacks& callbacks, bool enable)
+void toggle_autostart(
+    bool& autostart_on, std::string& status_message, const PanelCallbacks& callbacks, bool enable)
 {
     Result<void> done = callbacks.set_autostart ? callbacks.set_autostart(enable) : fail("");
     if (!done) {
-        fields.status_message = fmt::format("자동 실행 설정 실패: {}", done.error().message());
+        status_message = fmt::format("자동 실행 설정 실패: {}", done.error().message());
         return;
     }
-    fields.autostart_on = enable;
-    fields.status_message
-        = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
+    autostart_on = enable;
+    status_message = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
 }
 
-void make_desktop_shortcut(PanelFields& fields, const PanelCallbacks& callbacks)
+void make_desktop_shortcut(std::string& status_message, const PanelCallbacks& callbacks)
 {
     Result<void> done
         = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
-    fields.status_message = done ? std::string("바탕화면에 바로가기를 만들었습니다.")
-                                 : fmt::format("바로가기 생성 실패: {}", done.error().message());
+    status_message = done ? std::string("바탕화면에 바로가기를 만들었습니다.")
+                          : fmt::format("바로가기 생성 실패: {}", done.error().message());
 }
 
 void settings_header(bool& settings_open)
@@ -166,14 +167,15 @@ void settings_header(bool& settings_open)
 
 void sound_font_settings(const PanelContext& context, const StatusSnapshot& snapshot)
 {
-    PanelFields& fields = context.fields;
+    const PanelContext& fields = context;
     MinRowHeight row(26.0f);
 
     caption("알림음:");
     ImGui::SameLine();
     NotifySound shown_sound = fields.sound_override.value_or(snapshot.sound);
     if (auto picked = choice_combo("##notify_sound", kSoundChoices, shown_sound))
-        pick_sound(fields, context.flags, snapshot.config_path_text, shown_sound, *picked);
+        pick_sound(
+            fields.sound_override, context.flags, snapshot.config_path_text, shown_sound, *picked);
     if (fields.sound_override == snapshot.sound)
         fields.sound_override.reset();
     ImGui::SameLine();
@@ -186,24 +188,25 @@ void sound_font_settings(const PanelContext& context, const StatusSnapshot& snap
     ImGui::SameLine();
     FontSize shown_size = fields.font_override.value_or(snapshot.font_size);
     if (auto picked = choice_combo("##alert_font", kFontChoices, shown_size))
-        pick_font_size(fields, context.flags, snapshot.config_path_text, shown_size, *picked);
+        pick_font_size(
+            fields.font_override, context.flags, snapshot.config_path_text, shown_size, *picked);
     if (fields.font_override == snapshot.font_size)
         fields.font_override.reset();
 }
 
 void startup_and_shortcut_settings(const PanelContext& context)
 {
-    PanelFields& fields = context.fields;
+    const PanelContext& fields = context;
     MinRowHeight row(26.0f);
     caption("실행:");
     ImGui::SameLine();
     bool checked = fields.autostart_on;
     if (ImGui::Checkbox(kAutostartLabel, &checked))
-        toggle_autostart(fields, context.callbacks, checked);
+        toggle_autostart(fields.autostart_on, fields.status_message, context.callbacks, checked);
     hover_text(kAutostartHover);
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 8.0f);
     if (ImGui::Button("바탕화면 바로가기"))
-        make_desktop_shortcut(fields, context.callbacks);
+        make_desktop_shortcut(fields.status_message, context.callbacks);
     hover_text("바탕화면에 토링이 바로가기를 만듭니다");
 }
 

@@ -31,20 +31,22 @@ bool write_config_setting(
 
 /// A pick in the sound combo: when it differs from the shown sound, sets the
 /// override, writes "sound" and raises `config_changed`.
-void pick_sound(PanelFields& fields, ControlFlags& flags, std::string_view config_path,
-    NotifySound shown, NotifySound picked);
+void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
+    std::string_view config_path, NotifySound shown, NotifySound picked);
 /// The same for the text-size combo and "font_size".
-void pick_font_size(PanelFields& fields, ControlFlags& flags, std::string_view config_path,
-    FontSize shown, FontSize picked);
+void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
+    std::string_view config_path, FontSize shown, FontSize picked);
 /// Clears each override that the snapshot now reports.
-void clear_reported_overrides(PanelFields& fields, const StatusSnapshot& snapshot);
+void clear_reported_overrides(std::optional<NotifySound>& sound_override,
+    std::optional<FontSize>& font_override, const StatusSnapshot& snapshot);
 
 /// The checkbox was toggled to `enable`: calls `set_autostart` and sets the
 /// state and the message ("시작 시 자동 실행을 켰습니다." / "…껐습니다." /
 /// "자동 실행 설정 실패: {}").
-void toggle_autostart(PanelFields& fields, const PanelCallbacks& callbacks, bool enable);
+void toggle_autostart(
+    bool& autostart_on, std::string& status_message, const PanelCallbacks& callbacks, bool enable);
 /// "바탕화면 바로가기": "바탕화면에 바로가기를 만들었습니다." or "바로가기 생성 실패: {}".
-void make_desktop_shortcut(PanelFields& fields, const PanelCallbacks& callbacks);
+void make_desktop_shortcut(std::string& status_message, const PanelCallbacks& callbacks);
 
 /// The header row: "설정", "열림", and "닫기", which clears `settings_open`.
 void settings_header(bool& settings_open);

@@ -9,8 +9,8 @@
 namespace {
 FormEditTarget edit_target(const PanelContext& context)
 {
-    return FormEditTarget { context.form, context.fields.editing_id, context.fields.settings_open,
-        context.fields.status_message, context.flags.config_changed, context.status };
+    return FormEditTarget { context.form, context.editing_id, context.settings_open,
+        context.status_message, context.flags.config_changed, context.status };
 }
 } // namespace
 
@@ -25,7 +25,7 @@ std::string watch_open_url(std::string_view url)
 void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path)
 {
     if (load_watch_for_edit(edit_target(context), config_path, row.id))
-        context.fields.repaint_requested = true;
+        context.request_repaint();
 }
 
 void delete_watch_row(
