@@ -255,3 +255,44 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
     option_load_frame_steps(form, rx, false, t0 + 1h, loader);
     EXPECT_FALSE(form.options_loading);
 }
+
+TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
+{
+    OptionLoads loads;
+    auto stop = loads.stop_signal();
+    std::atomic<bool> saw_stop = false;
+    OptionLoader until_stopped = [&](const std::string&) {
+        while (!stop->load())
+            std::this_thread::sleep_for(1ms);
+        saw_stop = true;
+        return OptionGroupsOrError { std::unexpected(std::string("stopped")) };
+    };
+    WatchForm form;
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, until_stopped, loads);
+    EXPECT_EQ(loads.running(), 1u);
+    EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
+    EXPECT_TRUE(saw_stop);
+    EXPECT_EQ(loads.running(), 0u);
+}
+
+TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
+{
+    OptionLoads loads;
+    GatedLoader gate;
+    WatchForm form;
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
+    EXPECT_FALSE(loads.stop_and_wait(20ms));
+    EXPECT_TRUE(loads.stop_requested());
+    gate.release();
+    EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
+}
+
+TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
+{
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    auto result = load_site_options(kUrl, platform::BrowserPathTable {}, stop);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "페이지를 불러오지 못했습니다: 렌더 중단");
+}

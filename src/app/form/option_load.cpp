@@ -7,11 +7,21 @@
 #include <pthread.h>
 #include <thread>
 
-OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table)
+OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table,
+    std::shared_ptr<const std::atomic<bool>> stop)
 {
+    auto stopped = [&] { return stop && stop->load(); };
+    const auto stopped_error
+        = std::unexpected(std::string("페이지를 불러오지 못했습니다: 렌더 중단"));
+    if (stopped())
+        return stopped_error;
     auto engine = fetch::EdgeEngine::create(table);
     if (!engine)
         return std::unexpected(engine.error().message());
+    // FIXME: hand `stop` to the engine as its stop signal once it has one, so
+    // that a render in progress gives up too and not only one yet to begin.
+    if (stopped())
+        return stopped_error;
     auto html = engine->render_page(url);
     if (!html)
         return std::unexpected(
@@ -22,11 +32,15 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
     // The engine goes here: its browser is shut down and its profile removed.
 }
 
-void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader)
+void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader,
+    OptionLoads::Ticket ticket, std::shared_ptr<const std::atomic<bool>> stop)
 {
+    (void)ticket; // held until the thread ends
     try {
         pthread_setname_np(pthread_self(), "options-load");
-        OptionGroupsOrError result = loader ? loader(url) : load_site_options(url);
+        OptionGroupsOrError result = loader
+            ? loader(url)
+            : load_site_options(url, platform::browser_install_paths(), std::move(stop));
         sender.set_value(OptionLoadResult { std::move(result), std::move(url) });
     } catch (const std::exception& e) {
         // The window learns of the failure through the message, as of any other.
@@ -38,7 +52,7 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
 }
 
 void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx,
-    std::string_view url, OptionLoader loader)
+    std::string_view url, OptionLoader loader, const OptionLoads& loads)
 {
     std::string trimmed(trim_space(url));
     if (trimmed.empty() || form.options_loading)
@@ -56,7 +70,8 @@ void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx
     form.options_loading = true;
     form.options_error.reset();
     try {
-        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader))
+        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader),
+            loads.enter(), loads.stop_signal())
             .detach();
     } catch (...) {
         option_rx.reset();

@@ -18,6 +18,9 @@
 //    `watch_list_panel(context, snapshot)`, and after the separator
 //    `recent_alerts_panel(context, snapshot)` (or its two halves
 //    `recent_alerts_header` and `recent_alert_list`).
+// When the window closes for good the shell calls
+// `window_option_loads().stop_and_wait(std::chrono::seconds(3))`, so that a
+// load still running ends its browser before the process goes.
 // For Korean typing see app/form/korean_input.hpp.
 
 #include "app/form/option_channel.hpp"
