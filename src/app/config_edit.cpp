@@ -187,7 +187,7 @@ std::string local_watch_id(std::string_view trimmed_url)
     // another's hashed input.
     std::string input(trimmed_url);
     input += '\xff';
-    return fmt::format("local-{:x}", siphash13(0, 0, input));
+    return fmt::format("local-{:x}", siphash13_zero_key(input));
 }
 
 const json* find_watch_by_id(const json& watches, std::string_view id)

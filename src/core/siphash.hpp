@@ -82,3 +82,9 @@ inline std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, std::string_v
     s.round();
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
+
+/// SipHash-1-3 with both key halves zero (watch ids and fingerprints).
+inline std::uint64_t siphash13_zero_key(std::string_view bytes)
+{
+    return siphash13(0, 0, bytes);
+}

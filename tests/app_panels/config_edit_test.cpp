@@ -43,8 +43,8 @@ const std::string kUrl = "https://www.barotem.com/product/lists/7?sell=sell&opt1
 TEST(local_watch_id, is_siphash13_of_the_url_and_a_final_ff_in_lower_hex)
 {
     // Reference digests of SipHash-1-3 with zero keys.
-    EXPECT_EQ(siphash13(0, 0, "abc"), 0xc03bc3a0042630f2ULL);
-    EXPECT_EQ(siphash13(0, 0, "abcdefgh12345"), 0xd5e575d748e96ec0ULL);
+    EXPECT_EQ(siphash13_zero_key("abc"), 0xc03bc3a0042630f2ULL);
+    EXPECT_EQ(siphash13_zero_key("abcdefgh12345"), 0xd5e575d748e96ec0ULL);
     EXPECT_EQ(local_watch_id("https://www.barotem.com/product/lists/1?sell=sell"),
         "local-8cbf4fbab3c62e29");
 }
