@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& m = *manifest;
     nlohmann::json object { { "version", m.version }, { "url", m.url }, { "sha256", m.sha256 },
         { "notes", m.notes }, { "force", m.force }, { "sig", m.sig } };
-    nlohmann::json positional = nlohmann::json::array({ m.version, m.url, m.sha256, m.notes, m.force, m.sig });
+    nlohmann::json positional
+        = nlohmann::json::array({ m.version, m.url, m.sha256, m.notes, m.force, m.sig });
     // Accepted texts are valid UTF-8, so dumping cannot throw.
     auto from_object = UpdateManifest::deserialize(object.dump());
     auto from_array = UpdateManifest::deserialize(positional.dump());

@@ -31,13 +31,14 @@ Result<unsigned> permission_bits(const std::filesystem::path& path);
 /// Creates the file `path`, which must not exist yet (not even as a symbolic
 /// link), with exactly the permission bits `mode`, and writes `content` to
 /// disk. A partly written file is removed.
-Result<void> write_new_file(const std::filesystem::path& path, std::string_view content, unsigned mode);
+Result<void> write_new_file(
+    const std::filesystem::path& path, std::string_view content, unsigned mode);
 
 /// Starts `program` with `args` (argv[1]…), the inherited environment plus
 /// `env_name`=`env_value`, and no descriptor beyond the standard three, and
 /// does not wait for it. Fails when the program cannot be started at all.
-Result<void> start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
-    std::string_view env_name, std::string_view env_value);
+Result<void> start_program(const std::filesystem::path& program,
+    const std::vector<std::string>& args, std::string_view env_name, std::string_view env_value);
 
 /// Flushes standard output and standard error, then ends the process at once
 /// with `code`: no destructors run and other threads are not waited for.

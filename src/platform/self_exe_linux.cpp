@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -63,7 +63,7 @@ Result<void> rename_file(const fs::path& from, const fs::path& to)
 
 Result<unsigned> permission_bits(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0)
         return std::unexpected(os_error(errno));
     return static_cast<unsigned>(st.st_mode & 07777);
@@ -138,7 +138,8 @@ Result<void> start_program(const fs::path& program, const std::vector<std::strin
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
+    int rc
+        = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0)

@@ -66,9 +66,10 @@ std::expected<std::string, HttpFailure> http_get(const HttpGet& request)
         return std::move(sink.body);
 
     if (sink.over_limit)
-        return std::unexpected(HttpFailure { true,
-            fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
-    std::string why = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+        return std::unexpected(
+            HttpFailure { true, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
+    std::string why
+        = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
     // A connection lost while the body arrived is a failed read of the body;
     // the time limit always counts as a failed request.
     bool in_body = sink.body_started && code != CURLE_OPERATION_TIMEDOUT;

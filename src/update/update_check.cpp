@@ -23,7 +23,8 @@ Result<std::string> manifest_url()
 {
     if (auto value = platform::real_env("QUORVEL_MANIFEST_URL");
         value && is_valid_utf8(*value) && !trim_space(*value).empty()) {
-        fmt::print(stderr, "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → {}\n",
+        fmt::print(stderr,
+            "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → {}\n",
             *value);
         return *value;
     }
@@ -33,9 +34,11 @@ Result<std::string> manifest_url()
     return fmt::format("https://{}{}", kUpdateServerHost, kManifestPath);
 }
 
-Result<UpdateManifest> fetch_manifest_from(const std::string& url, std::chrono::milliseconds timeout)
+Result<UpdateManifest> fetch_manifest_from(
+    const std::string& url, std::chrono::milliseconds timeout)
 {
-    auto body = http_get(HttpGet { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
+    auto body
+        = http_get(HttpGet { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
     if (!body) {
         if (body.error().in_body)
             return fail_fmt("매니페스트 본문 읽기 실패: {}", body.error().message);
@@ -61,20 +64,22 @@ Result<void> verify_manifest(const UpdateManifest& manifest, std::string_view pu
 {
     auto key = hex_decode(public_key_hex);
     auto sig = hex_decode(manifest.sig);
-    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES || !sig || sig->size() != crypto_sign_BYTES
-        || !sodium_ready())
+    if (!key || key->size() != crypto_sign_PUBLICKEYBYTES || !sig
+        || sig->size() != crypto_sign_BYTES || !sodium_ready())
         return fail(kSignatureFailure);
-    std::string message = fmt::format("{}\n{}\n{}", manifest.version, manifest.url, manifest.sha256);
+    std::string message
+        = fmt::format("{}\n{}\n{}", manifest.version, manifest.url, manifest.sha256);
     // libsodium's verification is the strict one: it rejects a non-canonical
     // scalar and small-order points for R and for the key.
-    if (crypto_sign_verify_detached(sig->data(), reinterpret_cast<const unsigned char*>(message.data()),
-            message.size(), key->data())
+    if (crypto_sign_verify_detached(sig->data(),
+            reinterpret_cast<const unsigned char*>(message.data()), message.size(), key->data())
         != 0)
         return fail(kSignatureFailure);
     return {};
 }
 
-Result<std::optional<UpdateManifest>> offer_of(const UpdateManifest& manifest, std::string_view public_key_hex)
+Result<std::optional<UpdateManifest>> offer_of(
+    const UpdateManifest& manifest, std::string_view public_key_hex)
 {
     TRY_VOID(verify_manifest(manifest, public_key_hex));
     if (version_is_newer(manifest.version, kRunningVersion))

@@ -28,7 +28,8 @@ inline constexpr std::string_view kManifestPath = "/api/quorvel/manifest";
 Result<std::string> manifest_url();
 
 /// Fetches and reads the manifest at `url` within `timeout`.
-Result<UpdateManifest> fetch_manifest_from(const std::string& url, std::chrono::milliseconds timeout);
+Result<UpdateManifest> fetch_manifest_from(
+    const std::string& url, std::chrono::milliseconds timeout);
 
 /// Fetches and reads the manifest at manifest_url(). When no address is known
 /// it fails at once, without any request.
@@ -42,7 +43,8 @@ Result<void> verify_manifest(const UpdateManifest& manifest, std::string_view pu
 /// The offer of a fetched manifest: its signature verified with
 /// `public_key_hex`, then the manifest when it is newer than the running
 /// version, none otherwise.
-Result<std::optional<UpdateManifest>> offer_of(const UpdateManifest& manifest, std::string_view public_key_hex);
+Result<std::optional<UpdateManifest>> offer_of(
+    const UpdateManifest& manifest, std::string_view public_key_hex);
 
 /// fetch_manifest, then offer_of with the built-in key.
 Result<std::optional<UpdateManifest>> check_for_update();

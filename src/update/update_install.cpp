@@ -25,8 +25,13 @@ std::string display_path(const fs::path& path)
     std::size_t i = 0;
     while (i < raw.size()) {
         auto c = static_cast<unsigned char>(raw[i]);
-        std::size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len > 0 && i + len <= raw.size() && is_valid_utf8(std::string_view(raw).substr(i, len))) {
+        std::size_t len = c < 0x80 ? 1
+            : (c & 0xE0) == 0xC0   ? 2
+            : (c & 0xF0) == 0xE0   ? 3
+            : (c & 0xF8) == 0xF0   ? 4
+                                   : 0;
+        if (len > 0 && i + len <= raw.size()
+            && is_valid_utf8(std::string_view(raw).substr(i, len))) {
             out.append(raw, i, len);
             i += len;
         } else {
@@ -49,14 +54,18 @@ bool same_digest(std::string_view expected, std::string_view actual)
     if (expected.size() != actual.size())
         return false;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower
+            = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
         if (lower(expected[i]) != lower(actual[i]))
             return false;
     }
     return true;
 }
 
-fs::path notice_path() { return data_dir() / "update_notice.txt"; }
+fs::path notice_path()
+{
+    return data_dir() / "update_notice.txt";
+}
 
 bool already_tried(std::string_view version, const Result<fs::path>& exe)
 {
@@ -67,7 +76,8 @@ bool already_tried(std::string_view version, const Result<fs::path>& exe)
 
 Result<void> relaunch_installed(const fs::path& exe, std::string_view version)
 {
-    return platform::start_program(exe, platform::current_arguments(), "QUORVEL_UPDATED_TO", version);
+    return platform::start_program(
+        exe, platform::current_arguments(), "QUORVEL_UPDATED_TO", version);
 }
 
 void cleanup_update_leftovers(const fs::path& exe)
@@ -104,7 +114,9 @@ std::optional<UpdateNotice> take_update_notice()
     std::string_view all = *text;
     auto line_feed = all.find('\n');
     std::string_view version = trim_space(all.substr(0, line_feed));
-    std::string_view notes = line_feed == std::string_view::npos ? std::string_view() : trim_space(all.substr(line_feed + 1));
+    std::string_view notes = line_feed == std::string_view::npos
+        ? std::string_view()
+        : trim_space(all.substr(line_feed + 1));
     if (version.empty())
         return std::nullopt;
     return UpdateNotice { std::string(version), std::string(notes) };
@@ -144,7 +156,8 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
     std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
     if (!sodium_ready())
         return Error("sha256 계산 실패: libsodium 초기화 실패");
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(body->data()), body->size());
+    crypto_hash_sha256(
+        digest.data(), reinterpret_cast<const unsigned char*>(body->data()), body->size());
     std::string actual = to_hex(digest);
     if (!same_digest(manifest.sha256, actual))
         return Error(fmt::format("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual));
@@ -176,13 +189,16 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
         auto restored = steps.rename(old_path, exe);
         if (restored) {
             remove_quietly(new_path);
-            return Error(fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
+            return Error(
+                fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
         }
         fmt::print(stderr,
-            "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 파일을 {} 로 "
+            "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
+            "파일을 {} 로 "
             "직접 옮겨 복구하세요.\n",
             last_error, restored.error().message(), display_path(old_path), display_path(exe));
-        return Error(fmt::format("실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path)));
+        return Error(fmt::format(
+            "실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path)));
     }
 
     write_update_state(exe, manifest.version);
@@ -191,12 +207,16 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
     std::fflush(stdout);
     std::fflush(stderr);
     if (auto started = steps.relaunch(exe, manifest.version); !started)
-        return Error(fmt::format("재실행 실패: {} (다음 실행부터 새 버전이 적용됩니다)", started.error().message()));
+        return Error(fmt::format(
+            "재실행 실패: {} (다음 실행부터 새 버전이 적용됩니다)", started.error().message()));
     steps.exit(0);
     return Error("재실행 후 종료 실패");
 }
 
-Error apply_update(const UpdateManifest& manifest) { return apply_update(manifest, InstallSteps {}); }
+Error apply_update(const UpdateManifest& manifest)
+{
+    return apply_update(manifest, InstallSteps {});
+}
 
 void run_self_update(const InstallSteps& steps)
 {
@@ -215,19 +235,24 @@ void run_self_update(const InstallSteps& steps)
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
         fmt::print(stderr,
-            "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 건너뜁니다(배포 "
+            "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
+            "건너뜁니다(배포 "
             "매니페스트/실파일 버전 불일치 가능).\n",
             m.version);
         return;
     }
     std::string notes_part = m.notes.empty() ? std::string() : fmt::format("\n  - {}", m.notes);
-    fmt::print(stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
+    fmt::print(
+        stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
     fmt::print(stderr, "[update] 적용 실패: {}\n", failure.message());
 }
 
-void run_self_update() { run_self_update(InstallSteps {}); }
+void run_self_update()
+{
+    run_self_update(InstallSteps {});
+}
 
 void auto_update_at_start(const InstallSteps& steps)
 {
@@ -243,13 +268,19 @@ void auto_update_at_start(const InstallSteps& steps)
         return;
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
-        fmt::print(stderr, "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n", m.version);
+        fmt::print(stderr,
+            "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
+            m.version);
         return;
     }
-    fmt::print(stdout, "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
+    fmt::print(
+        stdout, "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
     fmt::print(stderr, "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
 }
 
-void auto_update_at_start() { auto_update_at_start(InstallSteps {}); }
+void auto_update_at_start()
+{
+    auto_update_at_start(InstallSteps {});
+}

@@ -33,8 +33,8 @@ Result<void> relaunch_installed(const std::filesystem::path& exe, std::string_vi
 /// replace them to reach what a real system cannot produce on demand.
 struct InstallSteps {
     std::function<Result<std::filesystem::path>()> executable_path = platform::current_exe;
-    std::function<Result<void>(const std::filesystem::path& from, const std::filesystem::path& to)> rename
-        = platform::rename_file;
+    std::function<Result<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
+        rename = platform::rename_file;
     std::function<Result<void>(const std::filesystem::path& exe, std::string_view version)> relaunch
         = relaunch_installed;
     /// Ends the process after a successful relaunch.

@@ -2,4 +2,7 @@
 
 #include "build_config.hpp"
 
-std::string_view update_public_key() { return kUpdatePublicKey; }
+std::string_view update_public_key()
+{
+    return kUpdatePublicKey;
+}

@@ -94,8 +94,8 @@ std::string percent_encode(std::string_view text)
     std::string out;
     for (char ch : text) {
         auto c = static_cast<unsigned char>(ch);
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_' || c == '~';
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '-' || c == '.' || c == '_' || c == '~';
         if (plain) {
             out += ch;
         } else {
@@ -114,13 +114,18 @@ void write_last_ping(const fs::path& data_folder)
     (void)write_file_replacing(data_folder / "last_ping", fmt::format("{}", now < 0 ? 0 : now));
 }
 
-void write_last_ping() { write_last_ping(data_dir()); }
+void write_last_ping()
+{
+    write_last_ping(data_dir());
+}
 
-bool send_usage_ping(const PingSettings& settings, std::string_view version, std::string_view install_id)
+bool send_usage_ping(
+    const PingSettings& settings, std::string_view version, std::string_view install_id)
 {
     if (settings.ping_url.empty())
         return false;
-    std::string url = fmt::format("{}?v={}&id={}&os={}", settings.ping_url, percent_encode(version), install_id, kPingOs);
+    std::string url = fmt::format(
+        "{}?v={}&id={}&os={}", settings.ping_url, percent_encode(version), install_id, kPingOs);
     auto sent = http_get(HttpGet { .url = url, .timeout = settings.timeout, .keep_body = false });
     if (!sent)
         return false;

@@ -48,7 +48,8 @@ void usage_ping_at_start();
 
 /// Sends one ping and records its time on success; a failure is dropped.
 /// True on success.
-bool send_usage_ping(const PingSettings& settings, std::string_view version, std::string_view install_id);
+bool send_usage_ping(
+    const PingSettings& settings, std::string_view version, std::string_view install_id);
 /// The same with the real settings: the body of the thread "telemetry-ping".
 void send_usage_ping(std::string_view version, std::string_view install_id);
 

@@ -37,7 +37,7 @@ for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$QV_RECORD.fds"
 
 unsigned mode_of(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -65,7 +65,8 @@ protected:
 
     UpdateManifest release_manifest(std::string notes = "고침")
     {
-        return signed_manifest("1.7.0", server.url("/release"), sha256_hex(kRelease), std::move(notes));
+        return signed_manifest(
+            "1.7.0", server.url("/release"), sha256_hex(kRelease), std::move(notes));
     }
 
     ProcessOptions options()
@@ -79,8 +80,8 @@ protected:
 
     std::string warning() const
     {
-        return "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + server.url("/manifest")
-            + "\n";
+        return "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → "
+            + server.url("/manifest") + "\n";
     }
 
     fs::path sibling(const char* suffix) const { return exe.string() + suffix; }
@@ -99,7 +100,8 @@ TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
     write_file(marker, "x");
     int leaked = ::open(marker.c_str(), O_RDONLY);
     ASSERT_GE(leaked, 0);
-    auto r = run_process({ (dir / "link").string(), "self-update", "a b", "--no-update" }, options());
+    auto r
+        = run_process({ (dir / "link").string(), "self-update", "a b", "--no-update" }, options());
     ::close(leaked);
 
     EXPECT_EQ(r.exit_code, 0);
@@ -137,9 +139,11 @@ TEST_F(SelfUpdate, a_refused_release_leaves_the_installed_file_unchanged)
         std::string err; // after the warning
     } cases[] = {
         { "tampered signature", tampered,
-            "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n" },
+            "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 "
+            "건너뜁니다\n" },
         { "wrong digest", wrong_digest,
-            "[update] 적용 실패: sha256 불일치(기대 " + std::string(64, '0') + ", 실제 " + sha256_hex(kRelease) + ")\n" },
+            "[update] 적용 실패: sha256 불일치(기대 " + std::string(64, '0') + ", 실제 "
+                + sha256_hex(kRelease) + ")\n" },
         { "empty body", signed_manifest("1.7.0", server.url("/empty"), sha256_hex("")),
             "[update] 적용 실패: 다운로드 본문이 비어 있음\n" },
         { "missing release", signed_manifest("1.7.0", server.url("/nothing"), sha256_hex(kRelease)),
@@ -169,7 +173,8 @@ TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_
     r = run_process({ exe.string(), "self-update" }, options());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with(warning() + "[update] 점검 실패: 매니페스트 요청 실패: ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with(warning() + "[update] 점검 실패: 매니페스트 요청 실패: "))
+        << r.err;
 
     // A recorded newer version survives the clean-up and is refused.
     serve_manifest(release_manifest());
@@ -193,7 +198,9 @@ TEST_F(SelfUpdate, a_release_that_cannot_start_stays_installed_for_the_next_star
     serve_manifest(signed_manifest("1.7.0", server.url("/text"), sha256_hex(not_a_program), ""));
     auto r = run_process({ exe.string(), "self-update" }, options());
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_TRUE(r.out.starts_with("[update] 새 버전 v1.7.0 발견(현재 v1.6.1).\n[update] v1.7.0 다운로드 중…")) << r.out;
+    EXPECT_TRUE(r.out.starts_with(
+        "[update] 새 버전 v1.7.0 발견(현재 v1.6.1).\n[update] v1.7.0 다운로드 중…"))
+        << r.out;
     EXPECT_TRUE(r.err.starts_with(warning() + "[update] 적용 실패: 재실행 실패: ")) << r.err;
     EXPECT_TRUE(r.err.ends_with(" (다음 실행부터 새 버전이 적용됩니다)\n")) << r.err;
     EXPECT_EQ(read_file(exe), not_a_program);
@@ -210,5 +217,7 @@ TEST(self_update_command, an_unconfigured_build_makes_no_request)
     auto r = test_support::run_quorvel({ "self-update" }, options);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "[update] 점검 실패: 매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 않습니다\n");
+    EXPECT_EQ(r.err,
+        "[update] 점검 실패: 매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 "
+        "않습니다\n");
 }

@@ -20,7 +20,8 @@ static std::string hex(const unsigned char* data, std::size_t size)
 std::string sha256_hex(std::string_view content)
 {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest {};
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(content.data()), content.size());
+    crypto_hash_sha256(
+        digest.data(), reinterpret_cast<const unsigned char*>(content.data()), content.size());
     return hex(digest.data(), digest.size());
 }
 
@@ -31,7 +32,9 @@ std::string test_signature(const UpdateManifest& manifest)
     std::string seed_hex = test_support::fixture("update/test_key.seed");
     std::array<unsigned char, crypto_sign_SEEDBYTES> seed {};
     std::size_t seed_len = 0;
-    if (sodium_hex2bin(seed.data(), seed.size(), seed_hex.data(), seed_hex.size(), "\n", &seed_len, nullptr) != 0
+    if (sodium_hex2bin(
+            seed.data(), seed.size(), seed_hex.data(), seed_hex.size(), "\n", &seed_len, nullptr)
+            != 0
         || seed_len != seed.size())
         throw std::runtime_error("bad test key seed");
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk {};
@@ -39,12 +42,13 @@ std::string test_signature(const UpdateManifest& manifest)
     crypto_sign_seed_keypair(pk.data(), sk.data(), seed.data());
     std::string message = manifest.version + "\n" + manifest.url + "\n" + manifest.sha256;
     std::array<unsigned char, crypto_sign_BYTES> sig {};
-    crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-        message.size(), sk.data());
+    crypto_sign_detached(sig.data(), nullptr,
+        reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk.data());
     return hex(sig.data(), sig.size());
 }
 
-UpdateManifest signed_manifest(std::string version, std::string url, std::string sha256, std::string notes)
+UpdateManifest signed_manifest(
+    std::string version, std::string url, std::string sha256, std::string notes)
 {
     UpdateManifest m { .version = std::move(version),
         .url = std::move(url),
@@ -56,8 +60,8 @@ UpdateManifest signed_manifest(std::string version, std::string url, std::string
 
 std::string manifest_json(const UpdateManifest& m)
 {
-    nlohmann::json j { { "version", m.version }, { "url", m.url }, { "sha256", m.sha256 }, { "notes", m.notes },
-        { "force", m.force }, { "sig", m.sig } };
+    nlohmann::json j { { "version", m.version }, { "url", m.url }, { "sha256", m.sha256 },
+        { "notes", m.notes }, { "force", m.force }, { "sig", m.sig } };
     return j.dump();
 }
 

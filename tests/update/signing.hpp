@@ -15,7 +15,8 @@ std::string sha256_hex(std::string_view content);
 std::string test_signature(const UpdateManifest& manifest);
 
 /// A manifest whose `sig` is the test key's signature.
-UpdateManifest signed_manifest(std::string version, std::string url, std::string sha256, std::string notes = "");
+UpdateManifest signed_manifest(
+    std::string version, std::string url, std::string sha256, std::string notes = "");
 
 /// The manifest as the update server would send it.
 std::string manifest_json(const UpdateManifest& manifest);

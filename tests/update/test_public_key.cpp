@@ -3,4 +3,7 @@
 
 #include "update/update_public_key.hpp"
 
-std::string_view update_public_key() { return QUORVEL_TEST_PUBLIC_KEY; }
+std::string_view update_public_key()
+{
+    return QUORVEL_TEST_PUBLIC_KEY;
+}

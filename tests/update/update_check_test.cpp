@@ -22,7 +22,8 @@ using update_test::signed_manifest;
 
 namespace {
 
-constexpr const char* kSignatureFailure = "매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다";
+constexpr const char* kSignatureFailure
+    = "매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다";
 
 std::string test_key()
 {
@@ -120,8 +121,13 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
         bool passes;
     } cases[] = {
         { "signed", good, test_key(), true },
-        { "upper-case signature with blanks", with([&](auto& m) { m.sig = " " + upper + "\n"; }), test_key(), true },
-        { "notes and force are not signed", with([](auto& m) { m.notes = "x"; m.force = true; }), test_key(), true },
+        { "upper-case signature with blanks", with([&](auto& m) { m.sig = " " + upper + "\n"; }),
+            test_key(), true },
+        { "notes and force are not signed", with([](auto& m) {
+             m.notes = "x";
+             m.force = true;
+         }),
+            test_key(), true },
         { "no signature", with([](auto& m) { m.sig = ""; }), test_key(), false },
         { "other version", with([](auto& m) { m.version = "1.7.1"; }), test_key(), false },
         { "version with a blank", with([](auto& m) { m.version = "1.7.0 "; }), test_key(), false },
@@ -130,7 +136,8 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
         { "signature cut short", with([](auto& m) { m.sig.resize(126); }), test_key(), false },
         { "odd signature", with([](auto& m) { m.sig.pop_back(); }), test_key(), false },
         { "signature not hex", with([](auto& m) { m.sig[0] = 'x'; }), test_key(), false },
-        { "signature bit flipped", with([](auto& m) { m.sig[0] = m.sig[0] == '0' ? '1' : '0'; }), test_key(), false },
+        { "signature bit flipped", with([](auto& m) { m.sig[0] = m.sig[0] == '0' ? '1' : '0'; }),
+            test_key(), false },
         { "no key in the build", good, "", false },
         { "other key", good, std::string(63, '0') + "1", false },
         { "short key", good, test_key().substr(2), false },
@@ -154,8 +161,9 @@ TEST(verify_manifest, rejects_a_small_order_key_and_a_non_canonical_scalar)
     EXPECT_FALSE(verify_manifest(forged, "01" + std::string(62, '0')));
     // S + L (the group order) is the same scalar, written non-canonically.
     auto sig = *hex_decode(good.sig);
-    static const std::uint8_t order[32] = { 0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7,
-        0xa2, 0xde, 0xf9, 0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10 };
+    static const std::uint8_t order[32]
+        = { 0xed, 0xd3, 0xf5, 0x5c, 0x1a, 0x63, 0x12, 0x58, 0xd6, 0x9c, 0xf7, 0xa2, 0xde, 0xf9,
+              0xde, 0x14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10 };
     unsigned carry = 0;
     for (int i = 0; i < 32; ++i) {
         unsigned sum = sig[32 + i] + order[i] + carry;
@@ -220,7 +228,8 @@ TEST(fetch_manifest_from, reports_each_failure_with_its_message)
             EXPECT_EQ(*fetched, manifest);
         } else {
             ASSERT_FALSE(fetched) << c.url;
-            EXPECT_TRUE(fetched.error().message().starts_with(c.prefix)) << c.url << ": " << fetched.error().message();
+            EXPECT_TRUE(fetched.error().message().starts_with(c.prefix))
+                << c.url << ": " << fetched.error().message();
         }
     }
 }
@@ -235,7 +244,8 @@ TEST(fetch_manifest, without_a_redirect_an_unconfigured_build_fails_at_once)
         auto fetched = fetch_manifest();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (value ? value : "(unset)");
         ASSERT_FALSE(fetched);
-        EXPECT_EQ(fetched.error().message(), "매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 않습니다");
+        EXPECT_EQ(fetched.error().message(),
+            "매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 않습니다");
     }
 }
 
@@ -251,18 +261,24 @@ TEST(fetch_manifest, the_redirect_is_announced_and_used_as_written)
         testing::internal::CaptureStderr();
         auto fetched = fetch_manifest();
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + url + "\n");
+            "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + url
+                + "\n");
         ASSERT_TRUE(fetched) << fetched.error().message();
         EXPECT_EQ(*fetched, manifest);
     }
-    // Not trimmed: the warning shows the blank, and the request carries it.
+    // Not trimmed: the warning shows the blank, and the request carries it,
+    // which the HTTP client refuses as a malformed address.
     std::string with_blank = url + " ";
     ScopedEnv env("QUORVEL_MANIFEST_URL", with_blank.c_str());
     testing::internal::CaptureStderr();
     auto fetched = fetch_manifest();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + with_blank + "\n");
-    EXPECT_EQ(server.requests().size(), 1u + (fetched ? 1u : 0u));
+        "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + with_blank
+            + "\n");
+    ASSERT_FALSE(fetched);
+    EXPECT_TRUE(fetched.error().message().starts_with("매니페스트 요청 실패: "))
+        << fetched.error().message();
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
@@ -276,7 +292,8 @@ TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
     } cases[] = {
         { signed_manifest("1.7.0", "https://h/q", "ab"), true, false },
         { signed_manifest(std::string(kRunningVersion), "https://h/q", "ab"), false, false },
-        { UpdateManifest { .version = "1.7.0", .url = "https://h/q", .sha256 = "ab" }, false, true },
+        { UpdateManifest { .version = "1.7.0", .url = "https://h/q", .sha256 = "ab" }, false,
+            true },
     };
     for (const auto& c : cases) {
         server.route("GET", "/m", Response { 200, "application/json", manifest_json(c.manifest) });
@@ -297,7 +314,7 @@ TEST(update_already_tried, by_the_relaunch_variable_or_the_state_file)
     const auto exe = dir / "quorvel";
     struct Case {
         const char* updated_to; // nullptr: unset
-        const char* state;      // nullptr: no file
+        const char* state; // nullptr: no file
         bool tried;
     } cases[] = {
         { nullptr, nullptr, false },

@@ -35,7 +35,7 @@ struct ProcessEnded {
 
 unsigned mode_of(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(path.c_str(), &st);
     return st.st_mode & 07777;
 }
@@ -97,7 +97,8 @@ TEST_F(Install, swaps_the_executable_keeps_its_bits_and_relaunches)
         EXPECT_EQ(ended.code, 0);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-        "[update] v1.7.0 다운로드 중… (" + m.url + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
+        "[update] v1.7.0 다운로드 중… (" + m.url
+            + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
     EXPECT_EQ(read_file(exe), kRelease);
     EXPECT_EQ(mode_of(exe), 0750u);
     EXPECT_EQ(read_file(sibling(".old")), kOld);
@@ -184,16 +185,19 @@ TEST_F(Install, a_failed_rollback_names_the_backup)
     std::string err = testing::internal::GetCapturedStderr();
     (void)testing::internal::GetCapturedStdout();
     std::string old_path = sibling(".old").string();
-    EXPECT_EQ(e.message(), "실행파일 교체 실패 — 원본이 " + old_path + " 에 백업됨(수동 복구 필요)");
-    EXPECT_EQ(err, "[update] 치명적: 새 실행파일 적용 실패(in use) + 원본 복구 실패(read-only). 백업 보존: " + old_path
-            + " → 이 파일을 " + exe.string() + " 로 직접 옮겨 복구하세요.\n");
+    EXPECT_EQ(
+        e.message(), "실행파일 교체 실패 — 원본이 " + old_path + " 에 백업됨(수동 복구 필요)");
+    EXPECT_EQ(err,
+        "[update] 치명적: 새 실행파일 적용 실패(in use) + 원본 복구 실패(read-only). 백업 보존: "
+            + old_path + " → 이 파일을 " + exe.string() + " 로 직접 옮겨 복구하세요.\n");
     EXPECT_EQ(read_file(sibling(".old")), kOld);
     EXPECT_FALSE(fs::exists(exe));
 }
 
 TEST_F(Install, a_failed_relaunch_leaves_the_release_installed)
 {
-    steps.relaunch = [](const fs::path&, std::string_view) -> Result<void> { return fail("no exec"); };
+    steps.relaunch
+        = [](const fs::path&, std::string_view) -> Result<void> { return fail("no exec"); };
     testing::internal::CaptureStdout();
     Error e = apply_update(release(), steps);
     (void)testing::internal::GetCapturedStdout();
@@ -208,9 +212,7 @@ TEST_F(Install, cleanup_keeps_only_a_state_newer_than_the_running_version)
         const char* state;
         bool kept;
     } cases[] = {
-        { "1.6.1", false },
-        { " 1.6.0\n", false },
-        { "1.7.0", true },
+        { "1.6.1", false }, { " 1.6.0\n", false }, { "1.7.0", true },
         { "   ", true }, // unreadable as a version: left alone
     };
     for (const auto& c : cases) {
@@ -278,7 +280,8 @@ TEST_F(Install, the_start_up_update_reports_and_goes_on)
     TempDir home;
     ScopedEnv config("XDG_CONFIG_HOME", (home / "config").c_str());
     std::string warning
-        = "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + server.url("/m") + "\n";
+        = "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → "
+        + server.url("/m") + "\n";
     auto run = [&](const std::string& manifest_body, int status = 200) {
         server.route("GET", "/m", Response { status, "application/json", manifest_body });
         testing::internal::CaptureStdout();
@@ -294,20 +297,25 @@ TEST_F(Install, the_start_up_update_reports_and_goes_on)
 
     auto [out2, err2] = run("no", 404);
     EXPECT_EQ(out2, "");
-    EXPECT_TRUE(err2.starts_with(warning + "[update] 업데이트 점검 건너뜀: 매니페스트 요청 실패: ")) << err2;
+    EXPECT_TRUE(err2.starts_with(warning + "[update] 업데이트 점검 건너뜀: 매니페스트 요청 실패: "))
+        << err2;
 
     // The download fails, so the stand-in stays; the notice was written first.
     auto offer = signed_manifest("1.7.0", server.url("/missing"), "ab", "고침");
     auto [out3, err3] = run(manifest_json(offer));
     EXPECT_EQ(out3,
-        "[update] 새 버전 v1.7.0 자동 적용 중(현재 v1.6.1)…\n[update] v1.7.0 다운로드 중… (" + offer.url + ")\n");
-    EXPECT_TRUE(err3.starts_with(warning + "[update] 자동 업데이트 실패(현재 버전으로 계속): 다운로드 요청 실패: "))
+        "[update] 새 버전 v1.7.0 자동 적용 중(현재 v1.6.1)…\n[update] v1.7.0 다운로드 중… ("
+            + offer.url + ")\n");
+    EXPECT_TRUE(err3.starts_with(
+        warning + "[update] 자동 업데이트 실패(현재 버전으로 계속): 다운로드 요청 실패: "))
         << err3;
     EXPECT_EQ(read_file(home / "config" / "fennlow" / "update_notice.txt"), "1.7.0\n고침");
 
     write_file(sibling(".update-state"), "1.7.0");
     auto [out4, err4] = run(manifest_json(offer));
     EXPECT_EQ(out4, "");
-    EXPECT_EQ(err4, warning + "[update] v1.7.0 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n");
+    EXPECT_EQ(err4,
+        warning
+            + "[update] v1.7.0 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n");
     EXPECT_EQ(read_file(exe), kOld);
 }

@@ -23,7 +23,8 @@ constexpr const char* kId = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
 std::int64_t now_secs()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -74,23 +75,19 @@ TEST(usage_ping_due, once_a_day_after_the_last_success)
         std::int64_t now;
         bool due;
     } cases[] = {
-        { nullptr, now, true },
-        { "1699913600", now, true },     // exactly 86,400 seconds
-        { "1699913601", now, false },    // one second short
-        { " 1699913600\n", now, true },  // blanks around
-        { "1700000100", now, false },    // in the future
-        { "1700000100", now + 86'500, true },
-        { "garbage", now, true },
-        { "12 34", now, true },
-        { "-5", now, true },
-        { "", now, true },
-        { nullptr, -1, false }, // a clock before 1970
+        { nullptr, now, true }, { "1699913600", now, true }, // exactly 86,400 seconds
+        { "1699913601", now, false }, // one second short
+        { " 1699913600\n", now, true }, // blanks around
+        { "1700000100", now, false }, // in the future
+        { "1700000100", now + 86'500, true }, { "garbage", now, true }, { "12 34", now, true },
+        { "-5", now, true }, { "", now, true }, { nullptr, -1, false }, // a clock before 1970
     };
     for (const auto& c : cases) {
         TempDir dir;
         if (c.last_ping)
             write_file(dir / "last_ping", c.last_ping);
-        EXPECT_EQ(usage_ping_due(dir.path(), c.now), c.due) << (c.last_ping ? c.last_ping : "-") << " at " << c.now;
+        EXPECT_EQ(usage_ping_due(dir.path(), c.now), c.due)
+            << (c.last_ping ? c.last_ping : "-") << " at " << c.now;
     }
 }
 
@@ -146,7 +143,8 @@ TEST(usage_ping_at_start, pings_from_its_own_thread_when_due)
     server.route("GET", ping_target(kId), Response { 200, "text/plain", "ok" });
     TempDir dir;
     write_file(dir / "install_id", std::string(kId) + "\n");
-    PingSettings settings { .data_folder = dir.path(), .ping_url = server.url(std::string(kPingPath)) };
+    PingSettings settings { .data_folder = dir.path(),
+        .ping_url = server.url(std::string(kPingPath)) };
 
     ASSERT_TRUE(usage_ping_at_start(settings));
     // The thread is detached: wait for its result, however long it takes.
@@ -164,6 +162,7 @@ TEST(usage_ping_at_start, a_build_without_a_ping_server_sends_and_stores_nothing
     TempDir dir;
     EXPECT_FALSE(usage_ping_at_start(PingSettings { .data_folder = dir.path(), .ping_url = "" }));
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    EXPECT_FALSE(send_usage_ping(PingSettings { .data_folder = dir.path(), .ping_url = "" }, "1.6.1", kId));
+    EXPECT_FALSE(
+        send_usage_ping(PingSettings { .data_folder = dir.path(), .ping_url = "" }, "1.6.1", kId));
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
