@@ -222,7 +222,10 @@ TEST(fetch_manifest_from, reports_each_failure_with_its_message)
         { "not a url", "매니페스트 요청 실패: " },
     };
     for (const auto& c : cases) {
-        auto fetched = fetch_manifest_from(c.url, std::chrono::milliseconds(500));
+        // A short limit only where the server never answers.
+        auto limit = c.url.ends_with("/hang") ? std::chrono::milliseconds(300)
+                                              : std::chrono::milliseconds(20'000);
+        auto fetched = fetch_manifest_from(c.url, limit);
         if (!c.prefix) {
             ASSERT_TRUE(fetched) << c.url << ": " << fetched.error().message();
             EXPECT_EQ(*fetched, manifest);

@@ -68,7 +68,7 @@ protected:
             return {};
         };
         steps.exit = [](int code) { throw ProcessEnded { code }; };
-        steps.download_timeout = std::chrono::milliseconds(500);
+        steps.download_timeout = std::chrono::milliseconds(20'000);
         steps.rename_retry_wait = std::chrono::milliseconds(1);
     }
 
@@ -124,8 +124,12 @@ TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
         { release("/hang"), "다운로드 요청 실패: ", false },
     };
     for (const auto& c : cases) {
+        // A short limit only where the server never answers.
+        InstallSteps these = steps;
+        if (c.manifest.url.ends_with("/hang"))
+            these.download_timeout = std::chrono::milliseconds(300);
         testing::internal::CaptureStdout();
-        Error e = apply_update(c.manifest, steps);
+        Error e = apply_update(c.manifest, these);
         (void)testing::internal::GetCapturedStdout();
         if (c.exact)
             EXPECT_EQ(e.message(), c.message);

@@ -120,11 +120,15 @@ TEST(send_usage_ping, records_the_time_only_on_success)
     TempDir dir;
     PingSettings settings { .data_folder = dir / "data",
         .ping_url = server.url(std::string(kPingPath)),
-        .timeout = std::chrono::milliseconds(500) };
+        .timeout = std::chrono::milliseconds(20'000) };
 
     for (const char* id : { "refused", "slow", "unknown" }) {
         write_file(dir / "data" / "last_ping", "12345");
-        EXPECT_FALSE(send_usage_ping(settings, kRunningVersion, id)) << id;
+        // A short limit only where the server never answers.
+        PingSettings these = settings;
+        if (std::string_view(id) == "slow")
+            these.timeout = std::chrono::milliseconds(300);
+        EXPECT_FALSE(send_usage_ping(these, kRunningVersion, id)) << id;
         EXPECT_EQ(read_file(dir / "data" / "last_ping"), "12345") << id;
     }
 
