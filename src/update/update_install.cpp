@@ -7,6 +7,7 @@
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
 #include "update/trim.hpp"
+#include "update/update_public_key.hpp"
 
 #include <array>
 #include <cstdio>
@@ -140,6 +141,10 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
     if (!exe_found)
         return Error(fmt::format("현재 실행파일 경로 확인 실패: {}", exe_found.error().message()));
     const fs::path exe = *exe_found;
+    // Whoever hands a manifest in, only one signed with the built-in key is
+    // downloaded and installed.
+    if (auto verified = verify_manifest(manifest, update_public_key()); !verified)
+        return std::move(verified).error();
 
     fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
     auto body = http_get(HttpGet { .url = manifest.url, .timeout = steps.download_timeout });

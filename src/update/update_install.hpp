@@ -59,10 +59,11 @@ std::optional<UpdateNotice> take_update_notice();
 /// Two lower-case hexadecimal digits per byte.
 std::string to_hex(std::span<const std::uint8_t> bytes);
 
-/// Installs the release and starts it; on success the process ends with exit
-/// code 0 and this does not return. Otherwise the error is returned and the
-/// running version is installed again (except after a failed relaunch, which
-/// leaves the new release installed for the next start).
+/// Installs the release and starts it, once its signature is verified with
+/// the built-in key; on success the process ends with exit code 0 and this
+/// does not return. Otherwise the error is returned and the running version
+/// is installed again (except after a failed relaunch, which leaves the new
+/// release installed for the next start).
 Error apply_update(const UpdateManifest& manifest);
 Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps);
 

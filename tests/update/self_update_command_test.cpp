@@ -221,3 +221,14 @@ TEST(self_update_command, an_unconfigured_build_makes_no_request)
         "[update] 점검 실패: 매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 "
         "않습니다\n");
 }
+
+TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
+{
+    serve_manifest(release_manifest());
+    auto r = test_support::run_quorvel({ "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+        warning() + "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n");
+    EXPECT_TRUE(read_file(exe) == original);
+}

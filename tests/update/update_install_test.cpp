@@ -144,6 +144,16 @@ TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
     EXPECT_TRUE(relaunches.empty());
 }
 
+TEST_F(Install, a_manifest_changed_after_signing_is_not_even_downloaded)
+{
+    auto m = release();
+    m.url = server.url("/release?other");
+    Error e = apply_update(m, steps);
+    EXPECT_EQ(e.message(), "매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(read_file(exe), kOld);
+}
+
 TEST_F(Install, a_failed_backup_rename_keeps_the_executable_and_the_next_start_cleans_up)
 {
     failing[1] = "busy";
