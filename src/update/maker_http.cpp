@@ -4,11 +4,13 @@
 #include <fmt/format.h>
 #include <mutex>
 
+namespace maker_http {
+
 namespace {
 
 struct Sink {
     std::string body;
-    const HttpGet* request = nullptr;
+    const Request* request = nullptr;
     bool body_started = false;
     bool over_limit = false;
 };
@@ -30,7 +32,7 @@ size_t receive(char* data, size_t size, size_t count, void* user)
 
 } // namespace
 
-std::expected<std::string, HttpFailure> http_get(const HttpGet& request)
+std::expected<std::string, Failure> get(const Request& request)
 {
     // Once per process and never undone: the detached ping thread may still
     // use curl while the process ends.
@@ -39,7 +41,7 @@ std::expected<std::string, HttpFailure> http_get(const HttpGet& request)
 
     CURL* curl = curl_easy_init();
     if (!curl)
-        return std::unexpected(HttpFailure { false, "curl_easy_init 실패" });
+        return std::unexpected(Failure { false, "curl_easy_init 실패" });
     Sink sink;
     sink.request = &request;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -67,11 +69,13 @@ std::expected<std::string, HttpFailure> http_get(const HttpGet& request)
 
     if (sink.over_limit)
         return std::unexpected(
-            HttpFailure { true, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
+            Failure { true, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
     std::string why
         = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
     // A connection lost while the body arrived is a failed read of the body;
     // the time limit always counts as a failed request.
     bool in_body = sink.body_started && code != CURLE_OPERATION_TIMEDOUT;
-    return std::unexpected(HttpFailure { in_body, std::move(why) });
+    return std::unexpected(Failure { in_body, std::move(why) });
 }
+
+} // namespace maker_http

@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-struct HttpGet {
+namespace maker_http {
+
+struct Request {
     std::string url;
     std::chrono::milliseconds timeout { 30'000 };
     /// A body longer than this fails as a body failure.
@@ -19,7 +21,7 @@ struct HttpGet {
     bool keep_body = true;
 };
 
-struct HttpFailure {
+struct Failure {
     /// True when the response was under way and reading its body failed;
     /// false when the request itself failed (address, connection, TLS, time
     /// limit, status of 400 or above).
@@ -28,4 +30,6 @@ struct HttpFailure {
 };
 
 /// Sends the request and returns the body (empty when not kept).
-std::expected<std::string, HttpFailure> http_get(const HttpGet& request);
+std::expected<std::string, Failure> get(const Request& request);
+
+} // namespace maker_http

@@ -37,8 +37,8 @@ Result<std::string> manifest_url()
 Result<UpdateManifest> fetch_manifest_from(
     const std::string& url, std::chrono::milliseconds timeout)
 {
-    auto body
-        = http_get(HttpGet { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
+    auto body = maker_http::get(
+        maker_http::Request { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
     if (!body) {
         if (body.error().in_body)
             return fail_fmt("매니페스트 본문 읽기 실패: {}", body.error().message);

@@ -147,7 +147,8 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
         return std::move(verified).error();
 
     fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
-    auto body = http_get(HttpGet { .url = manifest.url, .timeout = steps.download_timeout });
+    auto body = maker_http::get(
+        maker_http::Request { .url = manifest.url, .timeout = steps.download_timeout });
     if (!body) {
         if (body.error().in_body)
             return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message));

@@ -126,7 +126,8 @@ bool send_usage_ping(
         return false;
     std::string url = fmt::format(
         "{}?v={}&id={}&os={}", settings.ping_url, percent_encode(version), install_id, kPingOs);
-    auto sent = http_get(HttpGet { .url = url, .timeout = settings.timeout, .keep_body = false });
+    auto sent = maker_http::get(
+        maker_http::Request { .url = url, .timeout = settings.timeout, .keep_body = false });
     if (!sent)
         return false;
     write_last_ping(settings.data_folder);

@@ -161,6 +161,38 @@ TEST(usage_ping_at_start, pings_from_its_own_thread_when_due)
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// True while this process has a thread of that name.
+static bool has_thread(std::string_view wanted)
+{
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name = read_file(task.path() / "comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        if (name == wanted)
+            return true;
+    }
+    return false;
+}
+
+TEST(usage_ping_at_start, the_ping_runs_on_the_thread_telemetry_ping)
+{
+    TempDir dir;
+    {
+        TestServer server;
+        server.route("GET", ping_target(kId), Response { .hang = true });
+        write_file(dir / "install_id", kId);
+        ASSERT_TRUE(usage_ping_at_start(PingSettings {
+            .data_folder = dir.path(), .ping_url = server.url(std::string(kPingPath)) }));
+        // While the server holds the request, the thread is there to be seen.
+        while (server.requests().empty() || !has_thread("telemetry-ping"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The server is gone and the request failed: no time is recorded.
+    while (has_thread("telemetry-ping"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(dir / "last_ping"));
+}
+
 TEST(usage_ping_at_start, a_build_without_a_ping_server_sends_and_stores_nothing)
 {
     TempDir dir;
