@@ -2,6 +2,7 @@
 
 #include "cli/commands.hpp"
 #include "core/version.hpp"
+#include "update/update_install.hpp"
 
 #include <cstdio>
 #include <span>
@@ -36,6 +37,11 @@ static int run(const std::vector<std::string>& args)
         return run_parse_file(rest);
     if (word == "init-config")
         return run_init_config(rest);
+    if (word == "self-update" || word == "update") {
+        // Exit code 0 whatever the update did; a successful one never returns.
+        run_self_update();
+        return 0;
+    }
 
     print_usage();
     return 0;
