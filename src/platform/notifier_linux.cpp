@@ -4,6 +4,7 @@
 #include <exception>
 #include <future>
 #include <libnotify/notify.h>
+#include <mutex>
 #include <pthread.h>
 #include <set>
 #include <thread>
@@ -42,7 +43,7 @@ void free_action_data(gpointer data)
     delete static_cast<ActionData*>(data);
 }
 
-void on_action(NotifyNotification*, char*, gpointer data)
+void on_action(NotifyNotification* notification, char*, gpointer data)
 {
     auto* action = static_cast<ActionData*>(data);
     try {
@@ -51,6 +52,9 @@ void on_action(NotifyNotification*, char*, gpointer data)
     } catch (...) {
         // A failing opener must not take the notifier's thread down.
     }
+    // A clicked notification has done its work; servers such as dunst would
+    // otherwise keep it until it expires.
+    notify_notification_close(notification, nullptr);
 }
 
 void on_closed(NotifyNotification* notification, gpointer data)
@@ -141,10 +145,20 @@ Result<void> show_here(Notifier::State& state, const NotificationRequest& reques
     return {};
 }
 
+// libnotify logs its connection failures itself; the caller reports
+// failures in its own words, so those lines would only repeat them.
+void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer) { }
+
 void thread_body(Notifier::State* state)
 {
     pthread_setname_np(pthread_self(), "quorvel-notify");
     try {
+        static std::once_flag quiet;
+        std::call_once(quiet, [] {
+            g_log_set_handler("libnotify",
+                static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                drop_log_line, nullptr);
+        });
         g_main_context_push_thread_default(state->context);
         notify_init(state->identity.app_name.c_str());
         g_main_loop_run(state->loop);
