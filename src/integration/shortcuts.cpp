@@ -85,8 +85,8 @@ std::string shortcut_entry(const ShortcutSpec& spec)
     std::string entry = "[Desktop Entry]\nType=Application\n";
     entry += fmt::format("Name={}\n", platform::desktop_value(kAppDisplayName));
     entry += fmt::format("Comment={}\n", platform::desktop_value(kShortcutComment));
-    entry += fmt::format(
-        "Exec={}\n", platform::desktop_value(platform::desktop_exec_argument(spec.target.string())));
+    entry += fmt::format("Exec={}\n",
+        platform::desktop_value(platform::desktop_exec_argument(spec.target.string())));
     if (spec.working_dir)
         entry += fmt::format("Path={}\n", platform::desktop_value(spec.working_dir->string()));
     return entry;

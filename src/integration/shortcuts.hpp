@@ -25,7 +25,8 @@ struct ShortcutSpec {
 
 /// The folder whose shortcut starts the program at login: the XDG autostart
 /// folder; none without a home.
-std::optional<std::filesystem::path> startup_folder(const platform::EnvLookup& env = platform::real_env);
+std::optional<std::filesystem::path> startup_folder(
+    const platform::EnvLookup& env = platform::real_env);
 
 /// Writes or removes the autostart shortcut; the error's message is the text
 /// the window shows.

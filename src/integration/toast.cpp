@@ -151,8 +151,8 @@ std::string toast_xml(const Alert& alert, NotifySound sound)
     else
         xml += "<audio silent=\"true\"/>";
     if (link) {
-        xml += fmt::format(
-            "<actions><action content=\"열기\" arguments=\"{}\" activationType=\"protocol\"/></actions>",
+        xml += fmt::format("<actions><action content=\"열기\" arguments=\"{}\" "
+                           "activationType=\"protocol\"/></actions>",
             *link);
     }
     xml += "</toast>";

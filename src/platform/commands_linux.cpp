@@ -73,8 +73,8 @@ int spawn(const Command& command, int stderr_fd, bool own_group, pid_t& pid)
     for (auto& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    return posix_spawnp(&pid, command.program.c_str(), &setup.actions, &setup.attr, argv.data(),
-        environ);
+    return posix_spawnp(
+        &pid, command.program.c_str(), &setup.actions, &setup.attr, argv.data(), environ);
 }
 
 Error spawn_error(const Command& command, int code)

@@ -67,7 +67,8 @@ std::optional<fs::path> documents_folder(const EnvLookup& env)
     if (!home)
         return std::nullopt;
     if (auto config = roaming_app_data_folder(env)) {
-        if (auto docs = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DOCUMENTS_DIR="))
+        auto docs = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DOCUMENTS_DIR=");
+        if (docs)
             return docs;
     }
     return *home / "Documents";
@@ -79,7 +80,8 @@ std::optional<fs::path> desktop_folder(const EnvLookup& env)
     if (!home)
         return std::nullopt;
     if (auto config = roaming_app_data_folder(env)) {
-        if (auto desktop = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DESKTOP_DIR="))
+        auto desktop = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DESKTOP_DIR=");
+        if (desktop)
             return desktop;
     }
     return *home / "Desktop";

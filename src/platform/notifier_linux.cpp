@@ -82,7 +82,8 @@ void delete_task(gpointer data)
 void post(Notifier::State& state, std::function<void()> task)
 {
     GSource* source = g_idle_source_new();
-    g_source_set_callback(source, run_task, new std::function<void()>(std::move(task)), delete_task);
+    g_source_set_callback(
+        source, run_task, new std::function<void()>(std::move(task)), delete_task);
     g_source_attach(source, state.context);
     g_source_unref(source);
 }
@@ -119,9 +120,8 @@ Result<void> show_here(Notifier::State& state, const NotificationRequest& reques
     }
     for (std::size_t i = 0; i < request.buttons.size(); ++i) {
         std::string id = fmt::format("button-{}", i);
-        notify_notification_add_action(notification, id.c_str(),
-            request.buttons[i].label.c_str(), on_action,
-            new ActionData { &state, request.buttons[i].link }, free_action_data);
+        notify_notification_add_action(notification, id.c_str(), request.buttons[i].label.c_str(),
+            on_action, new ActionData { &state, request.buttons[i].link }, free_action_data);
     }
     g_signal_connect(notification, "closed", G_CALLBACK(on_closed), &state);
 
@@ -147,7 +147,8 @@ Result<void> show_here(Notifier::State& state, const NotificationRequest& reques
 
 // libnotify logs its connection failures itself; the caller reports
 // failures in its own words, so those lines would only repeat them.
-void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer) { }
+void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer)
+{ }
 
 void thread_body(Notifier::State* state)
 {
@@ -156,7 +157,8 @@ void thread_body(Notifier::State* state)
         static std::once_flag quiet;
         std::call_once(quiet, [] {
             g_log_set_handler("libnotify",
-                static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                static_cast<GLogLevelFlags>(
+                    G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
                 drop_log_line, nullptr);
         });
         g_main_context_push_thread_default(state->context);

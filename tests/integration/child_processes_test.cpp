@@ -21,8 +21,9 @@ TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
 {
     const std::string hostile = "a b; touch pwned $(id) `id` \"q\" 'a' \\ *";
     TempDir dir;
-    auto outcome = platform::run_command(
-        { "sh", { "-c", "cd \"$1\" && printf '%s' \"$2\" >&2; exit 3", "sh", dir.path().string(), hostile } });
+    auto outcome = platform::run_command({ "sh",
+        { "-c", "cd \"$1\" && printf '%s' \"$2\" >&2; exit 3", "sh", dir.path().string(),
+            hostile } });
     ASSERT_TRUE(outcome) << outcome.error().message();
     EXPECT_EQ(outcome->err, hostile);
     EXPECT_EQ(outcome->exit_code, 3);

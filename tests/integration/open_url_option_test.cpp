@@ -13,7 +13,8 @@ TEST(open_url_option, ends_the_process_whatever_the_link_holds)
     TempDir home;
     // Links that open nothing: none, malformed, or not a web page. A fake
     // xdg-open first in PATH would record any start.
-    write_file(home / "bin" / "xdg-open", "#!/bin/sh\necho \"$@\" >> '" + (home / "opened").string() + "'\n");
+    write_file(home / "bin" / "xdg-open",
+        "#!/bin/sh\necho \"$@\" >> '" + (home / "opened").string() + "'\n");
     std::filesystem::permissions(home / "bin" / "xdg-open", std::filesystem::perms::owner_all);
     const std::vector<std::vector<std::string>> command_lines {
         { "--open-url" },

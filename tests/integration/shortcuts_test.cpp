@@ -23,7 +23,8 @@ platform::EnvLookup env_of(std::map<std::string, std::string> vars)
 
 TEST(startup_folder, is_the_autostart_folder_of_the_config_home)
 {
-    EXPECT_EQ(startup_folder(env_of({ { "HOME", "/home/u" } })), fs::path("/home/u/.config/autostart"));
+    EXPECT_EQ(
+        startup_folder(env_of({ { "HOME", "/home/u" } })), fs::path("/home/u/.config/autostart"));
     EXPECT_EQ(startup_folder(env_of({ { "HOME", "/home/u" }, { "XDG_CONFIG_HOME", "/cfg" } })),
         fs::path("/cfg/autostart"));
     EXPECT_EQ(startup_folder(env_of({ { "HOME", "/home/u" }, { "XDG_CONFIG_HOME", "rel" } })),
@@ -75,7 +76,8 @@ TEST(set_autostart, reports_a_shortcut_that_cannot_be_removed)
     write_file(home / ".config" / "autostart" / "토링이.desktop" / "inside", "x");
     auto result = set_autostart(false, env);
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message().starts_with("자동 실행 해제 실패: ")) << result.error().message();
+    EXPECT_TRUE(result.error().message().starts_with("자동 실행 해제 실패: "))
+        << result.error().message();
 }
 
 TEST(create_desktop_shortcut, uses_the_desktop_of_user_dirs_else_home_desktop)
@@ -97,9 +99,11 @@ TEST(create_desktop_shortcut, uses_the_desktop_of_user_dirs_else_home_desktop)
 TEST(create_shortcut, reports_a_file_that_cannot_be_saved)
 {
     TempDir dir;
-    auto result = create_shortcut({ "/usr/bin/quorvel", dir / "missing" / "토링이.desktop", "/usr/bin" });
+    auto result
+        = create_shortcut({ "/usr/bin/quorvel", dir / "missing" / "토링이.desktop", "/usr/bin" });
     ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message().starts_with("바로가기 저장 실패: ")) << result.error().message();
+    EXPECT_TRUE(result.error().message().starts_with("바로가기 저장 실패: "))
+        << result.error().message();
 }
 
 TEST(shortcut_entry, keeps_every_path_one_value)
@@ -114,7 +118,8 @@ TEST(shortcut_entry, keeps_every_path_one_value)
         { "/my apps/100%/quorvel", "/my apps/100%",
             "Exec=\"/my apps/100%%/quorvel\"\nPath=/my apps/100%\n" },
         { "/a\"b/$x`y`/q", std::nullopt, "Exec=\"/a\\\\\"b/\\\\$x\\\\`y\\\\`/q\"\n" },
-        { "/back\\slash/q", "/back\\slash", "Exec=\"/back\\\\\\\\slash/q\"\nPath=/back\\\\slash\n" },
+        { "/back\\slash/q", "/back\\slash",
+            "Exec=\"/back\\\\\\\\slash/q\"\nPath=/back\\\\slash\n" },
         // A line feed in a folder name cannot start a key of its own.
         { "/x\nExec=evil/q", "/x\nExec=evil", "Exec=\"/x\\nExec=evil/q\"\nPath=/x\\nExec=evil\n" },
     };
@@ -135,7 +140,8 @@ TEST(create_shortcut, desktop_launch_starts_the_target_in_its_folder)
     fs::create_directories(folder);
     write_recording_program(folder / "quorvel", dir / "record");
     ASSERT_TRUE(create_shortcut({ folder / "quorvel", dir / "토링이.desktop", folder }));
-    EXPECT_TRUE((fs::status(dir / "토링이.desktop").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_TRUE((fs::status(dir / "토링이.desktop").permissions() & fs::perms::owner_exec)
+        != fs::perms::none);
 
     ASSERT_EQ(launch_desktop_entry(dir / "토링이.desktop", std::nullopt), "");
 

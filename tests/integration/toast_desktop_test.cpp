@@ -18,7 +18,9 @@ namespace {
 
 Alert listing_alert(const std::string& title, const std::optional<std::string>& url)
 {
-    Listing listing { .quantity_min = 5, .id = "1", .title = title, .url = url, .unit_price = 1200 };
+    Listing listing {
+        .quantity_min = 5, .id = "1", .title = title, .url = url, .unit_price = 1200
+    };
     return { listing, "w1", AlertKind::NewLowest };
 }
 
@@ -28,20 +30,20 @@ struct TestNotifier {
     RecordingOpener opener;
     std::mutex sounds_mutex;
     std::vector<std::string> sounds;
-    platform::Notifier notifier {
-        { std::string(kAppDisplayName), std::string(kAppIdentifier) },
+    platform::Notifier notifier { { std::string(kAppDisplayName), std::string(kAppIdentifier) },
         [this](const std::string& link) {
             follow_open_link(link, [this](std::string_view url) { opener.open(url); });
         },
         [this](const std::string& event) {
             std::lock_guard lock(sounds_mutex);
             sounds.push_back(event);
-        }
-    };
+        } };
 
     ToastSenders senders(bool* fallback_used)
     {
-        return { [this](const platform::NotificationRequest& request) { return notifier.show(request); },
+        return { [this](const platform::NotificationRequest& request) {
+                    return notifier.show(request);
+                },
             [fallback_used](const FallbackText&) -> Result<void> {
                 *fallback_used = true;
                 return {};
@@ -67,9 +69,15 @@ TEST(desktop_toast, daemon_receives_identity_texts_actions_and_sound)
     EXPECT_THAT(call, HasSubstr("string \"▼ 새 최저단가\""));
     // dunst reads markup in bodies: the title's tags arrive as text.
     EXPECT_THAT(call, HasSubstr("string \"1200원 · 5만\n&lt;b&gt;검&lt;/b&gt; &amp; 방패\""));
-    EXPECT_THAT(call, HasSubstr("string \"default\"\n      string \"열기\"\n      string \"button-0\"\n      string \"열기\""));
-    EXPECT_THAT(call, HasSubstr("string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
-    EXPECT_THAT(call, HasSubstr("string \"sound-name\"\n         variant             string \"message-new-instant\""));
+    EXPECT_THAT(call,
+        HasSubstr("string \"default\"\n      string \"열기\"\n      string \"button-0\"\n      "
+                  "string \"열기\""));
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"sound-name\"\n         variant             string \"message-new-instant\""));
     EXPECT_THAT(call, Not(HasSubstr("suppress-sound")));
     // dunst has no "sound" capability, so the program plays the sound itself.
     std::lock_guard lock(test.sounds_mutex);
@@ -100,7 +108,8 @@ TEST(desktop_toast, silent_asks_for_silence_and_plays_nothing)
         test.senders(&fallback_used));
 
     std::string call = monitor.notify_call();
-    EXPECT_THAT(call, HasSubstr("string \"suppress-sound\"\n         variant             boolean true"));
+    EXPECT_THAT(
+        call, HasSubstr("string \"suppress-sound\"\n         variant             boolean true"));
     EXPECT_THAT(call, Not(HasSubstr("sound-name")));
     // Without a URL there is nothing to open: no actions at all.
     EXPECT_THAT(call, HasSubstr("array [\n   ]"));
@@ -125,14 +134,16 @@ TEST(desktop_toast, clicking_opens_the_listing_url_exactly)
     for (const auto& url : urls) {
         SCOPED_TRACE(url);
         bool fallback_used = false;
-        show_toast_with(listing_alert("매물", url), NotifySound::Default, test.senders(&fallback_used));
+        show_toast_with(
+            listing_alert("매물", url), NotifySound::Default, test.senders(&fallback_used));
         ASSERT_FALSE(fallback_used);
         ASSERT_EQ(test.notifier.open_notifications(), 1u);
 
         daemon.invoke_default_action();
 
         opened.push_back(url);
-        EXPECT_TRUE(eventually([&] { return test.opener.wait_for_urls().size() == opened.size(); }));
+        EXPECT_TRUE(
+            eventually([&] { return test.opener.wait_for_urls().size() == opened.size(); }));
         EXPECT_EQ(test.opener.wait_for_urls(), opened);
         EXPECT_TRUE(eventually([&] { return test.notifier.open_notifications() == 0; }));
     }
@@ -148,7 +159,8 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
                           },
         send_with_notify_send };
     testing::internal::CaptureStderr();
-    show_toast_with(listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
+    show_toast_with(
+        listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
         NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 

@@ -92,10 +92,13 @@ TEST(toast_xml, writes_the_document_with_link_and_actions)
     l.url = "https://www.barotem.com/item/7?a=1&b=2";
     std::string link = make_open_link(*l.url);
     EXPECT_EQ(toast_xml(alert_of(l, AlertKind::Sold), NotifySound::Mail),
-        "<toast launch=\"" + link + "\" activationType=\"protocol\"><visual><binding template=\"ToastGeneric\">"
-        "<text>매물 사라짐(판매 추정)</text><text>1234567원 · 2만</text><text>A&amp;B &lt;c&gt;</text>"
-        "</binding></visual><audio src=\"ms-winsoundevent:Notification.Mail\"/>"
-        "<actions><action content=\"열기\" arguments=\"" + link + "\" activationType=\"protocol\"/></actions></toast>");
+        "<toast launch=\"" + link
+            + "\" activationType=\"protocol\"><visual><binding template=\"ToastGeneric\">"
+              "<text>매물 사라짐(판매 추정)</text><text>1234567원 · 2만</text><text>A&amp;B "
+              "&lt;c&gt;</text>"
+              "</binding></visual><audio src=\"ms-winsoundevent:Notification.Mail\"/>"
+              "<actions><action content=\"열기\" arguments=\""
+            + link + "\" activationType=\"protocol\"/></actions></toast>");
 }
 
 TEST(toast_xml, without_url_has_no_link_and_silent_audio)
@@ -116,7 +119,8 @@ TEST(sound_tables, map_every_sound_to_its_event_and_theme_file)
         { NotifySound::Default, "ms-winsoundevent:Notification.Default", "dialog-information.oga" },
         { NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant.oga" },
         { NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message.oga" },
-        { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder", "alarm-clock-elapsed.oga" },
+        { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder",
+            "alarm-clock-elapsed.oga" },
         { NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant.oga" },
         { NotifySound::Silent, std::nullopt, std::nullopt },
     };
@@ -135,10 +139,12 @@ TEST(sound_tables, map_every_sound_to_its_event_and_theme_file)
 
 TEST(read_toast_document, reads_texts_links_buttons_and_sound)
 {
-    Listing l = listing("</text><text>가짜</text></binding><actions><action arguments=\"fennlow://open?u=file%3A\"/>");
+    Listing l = listing("</text><text>가짜</text></binding><actions><action "
+                        "arguments=\"fennlow://open?u=file%3A\"/>");
     l.extra = "a\nb";
     l.url = "https://www.barotem.com/item/1 #'\"&<>";
-    auto request = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
+    auto request
+        = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
     ASSERT_TRUE(request) << request.error().message();
 
     EXPECT_EQ(request->summary, "▼ 가격 급락");
@@ -194,7 +200,8 @@ TEST(show_toast_with, falls_back_with_escaped_text_and_reports_only_a_double_fai
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
     EXPECT_EQ(shown.summary, "조건 매물 발견");
     EXPECT_EQ(shown.body,
-        "1234567원\n&lt;b&gt;굵게&lt;/b&gt; &amp; 링크\nhttps://www.barotem.com/item/1?a=1&amp;b=2");
+        "1234567원\n&lt;b&gt;굵게&lt;/b&gt; &amp; "
+        "링크\nhttps://www.barotem.com/item/1?a=1&amp;b=2");
     EXPECT_EQ(err, "[notify] 토스트 실패: fallback gone\\n\\x1b[31mred\n");
 
     // A working first sender leaves the fallback unused and prints nothing.
