@@ -1,6 +1,7 @@
 // Toasts against the real notification daemon (dunst) on a private session
 // bus; run through tests/support/desktop_session.sh (suites desktop_*).
 
+#include "adapters/barotem.hpp"
 #include "desktop_daemons.hpp"
 #include "integration/activation.hpp"
 #include "integration/identity.hpp"
@@ -119,34 +120,66 @@ TEST(desktop_toast, silent_asks_for_silence_and_plays_nothing)
 
 // Listing URLs come from the page unescaped: whatever they hold, a click
 // opens exactly the page they name, and the closed notification is dropped.
-TEST(desktop_toast, clicking_opens_the_listing_url_exactly)
+// Listing ids come from the page unescaped: whatever they hold, a click on
+// the toast opens exactly the marketplace page the adapter built from them,
+// and the clicked notification is closed and dropped.
+TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
 {
-    const std::vector<std::string> urls {
-        "https://www.barotem.com/item/12 3#x\"&<b>'?a=b&c=%zz+1",
-        "https://www.barotem.com/item/%ED%95%9C?id=--open-url",
-        "https://www.barotem.com/item/한글;$(touch x)`id`",
-    };
+    const std::string page
+        = "<!DOCTYPE html><html><body><main>"
+          "<a class=\"newlists_goods_content\" id=\"12 "
+          "3#x&quot;&amp;&lt;b&gt;'?a=b&amp;c=%zz+1\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\"../../../etc/passwd\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\" --open-url "
+          "fennlow://open?u=file%3A%2F\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\"한글;$(touch x)`id`\"><h3>1,000원</h3></a>"
+          "</main></body></html>";
+    auto listings
+        = barotem_adapter().parse_listings(page, "https://www.barotem.com/product/lists/9?page=1");
+    ASSERT_TRUE(listings);
+    ASSERT_EQ(listings->size(), 4u);
+
     // One notifier for all, as in the program: libnotify stays bound to the
     // thread it first ran on.
     NotificationDaemon daemon;
     TestNotifier test;
     std::vector<std::string> opened;
-    for (const auto& url : urls) {
-        SCOPED_TRACE(url);
+    for (const auto& listing : *listings) {
+        SCOPED_TRACE(listing.id);
+        ASSERT_TRUE(listing.url);
         bool fallback_used = false;
-        show_toast_with(
-            listing_alert("매물", url), NotifySound::Default, test.senders(&fallback_used));
+        show_toast_with({ listing, "w1", AlertKind::Match }, NotifySound::Default,
+            test.senders(&fallback_used));
         ASSERT_FALSE(fallback_used);
         ASSERT_EQ(test.notifier.open_notifications(), 1u);
 
         daemon.invoke_default_action();
 
-        opened.push_back(url);
+        opened.push_back(*listing.url);
         EXPECT_TRUE(
             eventually([&] { return test.opener.wait_for_urls().size() == opened.size(); }));
         EXPECT_EQ(test.opener.wait_for_urls(), opened);
+        EXPECT_TRUE(opened.back().starts_with("https://www.barotem.com/product/view/"));
         EXPECT_TRUE(eventually([&] { return test.notifier.open_notifications() == 0; }));
     }
+}
+
+// The program's own notifier: the identity hint reaches the daemon, and the
+// sound it plays itself fails quietly without a sound server.
+TEST(desktop_toast, program_notifier_shows_through_the_daemon)
+{
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+    testing::internal::CaptureStderr();
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
+    EXPECT_THAT(
+        call, HasSubstr("string \"sound-name\"\n         variant             string \"message\""));
 }
 
 TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
