@@ -3,6 +3,7 @@
 #include "cli/commands.hpp"
 #include "core/version.hpp"
 #include "update/update_install.hpp"
+#include "integration/activation.hpp"
 
 #include <cstdio>
 #include <span>
@@ -14,8 +15,13 @@ static int run(const std::vector<std::string>& args)
     // An activation link anywhere on the command line is handled first and
     // ends the process, whatever else the line holds.
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--open-url")
+        if (args[i] == "--open-url") {
+            if (i + 1 < args.size()) {
+                if (auto url = parse_open_link(args[i + 1]))
+                    open_url(*url);
+            }
             return 0;
+        }
     }
 
     if (args.size() < 2) {
