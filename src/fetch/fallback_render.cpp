@@ -4,6 +4,9 @@
 
 #include "fetch/edge.hpp"
 
+#include "core/limits.hpp"
+#include "core/utf8.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
@@ -57,59 +60,6 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
         out.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-}
-
-// Every ill-formed sequence becomes U+FFFD (one per maximal invalid prefix).
-static std::string utf8_lossy(std::string_view bytes)
-{
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        }
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < len && i + k < bytes.size(); ++k) {
-            auto cc = static_cast<unsigned char>(bytes[i + k]);
-            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (cc < min || cc > max)
-                break;
-        }
-        if (k == len) {
-            out.append(bytes.substr(i, len));
-        } else {
-            out += kReplacement;
-        }
-        i += k;
-    }
-    return out;
 }
 
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
@@ -172,7 +122,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
 
     if (output.size() < 201)
         return fail("빈 DOM(폴백)");
-    return utf8_lossy(output);
+    return to_valid_utf8(output);
 }
 
 } // namespace fetch

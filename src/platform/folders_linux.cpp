@@ -1,7 +1,9 @@
 #include "platform/folders.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -37,9 +39,10 @@ std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
 // path that is either absolute or starts with $HOME/.
 static std::optional<fs::path> documents_from_user_dirs(const fs::path& file, const fs::path& home)
 {
-    std::ifstream in(file);
-    if (!in)
+    auto text = read_whole_file(file, 1024 * 1024);
+    if (!text)
         return std::nullopt;
+    std::istringstream in(*text);
     std::string line;
     const std::string key = "XDG_DOCUMENTS_DIR=";
     while (std::getline(in, line)) {
@@ -71,6 +74,17 @@ std::optional<fs::path> documents_folder(const EnvLookup& env)
             return docs;
     }
     return *home / "Documents";
+}
+
+fs::path temporary_folder(const EnvLookup& env)
+{
+    if (auto tmpdir = env("TMPDIR"); tmpdir && !tmpdir->empty()) {
+        fs::path path(*tmpdir);
+        std::error_code ec;
+        if (path.is_absolute() && fs::is_directory(path, ec))
+            return path;
+    }
+    return "/tmp";
 }
 
 } // namespace platform

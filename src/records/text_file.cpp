@@ -1,5 +1,7 @@
 #include "records/text_file.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,38 +11,9 @@
 
 namespace fs = std::filesystem;
 
-static Error os_error(int code)
-{
-    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
-}
-
 Result<std::string> read_text_file(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(os_error(EISDIR));
-    }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int code = errno;
-            ::close(fd);
-            return std::unexpected(os_error(code));
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
+    return read_whole_file(path);
 }
 
 static Result<void> write_all(int fd, std::string_view content)

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-/// Reads the whole file as bytes.
+/// Reads the whole file as bytes (read_whole_file: at most kMaxPageBytes).
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
 /// Replaces the file's content: writes a temporary file in the same folder and

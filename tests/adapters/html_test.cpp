@@ -100,7 +100,8 @@ TEST(html_document, ill_formed_utf8_reads_as_replacement_characters)
     auto document = parse("<p>\xff 1원 \xe1\x80</p>");
     auto p = document.select(compile(document, "p"));
     ASSERT_EQ(p.size(), 1u);
-    EXPECT_EQ(p[0].text(), "\ufffd 1원 \ufffd\ufffd");
+    // A sequence cut short is one replacement, as a browser decodes it.
+    EXPECT_EQ(p[0].text(), "\ufffd 1원 \ufffd");
 }
 
 TEST(html_document, documents_alive_at_once_and_one_after_another_keep_their_own_trees)
