@@ -156,3 +156,35 @@ TEST(html_document, text_merged_after_dropped_leading_white_space_stays_intact)
         }
     }
 }
+
+// A template's content is not in the document tree: no query reaches it and
+// no element's text holds it, wherever the template stands.
+TEST(html_document, template_contents_are_left_out_of_queries_and_texts)
+{
+    struct Case {
+        const char* name;
+        const char* html;
+        std::vector<std::string> texts; // of "div.x", in order
+    } cases[] = {
+        { "template in the body", "<template><div class=x>in</div></template><div class=x>out</div>",
+            { "out" } },
+        { "template in the head",
+            "<head><template><div class=x>in</div></template></head><div class=x>out</div>",
+            { "out" } },
+        { "nested templates", "<template><template><div class=x>in</div></template></template>",
+            {} },
+        { "template inside a matched element",
+            "<div class=x>a<template><div class=x>in</div>b</template>c</div>", { "ac" } },
+    };
+    for (const auto& c : cases) {
+        auto document = parse(c.html);
+        std::vector<std::string> texts;
+        for (const auto& element : document.select(compile(document, "div.x")))
+            texts.push_back(element.text());
+        EXPECT_EQ(texts, c.texts) << c.name;
+        auto body = document.select(compile(document, "body"));
+        ASSERT_EQ(body.size(), 1u);
+        for (const auto& element : body[0].select(compile(document, "div.x")))
+            EXPECT_EQ(element.text().find("in"), std::string::npos) << c.name;
+    }
+}
