@@ -1,4 +1,4 @@
-#include "adapter.hpp"
+#include "adapters/registry.hpp"
 #include "cli/commands.hpp"
 #include "records/text_file.hpp"
 #include "core/console_text.hpp"
