@@ -57,6 +57,12 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
             continue;
         if (n <= 0)
             break;
+        // A document beyond the page limit is not read on: closing the pipe
+        // ends the browser's writes, and the caller refuses the output.
+        if (out.size() + static_cast<std::size_t>(n) > kMaxPageBytes) {
+            out.append(buffer, static_cast<std::size_t>(n));
+            break;
+        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
@@ -65,11 +71,10 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
 {
     fs::path profile_dir = next_profile_dir();
-    if (auto made = platform::create_private_folder(profile_dir); !made)
+    if (auto made = create_profile_folder(profile_dir); !made)
         return fail_fmt("실행 실패: {}", made.error().message());
-    platform::SpawnOptions options;
+    platform::SpawnOptions options = browser_spawn_options(profile_dir);
     options.capture_stdout = true;
-    options.nice = platform::kBelowNormalNice;
     auto child = platform::spawn_process(
         engine.browser_path(), dump_dom_args(profile_dir, engine.wait_ms(), url), options);
     if (!child) {
@@ -120,6 +125,8 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     reader.join();
     clean_up();
 
+    if (output.size() > kMaxPageBytes)
+        return fail_fmt("실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
     if (output.size() < 201)
         return fail("빈 DOM(폴백)");
     return to_valid_utf8(output);
