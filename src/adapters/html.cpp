@@ -286,7 +286,7 @@ Result<Document> Document::parse(std::string_view html)
     // What nests beyond a sane depth is left out: the parse stays fast and
     // what stands before and after it at a shallower depth is still read.
     if (auto cuts = nesting_cuts(data->source); !cuts.empty())
-        data->source = without_deep_nesting(data->source);
+        data->source = without_ranges(data->source, cuts);
 
     myhtml_callback_tree_node_insert_set(data->set->tree, on_node_inserted, nullptr);
     // A parse error status only means the parser gave up early; whatever

@@ -417,9 +417,11 @@ std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_d
 
 std::string without_deep_nesting(std::string_view source, std::size_t max_depth)
 {
-    std::vector<SourceRange> cuts = nesting_cuts(source, max_depth);
-    if (cuts.empty())
-        return std::string(source);
+    return without_ranges(source, nesting_cuts(source, max_depth));
+}
+
+std::string without_ranges(std::string_view source, const std::vector<SourceRange>& cuts)
+{
     std::string kept;
     kept.reserve(source.size());
     std::size_t from = 0;

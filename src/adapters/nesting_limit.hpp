@@ -39,6 +39,9 @@ struct SourceRange {
 /// elements; plaintext ends the scan.
 std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_depth = kMaxNesting);
 
+/// `source` without `ranges` (in order, without overlap).
+std::string without_ranges(std::string_view source, const std::vector<SourceRange>& ranges);
+
 /// `source` without the ranges of nesting_cuts.
 std::string without_deep_nesting(std::string_view source, std::size_t max_depth = kMaxNesting);
 
