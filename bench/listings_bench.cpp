@@ -114,7 +114,8 @@ std::string repeated(std::string_view piece, std::int64_t count)
 /// in proportion to N (compare 40,000 with 80,000).
 void TitleOfManyAmounts(benchmark::State& state)
 {
-    const std::string page = "<a class=\"newlists_goods_content\" id=\"1\"><p class=\"product_name\">"
+    const std::string page
+        = "<a class=\"newlists_goods_content\" id=\"1\"><p class=\"product_name\">"
         + repeated("1만 ", state.range(0)) + "</p><h3>1,000원</h3></a>";
     for (auto _ : state) {
         auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
@@ -146,8 +147,9 @@ BENCHMARK(RowsOfNestedSpans)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond
 /// scan and the parse stay linear.
 void SloppyMarkup(benchmark::State& state)
 {
-    const std::string page = repeated("<div><span><span><span><span><span><span><span><span><span>x</div>",
-                                 state.range(0))
+    const std::string page
+        = repeated(
+              "<div><span><span><span><span><span><span><span><span><span>x</div>", state.range(0))
         + repeated("<p><span>note", state.range(0));
     for (auto _ : state) {
         auto listings = barotem_adapter().parse_listings(page, "https://host.example/");

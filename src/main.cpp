@@ -66,7 +66,8 @@ int main(int argc, char** argv)
         write_errno = write_errno ? write_errno : errno;
     }
     if (!written) {
-        std::fprintf(stderr, "표준 출력 쓰기 실패: %s\n", std::strerror(write_errno ? write_errno : EIO));
+        std::fprintf(
+            stderr, "표준 출력 쓰기 실패: %s\n", std::strerror(write_errno ? write_errno : EIO));
         return 1;
     }
     return code;

@@ -13,7 +13,10 @@ bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-bool is_tag_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_tag_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
 bool one_of(std::string_view name, std::initializer_list<std::string_view> names)
 {
@@ -43,12 +46,15 @@ enum Kind : std::uint32_t {
 std::uint32_t kind_of(std::string_view n)
 {
     std::uint32_t k = 0;
-    if (one_of(n, { "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
-                      "source", "track", "wbr", "param", "keygen", "frame", "basefont", "bgsound" }))
+    if (one_of(n,
+            { "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source",
+                "track", "wbr", "param", "keygen", "frame", "basefont", "bgsound" }))
         k |= Void;
-    if (one_of(n, { "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes" }))
+    if (one_of(
+            n, { "script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes" }))
         k |= RawText;
-    if (one_of(n, { "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template" }))
+    if (one_of(n,
+            { "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template" }))
         k |= Scope;
     if (one_of(n, { "applet", "caption", "td", "th", "marquee", "object", "template" }))
         k |= Marker;
@@ -58,30 +64,33 @@ std::uint32_t kind_of(std::string_view n)
         k |= ButtonScope;
     if (n == "ol" || n == "ul")
         k |= ListScope;
-    if (one_of(n, { "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-                      "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup",
-                      "dd", "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption",
-                      "figure", "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5",
-                      "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input",
-                      "keygen", "li", "link", "listing", "main", "marquee", "menu", "meta", "nav",
-                      "noembed", "noframes", "noscript", "object", "ol", "p", "param", "plaintext",
-                      "pre", "script", "search", "section", "select", "source", "style", "summary",
-                      "table", "tbody", "td", "template", "textarea", "tfoot", "th", "thead",
-                      "title", "tr", "track", "ul", "wbr", "xmp" })) {
+    if (one_of(n,
+            { "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
+                "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd",
+                "details", "dir", "div", "dl", "dt", "embed", "fieldset", "figcaption", "figure",
+                "footer", "form", "frame", "frameset", "h1", "h2", "h3", "h4", "h5", "h6", "head",
+                "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li", "link",
+                "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes",
+                "noscript", "object", "ol", "p", "param", "plaintext", "pre", "script", "search",
+                "section", "select", "source", "style", "summary", "table", "tbody", "td",
+                "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr",
+                "xmp" })) {
         k |= Special;
         if (n != "address" && n != "div" && n != "p")
             k |= SpecialExceptAdp;
     }
-    if (one_of(n, { "address", "article", "aside", "blockquote", "center", "details", "dialog",
-                      "dir", "div", "dl", "fieldset", "figcaption", "figure", "footer", "header",
-                      "hgroup", "main", "menu", "nav", "ol", "p", "search", "section", "summary",
-                      "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "table",
-                      "hr", "xmp", "plaintext", "li", "dd", "dt" }))
+    if (one_of(n,
+            { "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
+                "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup",
+                "main", "menu", "nav", "ol", "p", "search", "section", "summary", "ul", "h1", "h2",
+                "h3", "h4", "h5", "h6", "pre", "listing", "form", "table", "hr", "xmp", "plaintext",
+                "li", "dd", "dt" }))
         k |= ClosesP;
     if (one_of(n, { "h1", "h2", "h3", "h4", "h5", "h6" }))
         k |= Heading;
-    if (one_of(n, { "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
-                      "strong", "tt", "u" }))
+    if (one_of(n,
+            { "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
+                "tt", "u" }))
         k |= Formatting;
     if (one_of(n, { "html", "head", "body", "frameset" }))
         k |= Ignored;
@@ -97,12 +106,18 @@ std::uint32_t kind_of(std::string_view n)
 // Positions are stored plus one, so 0 means "none".
 using Positions = std::vector<std::size_t>;
 
-std::size_t last(const Positions& p) { return p.empty() ? 0 : p.back(); }
+std::size_t last(const Positions& p)
+{
+    return p.empty() ? 0 : p.back();
+}
 
 // Whether the open element at `at` is reached before `boundary`, the last
 // element that ends the search: an element that is itself a boundary kind
 // is its own boundary.
-bool reached(std::size_t at, std::size_t boundary) { return at > 0 && at >= boundary; }
+bool reached(std::size_t at, std::size_t boundary)
+{
+    return at > 0 && at >= boundary;
+}
 
 /// The stack of open elements, with the positions of every name and of
 /// every kind that ends a search, so each question is answered at once.

@@ -14,4 +14,3 @@ std::string_view trim_space(std::string_view text);
 
 /// The pieces of `text` between runs of Unicode white space (no empty pieces).
 std::vector<std::string_view> split_space(std::string_view text);
-

@@ -1,8 +1,8 @@
 #include "adapters/registry.hpp"
 #include "cli/commands.hpp"
-#include "records/text_file.hpp"
 #include "core/console_text.hpp"
 #include "core/utf8.hpp"
+#include "records/text_file.hpp"
 
 #include <fmt/format.h>
 

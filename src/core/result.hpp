@@ -20,8 +20,7 @@ private:
 /// A value or an Error. It is std::expected itself with one addition: it is
 /// [[nodiscard]], so a call whose Result is dropped (a failed Result<void>
 /// above all) is a compiler warning, not a silent loss.
-template <class T>
-class [[nodiscard]] Result : public std::expected<T, Error> {
+template <class T> class [[nodiscard]] Result : public std::expected<T, Error> {
 public:
     using Base = std::expected<T, Error>;
     using Base::Base;

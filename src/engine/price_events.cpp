@@ -1,6 +1,5 @@
 #include "engine/price_events.hpp"
 
-
 AlertKind alert_kind(const PriceEvent& event)
 {
     // The variant's alternatives, in their declared order.

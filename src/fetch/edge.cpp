@@ -1,7 +1,7 @@
 #include "fetch/edge.hpp"
 
-#include "fetch/edge_session.hpp"
 #include "core/utf8.hpp"
+#include "fetch/edge_session.hpp"
 #include "platform/folders.hpp"
 
 #include <algorithm>
@@ -157,7 +157,6 @@ void kill_by_cmdline(const fs::path& profile_dir, std::string_view exe_name) noe
         // removes what is left.
     }
 }
-
 
 void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept
 {

@@ -1,9 +1,9 @@
 #include "fetch/edge_session.hpp"
 
-#include "fetch/edge.hpp"
-#include "fetch/loopback_http.hpp"
 #include "core/utf8.hpp"
 #include "core/whole_file.hpp"
+#include "fetch/edge.hpp"
+#include "fetch/loopback_http.hpp"
 
 #include <charconv>
 #include <thread>

@@ -126,7 +126,8 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     clean_up();
 
     if (output.size() > kMaxPageBytes)
-        return fail_fmt("실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
+        return fail_fmt(
+            "실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
     if (output.size() < 201)
         return fail("빈 DOM(폴백)");
     return to_valid_utf8(output);

@@ -272,12 +272,12 @@ std::vector<pid_t> find_processes_by_cmdline(
     // failure part-way gives what was found so far.
     try {
         scan_processes(exe_name, token, found);
-    } catch (...) {
-    }
+    } catch (...) { }
     return found;
 }
 
-static void scan_processes(std::string_view exe_name, std::string_view token, std::vector<pid_t>& found)
+static void scan_processes(
+    std::string_view exe_name, std::string_view token, std::vector<pid_t>& found)
 {
     std::error_code ec;
     fs::directory_iterator it("/proc", ec);

@@ -36,7 +36,7 @@ static Result<fs::path> final_target(const fs::path& path)
 {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
+        struct stat st { };
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
         std::error_code ec;

@@ -166,8 +166,8 @@ TEST(html_document, template_contents_are_left_out_of_queries_and_texts)
         const char* html;
         std::vector<std::string> texts; // of "div.x", in order
     } cases[] = {
-        { "template in the body", "<template><div class=x>in</div></template><div class=x>out</div>",
-            { "out" } },
+        { "template in the body",
+            "<template><div class=x>in</div></template><div class=x>out</div>", { "out" } },
         { "template in the head",
             "<head><template><div class=x>in</div></template></head><div class=x>out</div>",
             { "out" } },

@@ -41,8 +41,8 @@ TEST(nesting_cuts, count_only_what_stays_open)
             { { 36, 54 } } },
         { "a block end tag closes the inline elements inside it",
             repeat("<div>" + repeat("<span>", 9) + "x</div>", 100), 10, {} },
-        { "a new paragraph closes the open one and what is inside it",
-            repeat("<p><span>note", 100), 2, {} },
+        { "a new paragraph closes the open one and what is inside it", repeat("<p><span>note", 100),
+            2, {} },
         { "a new link closes the open one", repeat("<a href=x><b>row", 100), 2, {} },
         { "a button keeps the paragraph around it open", "<p><button><div><div>", 3,
             { { 16, 21 } } },
@@ -91,8 +91,8 @@ TEST(nesting_cuts, sloppy_markup_before_and_between_rows_loses_no_listing)
         std::string page;
         std::size_t rows;
     } cases[] = {
-        { "divs holding unclosed spans", repeat("<div>" + repeat("<span>", 9) + "x</div>", 500) + rows(3),
-            3 },
+        { "divs holding unclosed spans",
+            repeat("<div>" + repeat("<span>", 9) + "x</div>", 500) + rows(3), 3 },
         { "paragraphs holding unclosed spans", repeat("<p><span>note", 2100) + rows(3), 3 },
         { "too deep, then closed again", repeat("<div>", 5000) + repeat("</div>", 5000) + rows(10),
             10 },

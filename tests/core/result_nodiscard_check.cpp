@@ -4,9 +4,15 @@
 
 #include "core/result.hpp"
 
-static Result<void> save() { return fail("disk full"); }
+static Result<void> save()
+{
+    return fail("disk full");
+}
 
-static Result<int> count() { return 3; }
+static Result<int> count()
+{
+    return 3;
+}
 
 static Result<int> twice()
 {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fetch_test;
@@ -78,7 +78,8 @@ TEST_F(Processes, cmdline_search_matches_name_and_whole_folder_name_only)
     auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
     const std::string p = std::to_string(getpid());
     auto g1 = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g1" });
-    auto g12 = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g12" });
+    auto g12
+        = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g12" });
     ASSERT_TRUE(g1.has_value() && g12.has_value());
 
     struct Case {

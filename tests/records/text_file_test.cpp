@@ -63,7 +63,7 @@ TEST(write_file_replacing, writes_through_links_and_keeps_the_mode)
         ASSERT_TRUE(write_file_replacing(path, "new text").has_value());
         EXPECT_EQ(test_support::read_file(target), "new text");
         EXPECT_EQ(fs::is_symlink(path), c.link != nullptr);
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode != 0 ? c.mode : 0644u);
         // No temporary file is left anywhere.
