@@ -63,8 +63,9 @@ private:
 
 /// A parsed HTML5 document. Parsing is lenient: any bytes give a document
 /// (ill-formed UTF-8 is read as U+FFFD). As in a browser, the content of a
-/// template element is not part of the tree: no query returns its elements. Not to be shared
-/// between threads; separate documents may be used on separate threads at once.
+/// template element is not part of the tree: no query returns its elements.
+/// Not to be shared between threads; separate documents may be used on
+/// separate threads at once.
 class Document {
 public:
     /// Fails when the page is larger than kMaxPageBytes or the parser cannot
