@@ -1,6 +1,7 @@
 // The HTML document interface over the parser library.
 
 #include "adapters/html.hpp"
+#include "core/limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +188,11 @@ TEST(html_document, template_contents_are_left_out_of_queries_and_texts)
         for (const auto& element : body[0].select(compile(document, "div.x")))
             EXPECT_EQ(element.text().find("in"), std::string::npos) << c.name;
     }
+}
+
+TEST(html_document, a_page_beyond_the_page_limit_is_refused)
+{
+    auto document = html::Document::parse(std::string(kMaxPageBytes + 1, 'x'));
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().message(), "페이지가 너무 큽니다(최대 64 MiB)");
 }
