@@ -4,7 +4,7 @@
 #include "adapters/text.hpp"
 #include "core/limits.hpp"
 
-#include <unordered_map>
+#include <cstdint>
 
 #include <modest/finder/finder.h>
 #include <mycore/myosi.h>
@@ -96,8 +96,10 @@ struct DocumentData {
     /// The document's text outside templates, in document order, and the
     /// range of every element in it: built once on first use, so that the
     /// text of any element costs its own length, not a walk of its subtree.
+    /// Each node's user-data slot holds its index in `node_texts` plus one
+    /// (the walk sets it on every node, text nodes to 0).
     std::string all_text;
-    std::unordered_map<myhtml_tree_node_t*, NodeText> node_texts;
+    std::vector<NodeText> node_texts;
     bool indexed = false;
 
     void build_index();
@@ -106,8 +108,10 @@ struct DocumentData {
     {
         if (!indexed)
             build_index();
-        auto found = node_texts.find(node);
-        return found == node_texts.end() ? nullptr : &found->second;
+        auto slot = reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(node));
+        if (slot == 0 || slot > node_texts.size())
+            return nullptr;
+        return &node_texts[slot - 1];
     }
 
     /// The nodes below `scope` (or `scope` itself) that match `list`, in
@@ -190,25 +194,31 @@ void DocumentData::build_index()
     myhtml_tree_node_t* root = myhtml_tree_get_document(set->tree);
     if (!root)
         return;
-    node_texts[root] = NodeText {};
+    auto add = [&](myhtml_tree_node_t* node, bool hidden) {
+        node_texts.push_back(NodeText { all_text.size(), all_text.size(), hidden });
+        myhtml_node_set_data(node, reinterpret_cast<void*>(static_cast<std::uintptr_t>(node_texts.size())));
+    };
     auto leave = [&](myhtml_tree_node_t* node) {
         if (myhtml_node_tag_id(node) != MyHTML_TAG__TEXT)
-            node_texts[node].end = all_text.size();
+            node_texts[reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(node)) - 1].end
+                = all_text.size();
     };
+    add(root, false);
     // Iterative walk in document order, so deep nesting needs no deep stack.
     myhtml_tree_node_t* node = myhtml_node_child(root);
     while (node) {
         myhtml_tree_node_t* parent = myhtml_node_parent(node);
-        const NodeText& outer = node_texts[parent];
+        const NodeText& outer = *text_of(parent);
         bool hidden = outer.in_template
             || (parent != root && myhtml_node_tag_id(parent) == MyHTML_TAG_TEMPLATE);
         if (myhtml_node_tag_id(node) == MyHTML_TAG__TEXT) {
+            myhtml_node_set_data(node, nullptr);
             std::size_t length = 0;
             const char* text = myhtml_node_text(node, &length);
             if (text && !hidden)
                 all_text.append(text, length);
         } else {
-            node_texts[node] = NodeText { all_text.size(), all_text.size(), hidden };
+            add(node, hidden);
         }
         if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
             node = child;
