@@ -5,7 +5,10 @@
 #include "update/update_install.hpp"
 #include "integration/activation.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,7 +59,28 @@ static int run(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
-    int code = run(args);
-    std::fflush(stdout);
+    int code = 1;
+    try {
+        code = run(args);
+    } catch (const std::exception& e) {
+        // A write that the formatting library found failing reports itself
+        // by an exception.
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 1;
+    }
+    // Output that could not be written (a full disk, a closed pipe) is a
+    // failure, not a success.
+    errno = 0;
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    int write_errno = errno;
+    if (std::fclose(stdout) != 0) {
+        written = false;
+        write_errno = write_errno ? write_errno : errno;
+    }
+    if (!written) {
+        std::fprintf(
+            stderr, "표준 출력 쓰기 실패: %s\n", std::strerror(write_errno ? write_errno : EIO));
+        return 1;
+    }
     return code;
 }

@@ -2,6 +2,7 @@
 // The DevTools protocol client: one command at a time over a WebSocket
 // connection to a page target, each reply awaited before the next command.
 
+#include "core/limits.hpp"
 #include "core/result.hpp"
 
 #include <chrono>
@@ -17,8 +18,9 @@ namespace fetch {
 /// out of time stays pending and continues with the next read.
 inline constexpr std::chrono::milliseconds kReadSlice { 200 };
 
-/// The largest message accepted from the browser (a whole document).
-inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+/// The largest message accepted from the browser (a whole document): the
+/// same limit as for every page the program reads.
+inline constexpr std::size_t kMaxMessageBytes = kMaxPageBytes;
 
 struct DevToolsMessage {
     enum class Kind {

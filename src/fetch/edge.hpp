@@ -38,8 +38,21 @@ std::optional<std::filesystem::path> chrome_path(
 extern std::atomic<std::uint32_t> profile_seq;
 
 /// A new profile folder path for one browser start: the temporary folder
-/// joined with "qv_headless_{pid}_g{n}", n taken from profile_seq.
+/// (platform::temporary_folder) joined with "qv_headless_{pid}_g{n}", n
+/// taken from profile_seq.
+
 std::filesystem::path next_profile_dir();
+
+/// The browser's own temporary folder inside a profile folder, given to it
+/// as TMPDIR: what it leaves there (its singleton socket folder) goes with
+/// the profile folder when the browser is killed.
+std::filesystem::path browser_temp_dir(const std::filesystem::path& profile_dir);
+
+/// Makes the private profile folder and the browser's temporary folder in it.
+Result<void> create_profile_folder(const std::filesystem::path& profile_dir);
+
+/// The child options of a browser start with `profile_dir`.
+platform::SpawnOptions browser_spawn_options(const std::filesystem::path& profile_dir);
 
 /// The executable name of a browser: the file name of its path, or
 /// "chrome" when that is empty or not valid UTF-8.
@@ -47,17 +60,18 @@ std::string browser_exe_name(const std::filesystem::path& browser_path);
 
 /// Ends a browser together with every process of its process group, then
 /// reaps it.
-void kill_tree(platform::ChildProcess& browser);
+void kill_tree(platform::ChildProcess& browser) noexcept;
 
 /// Ends the processes named `exe_name` whose command line mentions the last
 /// component of `profile_dir`. Does nothing unless both names consist only of
 /// ASCII letters, digits, '.', '_' and '-'.
-void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name);
+void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name) noexcept;
 
 /// Removes the profile folders that processes of other ids left in the
-/// temporary folder, ending their browsers (any of `exe_names`) first. Every
-/// failure is ignored.
-void sweep_stale_profiles(const platform::BrowserPathTable& table);
+/// temporary folder, ending their browsers (any of `exe_names`) first. A
+/// folder whose process still runs this program (another instance) is left
+/// alone. Every failure is ignored.
+void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept;
 
 struct EdgeSession;
 

@@ -1,12 +1,11 @@
 #include "fetch/edge_session.hpp"
 
+#include "core/utf8.hpp"
+#include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
-#include "core/utf8.hpp"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace fetch {
@@ -17,7 +16,7 @@ using namespace std::chrono_literals;
 
 // SIGKILLed children of the browser may still be finishing a write into the
 // profile folder for a moment; removal is retried briefly.
-static void remove_profile_folder(const fs::path& dir)
+static void remove_profile_folder(const fs::path& dir) noexcept
 {
     for (int i = 0; i < 10; ++i) {
         std::error_code ec;
@@ -28,6 +27,8 @@ static void remove_profile_folder(const fs::path& dir)
     }
 }
 
+// Every step of the teardown is noexcept: it runs in a destructor, where an
+// escaping exception would end the program.
 EdgeSession::~EdgeSession()
 {
     kill_tree(child);
@@ -79,20 +80,15 @@ std::vector<std::string> session_launch_args(const fs::path& profile_dir)
     return args;
 }
 
-static std::optional<std::string> read_whole_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// A port file is two short lines; anything longer is not one.
+static constexpr std::size_t kPortFileLimit = 4096;
 
 static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file)
 {
     const auto deadline = Clock::now() + 12s;
     std::optional<Clock::time_point> ended_at;
     for (;;) {
-        if (auto text = read_whole_file(port_file)) {
+        if (auto text = read_whole_file(port_file, kPortFileLimit)) {
             if (auto port = parse_devtools_port(*text))
                 return *port;
         }
@@ -126,16 +122,20 @@ static std::optional<std::string> page_target_url(const std::string& body)
 static Result<std::string> find_or_create_target(std::uint16_t port)
 {
     auto list = loopback_request("GET", port, "/json/list", 5s);
+    if (!list && list.error().while_reading_body)
+        return fail_fmt("CDP 목록 읽기 실패: {}", list.error().error.message());
     if (!list)
-        return fail_fmt("CDP 목록 조회 실패: {}", list.error().message());
+        return fail_fmt("CDP 목록 조회 실패: {}", list.error().error.message());
     if (!is_valid_utf8(*list))
         return fail("CDP 목록 읽기 실패: invalid UTF-8");
     if (auto url = page_target_url(*list))
         return *url;
 
     auto created = loopback_request("PUT", port, "/json/new?about:blank", 5s);
+    if (!created && created.error().while_reading_body)
+        return fail_fmt("CDP 새 페이지 읽기 실패: {}", created.error().error.message());
     if (!created)
-        return fail_fmt("CDP 새 페이지 실패: {}", created.error().message());
+        return fail_fmt("CDP 새 페이지 실패: {}", created.error().error.message());
     if (!is_valid_utf8(*created))
         return fail("CDP 새 페이지 읽기 실패: invalid UTF-8");
     nlohmann::json target = nlohmann::json::parse(*created, nullptr, false);
@@ -163,11 +163,10 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
     // prepare it (and its port file) before the browser starts.
-    if (auto made = platform::create_private_folder(profile_dir); !made)
+    if (auto made = create_profile_folder(profile_dir); !made)
         return fail_fmt("브라우저 실행 실패: {}", made.error().message());
-    platform::SpawnOptions options;
-    options.nice = platform::kBelowNormalNice;
-    auto child = platform::spawn_process(browser_path, session_launch_args(profile_dir), options);
+    auto child = platform::spawn_process(
+        browser_path, session_launch_args(profile_dir), browser_spawn_options(profile_dir));
     if (!child) {
         remove_profile_folder(profile_dir);
         return fail_fmt("브라우저 실행 실패: {}", child.error().message());

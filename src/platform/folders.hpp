@@ -26,5 +26,9 @@ std::optional<std::filesystem::path> documents_folder(const EnvLookup& env = rea
 /// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs in the
 /// application-data folder, else $HOME/Desktop; nullopt without a home.
 std::optional<std::filesystem::path> desktop_folder(const EnvLookup& env = real_env);
+/// The system's temporary folder: $TMPDIR when it is an absolute path of an
+/// existing folder, else "/tmp". A TMPDIR that is empty, relative or missing
+/// would otherwise put temporary files into the working folder.
+std::filesystem::path temporary_folder(const EnvLookup& env = real_env);
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "platform/folders.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -38,9 +40,10 @@ std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
 static std::optional<fs::path> user_dir_from_file(
     const fs::path& file, const fs::path& home, const std::string& key)
 {
-    std::ifstream in(file);
-    if (!in)
+    auto text = read_whole_file(file, 1024 * 1024);
+    if (!text)
         return std::nullopt;
+    std::istringstream in(*text);
     std::string line;
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
@@ -85,6 +88,17 @@ std::optional<fs::path> desktop_folder(const EnvLookup& env)
             return desktop;
     }
     return *home / "Desktop";
+}
+
+fs::path temporary_folder(const EnvLookup& env)
+{
+    if (auto tmpdir = env("TMPDIR"); tmpdir && !tmpdir->empty()) {
+        fs::path path(*tmpdir);
+        std::error_code ec;
+        if (path.is_absolute() && fs::is_directory(path, ec))
+            return path;
+    }
+    return "/tmp";
 }
 
 } // namespace platform

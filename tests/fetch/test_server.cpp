@@ -1,5 +1,7 @@
 #include "test_server.hpp"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -115,6 +117,14 @@ struct TestServer::Impl {
                 }
                 if (response.hang) {
                     wait_for_stop();
+                    break;
+                }
+                if (response.cut_body) {
+                    std::string raw = fmt::format(
+                        "HTTP/1.1 {} OK\r\nContent-Type: {}\r\nContent-Length: {}\r\n\r\n{}",
+                        response.status, response.content_type, response.body.size() + 100,
+                        response.body);
+                    boost::asio::write(socket, boost::asio::buffer(raw));
                     break;
                 }
                 http::response<http::string_body> answer {

@@ -20,6 +20,9 @@ struct Response {
     std::string body;
     /// Never answer: the connection stays open until the server stops.
     bool hang = false;
+    /// Announce a body longer than `body`, send `body` and close: the
+    /// status and headers arrive, the body breaks off.
+    bool cut_body = false;
 };
 
 /// One frame the scripted WebSocket target sends.
