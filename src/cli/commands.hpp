@@ -19,3 +19,13 @@ int run_which(std::span<const std::string> args);
 
 /// `parse-file <url> <html>`: the listings of a saved page.
 int run_parse_file(std::span<const std::string> args);
+
+/// `check <config.json>`: renders and matches every watch once.
+int run_check(std::span<const std::string> args);
+
+/// True when any argument, the program's path included, is "--no-update".
+bool has_no_update_flag(std::span<const std::string> args);
+
+/// `watch [config.json]`: the watch loop until the process is stopped.
+/// Takes the whole command line, the program's path first.
+int run_watch(std::span<const std::string> all_args);

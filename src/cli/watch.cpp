@@ -1,0 +1,27 @@
+#include "cli/commands.hpp"
+
+#include "runtime/watch_thread.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+bool has_no_update_flag(std::span<const std::string> args)
+{
+    return std::find(args.begin(), args.end(), "--no-update") != args.end();
+}
+
+int run_watch(std::span<const std::string> all_args)
+{
+    if (!has_no_update_flag(all_args)) {
+        // FIXME: run auto_update_at_start() here once the self-update lands.
+    }
+    std::optional<std::filesystem::path> config_path;
+    if (all_args.size() > 2 && !all_args[2].starts_with("--"))
+        config_path = all_args[2];
+    auto result = run_watch_command(std::move(config_path));
+    if (!result) {
+        fmt::print(stderr, "실행 실패: {}\n", result.error().message());
+        return 1;
+    }
+    return 0;
+}
