@@ -72,6 +72,28 @@ void kill_by_cmdline(const fs::path& profile_dir, std::string_view exe_name)
         platform::kill_process(pid);
 }
 
+void remove_singleton_folder(const fs::path& profile_dir)
+{
+    std::error_code ec;
+    fs::path socket = fs::read_symlink(profile_dir / "SingletonSocket", ec);
+    if (ec)
+        return;
+    fs::path folder = socket.parent_path();
+    std::string name = folder.filename().string();
+    fs::path temp = fs::temp_directory_path(ec);
+    if (ec || !is_valid_utf8(name))
+        return;
+    const bool browser_named = name.starts_with("org.chromium.Chromium.")
+        || name.starts_with(".org.chromium.Chromium.") || name.starts_with("com.google.Chrome.")
+        || name.starts_with(".com.google.Chrome.") || name.starts_with("com.microsoft.Edge.")
+        || name.starts_with(".com.microsoft.Edge.");
+    if (!browser_named || folder.parent_path() != temp)
+        return;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return;
+    fs::remove_all(folder, ec);
+}
+
 void sweep_stale_profiles(const platform::BrowserPathTable& table)
 {
     std::vector<std::string> exe_names;

@@ -54,6 +54,13 @@ void kill_tree(platform::ChildProcess& browser);
 /// ASCII letters, digits, '.', '_' and '-'.
 void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name);
 
+/// Removes the folder that holds the browser's singleton socket, which the
+/// browser makes in the temporary folder and leaves there when it is killed.
+/// The folder is found through the profile's SingletonSocket link and removed
+/// only when it is a direct child of the temporary folder with the browser's
+/// own name prefix, so a crafted link cannot point the removal elsewhere.
+void remove_singleton_folder(const std::filesystem::path& profile_dir);
+
 /// Removes the profile folders that processes of other ids left in the
 /// temporary folder, ending their browsers (any of `exe_names`) first. Every
 /// failure is ignored.

@@ -32,6 +32,7 @@ EdgeSession::~EdgeSession()
 {
     kill_tree(child);
     kill_by_cmdline(profile_dir, exe_name);
+    remove_singleton_folder(profile_dir);
     remove_profile_folder(profile_dir);
     socket.reset();
 }
@@ -184,6 +185,7 @@ Result<std::unique_ptr<EdgeSession>> launch_session(
     auto socket = connect_to_browser(*child, profile_dir, stop);
     if (!socket) {
         kill_tree(*child);
+        remove_singleton_folder(profile_dir);
         remove_profile_folder(profile_dir);
         return std::unexpected(std::move(socket).error());
     }

@@ -130,6 +130,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     const std::string exe_name = browser_exe_name(engine.browser_path());
     auto clean_up = [&] {
         kill_by_cmdline(profile_dir, exe_name);
+        remove_singleton_folder(profile_dir);
         std::error_code ignored;
         for (int i = 0; i < 10; ++i) {
             fs::remove_all(profile_dir, ignored);
