@@ -114,3 +114,21 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
     EXPECT_NE(last_poll_text().find("매물 2 · 충족 2"), std::string::npos) << last_poll_text();
     EXPECT_GE(requests_of(target), 2u);
 }
+
+TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
+{
+    server.route("GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    Result<std::string> pages[2] = { fail("not run"), fail("not run") };
+    std::thread renders[2];
+    for (int i = 0; i < 2; ++i)
+        renders[i] = std::thread([&, i] { pages[i] = engine->render_page(server.url("/static")); });
+    for (auto& t : renders)
+        t.join();
+    for (const auto& page : pages) {
+        ASSERT_TRUE(page.has_value()) << page.error().message();
+        EXPECT_NE(page->find("static row 39"), std::string::npos);
+    }
+    EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
+}
