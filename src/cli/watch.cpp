@@ -10,15 +10,19 @@ bool has_no_update_flag(std::span<const std::string> args)
     return std::find(args.begin(), args.end(), "--no-update") != args.end();
 }
 
+std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args)
+{
+    if (all_args.size() > 2 && !all_args[2].starts_with("--"))
+        return std::filesystem::path(all_args[2]);
+    return std::nullopt;
+}
+
 int run_watch(std::span<const std::string> all_args)
 {
     if (!has_no_update_flag(all_args)) {
         // FIXME: run auto_update_at_start() here once the self-update lands.
     }
-    std::optional<std::filesystem::path> config_path;
-    if (all_args.size() > 2 && !all_args[2].starts_with("--"))
-        config_path = all_args[2];
-    auto result = run_watch_command(std::move(config_path));
+    auto result = run_watch_command(watch_config_argument(all_args));
     if (!result) {
         fmt::print(stderr, "실행 실패: {}\n", result.error().message());
         return 1;

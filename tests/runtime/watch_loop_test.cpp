@@ -71,8 +71,8 @@ std::string config_text(int watches, std::uint64_t min_secs = 3, std::uint64_t m
     WatcherConfig config;
     for (int i = 0; i < watches; ++i) {
         Watch w;
-        w.id = "w" + std::to_string(i + 1);
-        w.url = "http://127.0.0.1:9/list" + std::to_string(i + 1) + "?x=barotem.com";
+        w.id = fmt::format("w{}", i + 1);
+        w.url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
         w.criteria.max_price = 5000;
         w.notify_new = true;
         config.watches.push_back(w);
