@@ -162,3 +162,23 @@ TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(test_processes_gone());
 }
+
+TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
+{
+    test_support::TempDir home, logs;
+    Watch w;
+    w.id = "int";
+    w.url = server.url("/list?x=barotem.com");
+    WatcherConfig config;
+    config.watches.push_back(w);
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    server.route("GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
+
+    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n");
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+    EXPECT_EQ(watch.err(), "");
+    EXPECT_TRUE(fs::exists(history_path(cfg)));
+}
