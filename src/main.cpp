@@ -2,6 +2,8 @@
 
 #include "cli/commands.hpp"
 #include "core/version.hpp"
+#include "update/update_install.hpp"
+#include "integration/activation.hpp"
 
 #include <cstdio>
 #include <span>
@@ -13,8 +15,13 @@ static int run(const std::vector<std::string>& args)
     // An activation link anywhere on the command line is handled first and
     // ends the process, whatever else the line holds.
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--open-url")
+        if (args[i] == "--open-url") {
+            if (i + 1 < args.size()) {
+                if (auto url = parse_open_link(args[i + 1]))
+                    open_url(*url);
+            }
             return 0;
+        }
     }
 
     if (args.size() < 2) {
@@ -40,6 +47,11 @@ static int run(const std::vector<std::string>& args)
         return run_parse_file(rest);
     if (word == "init-config")
         return run_init_config(rest);
+    if (word == "self-update" || word == "update") {
+        // Exit code 0 whatever the update did; a successful one never returns.
+        run_self_update();
+        return 0;
+    }
 
     print_usage();
     return 0;

@@ -1,6 +1,7 @@
 #include "cli/commands.hpp"
 
 #include "runtime/watch_thread.hpp"
+#include "update/update_install.hpp"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -19,9 +20,10 @@ std::optional<std::filesystem::path> watch_config_argument(std::span<const std::
 
 int run_watch(std::span<const std::string> all_args)
 {
-    if (!has_no_update_flag(all_args)) {
-        // FIXME: run auto_update_at_start() here once the self-update lands.
-    }
+    // A newer signed release is installed and started here, and this
+    // process ends; otherwise watching starts with the running version.
+    if (!has_no_update_flag(all_args))
+        auto_update_at_start();
     auto result = run_watch_command(watch_config_argument(all_args));
     if (!result) {
         fmt::print(stderr, "실행 실패: {}\n", result.error().message());

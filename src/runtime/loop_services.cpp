@@ -1,6 +1,9 @@
 #include "runtime/loop_services.hpp"
 
 #include "fetch/edge.hpp"
+#include "integration/activation.hpp"
+#include "integration/toast.hpp"
+#include "update/update_check.hpp"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -72,12 +75,9 @@ LoopServices production_loop_services()
         engine->set_stop_signal(std::move(stop));
         return std::make_unique<EngineRenderer>(std::move(*engine));
     };
-    // FIXME: call show_toast(alert, sound) once the notifications land.
-    services.show_toast = [](const Alert&, NotifySound) { };
-    // FIXME: call register_app_identity() once the desktop integration lands.
-    services.register_app_identity = [] { };
-    // FIXME: return check_update_in_loop() once the update check lands.
-    services.check_update = []() -> std::optional<UpdateManifest> { return std::nullopt; };
+    services.show_toast = [](const Alert& alert, NotifySound sound) { show_toast(alert, sound); };
+    services.register_app_identity = [] { register_app_identity(); };
+    services.check_update = [] { return check_update_in_loop(); };
     services.unix_now = [] {
         return static_cast<std::int64_t>(std::time(nullptr));
     };
