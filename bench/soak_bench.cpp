@@ -70,7 +70,8 @@ std::size_t entries(const fs::path& folder)
 {
     std::size_t n = 0;
     std::error_code ec;
-    for (auto it = fs::directory_iterator(folder, ec); it != fs::directory_iterator(); it.increment(ec))
+    for (auto it = fs::directory_iterator(folder, ec); it != fs::directory_iterator();
+         it.increment(ec))
         ++n;
     return n;
 }
@@ -87,8 +88,9 @@ std::string list_page()
 {
     std::string rows;
     for (int i = 0; i < 40; ++i)
-        rows += fmt::format("<a class=\"newlists_goods_content\" id=\"{}\"><p class=\"product_name\">"
-                            "아이템 {}</p><h3>{}원</h3></a>\n",
+        rows += fmt::format(
+            "<a class=\"newlists_goods_content\" id=\"{}\"><p class=\"product_name\">"
+            "아이템 {}</p><h3>{}원</h3></a>\n",
             i, i, 1000 + 10 * i);
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><main>" + rows
         + "</main></body></html>";
@@ -150,7 +152,7 @@ int main(int argc, char** argv)
     int rendered = 0;
     std::vector<Sample> samples;
     auto base_make = services.make_renderer;
-    services.sleep = [](std::chrono::milliseconds) { };
+    services.sleep = [](std::chrono::milliseconds) {};
     struct Counting : PageRenderer {
         std::unique_ptr<PageRenderer> inner;
         int* count;
@@ -169,8 +171,8 @@ int main(int argc, char** argv)
         return std::unique_ptr<PageRenderer>(std::move(counting));
     };
     auto sample = [&] {
-        samples.push_back(Sample { rss_kib("self"), browser_tree_rss_kib(marker), open_fds(),
-            entries(root / "tmp") });
+        samples.push_back(Sample {
+            rss_kib("self"), browser_tree_rss_kib(marker), open_fds(), entries(root / "tmp") });
     };
     int sampled_at = 0;
     auto plain_sleep = services.sleep;
@@ -190,12 +192,14 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(500ms);
     sample();
-    fmt::print(stderr, "{:<16} {:>12} {:>16} {:>6} {:>12}\n", "moment", "own RSS MiB", "browser RSS MiB",
-        "fds", "temp entries");
-    const std::string labels[] = { "after poll 1", fmt::format("after poll {}", polls), "after stop" };
+    fmt::print(stderr, "{:<16} {:>12} {:>16} {:>6} {:>12}\n", "moment", "own RSS MiB",
+        "browser RSS MiB", "fds", "temp entries");
+    const std::string labels[]
+        = { "after poll 1", fmt::format("after poll {}", polls), "after stop" };
     for (std::size_t i = 0; i < samples.size() && i < 3; ++i)
-        fmt::print(stderr, "{:<16} {:>12.1f} {:>16.1f} {:>6} {:>12}\n", labels[i], samples[i].own_kib / 1024.0,
-            samples[i].browser_kib / 1024.0, samples[i].fds, samples[i].temp_entries);
+        fmt::print(stderr, "{:<16} {:>12.1f} {:>16.1f} {:>6} {:>12}\n", labels[i],
+            samples[i].own_kib / 1024.0, samples[i].browser_kib / 1024.0, samples[i].fds,
+            samples[i].temp_entries);
 
     // A minute of waiting: one poll, then a wait longer than the minute, with
     // the real sleep; the CPU time of this process over that minute.
@@ -203,7 +207,8 @@ int main(int argc, char** argv)
     auto [idle_status, idle_flags] = make_shared_state();
     LoopServices idle = production_loop_services();
     std::thread loop([&] { (void)run_watch_loop(cfg, idle_status, idle_flags, idle); });
-    while (idle_status->with_locked([](SharedStatus& s) { return s.last_poll_text.empty(); }).value_or(false))
+    while (idle_status->with_locked([](SharedStatus& s) { return s.last_poll_text.empty(); })
+               .value_or(false))
         std::this_thread::sleep_for(100ms);
     const double before = cpu_seconds();
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));

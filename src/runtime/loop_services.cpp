@@ -67,8 +67,8 @@ LocalTime local_time_of(std::int64_t unix_seconds)
 LoopServices production_loop_services()
 {
     LoopServices services;
-    services.make_renderer = [](std::shared_ptr<const std::atomic<bool>> stop)
-        -> Result<std::unique_ptr<PageRenderer>> {
+    services.make_renderer =
+        [](std::shared_ptr<const std::atomic<bool>> stop) -> Result<std::unique_ptr<PageRenderer>> {
         auto engine = fetch::EdgeEngine::create();
         if (!engine)
             return std::unexpected<Error>(engine.error());
@@ -78,10 +78,9 @@ LoopServices production_loop_services()
     services.show_toast = [](const Alert& alert, NotifySound sound) { show_toast(alert, sound); };
     services.register_app_identity = [] { register_app_identity(); };
     services.check_update = [] { return check_update_in_loop(); };
-    services.unix_now = [] {
-        return static_cast<std::int64_t>(std::time(nullptr));
-    };
-    services.local_now = [] { return local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
+    services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    services.local_now
+        = [] { return local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
     services.monotonic_now = [] { return std::chrono::steady_clock::now(); };
     services.random_between = secure_random_between;
     services.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };

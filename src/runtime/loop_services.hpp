@@ -38,7 +38,8 @@ struct LoopServices {
     /// Creates the loop's renderer. `stop` is raised when the loop must end:
     /// a render in progress then gives up within about a second. The error
     /// is the renderer's not-found message when no browser is installed.
-    std::function<Result<std::unique_ptr<PageRenderer>>(std::shared_ptr<const std::atomic<bool>> stop)>
+    std::function<Result<std::unique_ptr<PageRenderer>>(
+        std::shared_ptr<const std::atomic<bool>> stop)>
         make_renderer;
     /// Raises the desktop notification of an alert with the given sound.
     std::function<void(const Alert&, NotifySound)> show_toast;

@@ -58,7 +58,8 @@ void poll_watch(const Watch& watch, const PollContext& context)
         print_err_line(fmt::format("[watcher] 파싱 실패({}): {}", console_safe(watch.id),
             console_safe(listings.error().message())));
         set_last_poll_text(context.status,
-            fmt::format("{} · 파싱 실패: {}", services.local_now().text, listings.error().message()));
+            fmt::format(
+                "{} · 파싱 실패: {}", services.local_now().text, listings.error().message()));
         return;
     }
 
@@ -96,7 +97,8 @@ void poll_watch(const Watch& watch, const PollContext& context)
         bool interval_passed = true;
         if (state.last_notified) {
             std::int64_t since = std::max<std::int64_t>(now - *state.last_notified, 0);
-            interval_passed = static_cast<std::uint64_t>(since) >= context.config.policy.min_interval_secs;
+            interval_passed
+                = static_cast<std::uint64_t>(since) >= context.config.policy.min_interval_secs;
         }
         if (!baseline && !quiet && interval_passed) {
             print_out_line(fmt::format("[alert] {} {}원 {}", alert_kind_name(alert.kind),
@@ -112,10 +114,11 @@ void poll_watch(const Watch& watch, const PollContext& context)
     context.status->with_locked([&](SharedStatus& s) {
         if (!rows.empty()) {
             std::vector<AlertRow> recent(rows.rbegin(), rows.rend());
-            const std::size_t keep
-                = std::min(s.recent_alerts.size(), kRecentAlertLimit - std::min(kRecentAlertLimit, recent.size()));
+            const std::size_t keep = std::min(s.recent_alerts.size(),
+                kRecentAlertLimit - std::min(kRecentAlertLimit, recent.size()));
             recent.insert(recent.end(), std::make_move_iterator(s.recent_alerts.begin()),
-                std::make_move_iterator(s.recent_alerts.begin() + static_cast<std::ptrdiff_t>(keep)));
+                std::make_move_iterator(
+                    s.recent_alerts.begin() + static_cast<std::ptrdiff_t>(keep)));
             if (recent.size() > kRecentAlertLimit)
                 recent.resize(kRecentAlertLimit);
             s.recent_alerts = std::move(recent);

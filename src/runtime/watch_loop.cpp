@@ -57,8 +57,8 @@ namespace {
 // The loop's own data between cycles.
 class WatchLoop {
 public:
-    WatchLoop(fs::path config_path, const SharedStatusHandle& status, const ControlFlagsHandle& flags,
-        const LoopServices& services)
+    WatchLoop(fs::path config_path, const SharedStatusHandle& status,
+        const ControlFlagsHandle& flags, const LoopServices& services)
         : config_path_(std::move(config_path))
         , history_path_(history_path(config_path_))
         , status_(status)
@@ -105,8 +105,8 @@ Result<void> WatchLoop::run()
             fs::create_directories(config_path_.parent_path(), ignored);
         }
         TRY_VOID(write_file_replacing(config_path_, sample_config().serialize()));
-        print_out_line(fmt::format(
-            "[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.", config_path_.string()));
+        print_out_line(fmt::format("[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.",
+            config_path_.string()));
     }
 
     with_status([&](SharedStatus& s) {
@@ -117,12 +117,13 @@ Result<void> WatchLoop::run()
 
     // The renderer sees the quit flag, so a render in progress ends soon
     // after a quit instead of running to its own time limits.
-    auto renderer = services_.make_renderer(
-        std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->quit));
+    auto renderer
+        = services_.make_renderer(std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->quit));
     if (!renderer) {
         with_status([&](SharedStatus& s) {
             s.running = false;
-            s.status_text = fmt::format(fmt::runtime(status_texts::kNoBrowser), renderer.error().message());
+            s.status_text
+                = fmt::format(fmt::runtime(status_texts::kNoBrowser), renderer.error().message());
         });
         return std::unexpected<Error>(std::move(renderer).error());
     }
@@ -191,7 +192,8 @@ void WatchLoop::cycle()
         else if (config.watches.empty())
             s.status_text = std::string(status_texts::kNoWatches);
         else
-            s.status_text = fmt::format(fmt::runtime(status_texts::kWatching), config.watches.size());
+            s.status_text
+                = fmt::format(fmt::runtime(status_texts::kWatching), config.watches.size());
     });
 
     if (paused)
@@ -206,13 +208,14 @@ void WatchLoop::cycle()
 
 void WatchLoop::pass(const WatcherConfig& config, WaitBounds bounds)
 {
-    PollContext context { config, states_, stored_histories_, *renderer_, status_, *flags_, services_ };
+    PollContext context { config, states_, stored_histories_, *renderer_, status_, *flags_,
+        services_ };
     for (const Watch& watch : config.watches) {
         if (flags_->quit.load())
             break;
         poll_watch(watch, context);
-        interruptible_sleep(
-            seconds_to_ms(services_.random_between(bounds.low, bounds.high)), *flags_, services_.sleep);
+        interruptible_sleep(seconds_to_ms(services_.random_between(bounds.low, bounds.high)),
+            *flags_, services_.sleep);
     }
     save();
 }

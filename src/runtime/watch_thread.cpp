@@ -28,7 +28,7 @@ public:
     {
         static_assert(std::atomic<bool>::is_always_lock_free);
         signal_quit_target.store(&quit);
-        struct sigaction action {};
+        struct sigaction action { };
         action.sa_handler = raise_quit_on_signal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -45,8 +45,8 @@ public:
     QuitOnSignals& operator=(const QuitOnSignals&) = delete;
 
 private:
-    struct sigaction previous_int_ {};
-    struct sigaction previous_term_ {};
+    struct sigaction previous_int_ { };
+    struct sigaction previous_term_ { };
 };
 
 void report_loop_end(const SharedStatusHandle& status, const std::string& message)

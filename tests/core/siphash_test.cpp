@@ -40,8 +40,8 @@ TEST(siphash, two_four_agrees_with_libsodium_over_every_tail_length)
     for (std::size_t n = 0; n <= 64; ++n) {
         std::string message = counting_bytes(n);
         unsigned char out[crypto_shorthash_siphash24_BYTES];
-        crypto_shorthash_siphash24(out, reinterpret_cast<const unsigned char*>(message.data()),
-            message.size(), key);
+        crypto_shorthash_siphash24(
+            out, reinterpret_cast<const unsigned char*>(message.data()), message.size(), key);
         std::uint64_t expected = 0;
         for (int b = 7; b >= 0; --b)
             expected = (expected << 8) | out[b];

@@ -75,7 +75,8 @@ protected:
 TEST_F(BrowserLoop, quit_during_a_render_ends_it_without_a_failure_or_a_fallback)
 {
     const std::string target = configure("/growing?x=barotem.com");
-    server.route("GET", target, Response { 200, "text/html; charset=utf-8", never_settling_page(), false });
+    server.route(
+        "GET", target, Response { 200, "text/html; charset=utf-8", never_settling_page(), false });
     testing::internal::CaptureStderr();
     start();
     while (requests_of(target) == 0)
@@ -117,7 +118,8 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
 
 TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
 {
-    server.route("GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    server.route(
+        "GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
     auto engine = fetch::EdgeEngine::create(real_chromium());
     ASSERT_TRUE(engine.has_value());
     Result<std::string> pages[2] = { fail("not run"), fail("not run") };

@@ -71,8 +71,8 @@ private:
 inline LoopServices FakeWorld::services()
 {
     LoopServices s;
-    s.make_renderer = [this](std::shared_ptr<const std::atomic<bool>>)
-        -> Result<std::unique_ptr<PageRenderer>> {
+    s.make_renderer =
+        [this](std::shared_ptr<const std::atomic<bool>>) -> Result<std::unique_ptr<PageRenderer>> {
         if (renderer_missing)
             return fail("Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
         return std::make_unique<FakeRenderer>(*this);

@@ -20,8 +20,9 @@ inline std::string list_page(const std::vector<Row>& rows)
 {
     std::string body;
     for (const Row& r : rows) {
-        body += fmt::format("<a class=\"newlists_goods_content\" id=\"{}\" href=\"/product/view/{}\">"
-                            "<p class=\"product_name\">{}</p><h3>{}원</h3></a>\n",
+        body += fmt::format(
+            "<a class=\"newlists_goods_content\" id=\"{}\" href=\"/product/view/{}\">"
+            "<p class=\"product_name\">{}</p><h3>{}원</h3></a>\n",
             r.id, r.id, r.title, r.price);
     }
     std::string filler;

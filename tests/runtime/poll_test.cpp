@@ -101,10 +101,11 @@ TEST_F(Poll, first_poll_is_a_silent_baseline_with_the_dearest_row_first)
     std::string out = poll({ { "1", 1200, "mid" }, { "2", 900, "cheap" }, { "3", 1500, "dear" } });
     EXPECT_EQ(out, "");
     EXPECT_TRUE(world.toasts.empty());
-        // One alert per listing after de-duplication, sorted by price, then reversed.
+    // One alert per listing after de-duplication, sorted by price, then reversed.
     EXPECT_EQ(recent_titles(), (std::vector<std::string> { "dear", "mid", "cheap" }));
     SharedStatus s = snapshot();
-    EXPECT_TRUE(s.last_poll_text.ends_with(" · 매물 3 · 충족 3 · 목록 3 · 토스트 0")) << s.last_poll_text;
+    EXPECT_TRUE(s.last_poll_text.ends_with(" · 매물 3 · 충족 3 · 목록 3 · 토스트 0"))
+        << s.last_poll_text;
     ASSERT_TRUE(s.polling.has_value());
     EXPECT_EQ(s.polling->first, watch.url);
     const WatchState& state = states.at("w1");
@@ -184,7 +185,8 @@ TEST_F(Poll, the_minimum_interval_lets_one_toast_through_per_interval)
     EXPECT_EQ(states.at("w1").last_notified, toast_time);
 
     world.unix_base += 300;
-    EXPECT_EQ(poll({ { "1", 1000, "a" }, { "2", 1100, "b" }, { "3", 1200, "c" }, { "4", 1300, "d" } }),
+    EXPECT_EQ(
+        poll({ { "1", 1000, "a" }, { "2", 1100, "b" }, { "3", 1200, "c" }, { "4", 1300, "d" } }),
         "");
     world.unix_base += 360;
     EXPECT_EQ(poll({ { "1", 1000, "a" }, { "2", 1100, "b" }, { "3", 1200, "c" }, { "4", 1300, "d" },
@@ -220,7 +222,8 @@ TEST_F(Poll, an_unsupported_site_is_skipped_with_its_line)
 {
     watch.url = "http://127.0.0.1:9/list?x=example.org";
     EXPECT_EQ(poll({ { "1", 1000, "a" } }), "");
-    EXPECT_EQ(err, "[watcher] 지원하지 않는 사이트, 건너뜀: http://127.0.0.1:9/list?x=example.org\n");
+    EXPECT_EQ(
+        err, "[watcher] 지원하지 않는 사이트, 건너뜀: http://127.0.0.1:9/list?x=example.org\n");
     EXPECT_TRUE(world.rendered_urls.empty());
     EXPECT_EQ(snapshot().last_poll_text, "");
     EXPECT_TRUE(snapshot().polling.has_value());

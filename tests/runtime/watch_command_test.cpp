@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test_support::read_file;
 
-
 class WatchCommand : public BrowserTest { };
 
 TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_once)

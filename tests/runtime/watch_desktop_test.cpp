@@ -21,7 +21,8 @@ using testing::HasSubstr;
 
 class desktop_watch_command : public BrowserTest { };
 
-TEST_F(desktop_watch_command, alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)
+TEST_F(desktop_watch_command,
+    alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)
 {
     test_support::TempDir home, logs;
     Watch w;
@@ -66,10 +67,12 @@ TEST_F(desktop_watch_command, alerts_follow_the_page_reach_the_daemon_and_sigter
     EXPECT_NE(sold, std::string::npos) << out;
     EXPECT_LT(match, lowest);
     EXPECT_LT(sold, lowest);
-    EXPECT_EQ(out.find("second"), std::string::npos) << "a listing seen at the baseline was reported";
+    EXPECT_EQ(out.find("second"), std::string::npos)
+        << "a listing seen at the baseline was reported";
     EXPECT_EQ(watch.err(), "");
     // Each shown alert reached the notification daemon; the baseline's did not.
-    EXPECT_TRUE(test_support::eventually([&] { return monitor.text().find("cheaper") != std::string::npos; }));
+    EXPECT_TRUE(test_support::eventually(
+        [&] { return monitor.text().find("cheaper") != std::string::npos; }));
     const std::string bus = monitor.text();
     EXPECT_THAT(bus, HasSubstr("newcomer"));
     EXPECT_THAT(bus, HasSubstr("first"));
@@ -91,4 +94,3 @@ TEST_F(desktop_watch_command, alerts_follow_the_page_reach_the_daemon_and_sigter
     }
     EXPECT_TRUE(left.empty()) << left.front();
 }
-

@@ -131,10 +131,12 @@ TEST_F(Loop, without_a_configuration_file_writes_the_sample_and_its_first_poll_i
     ASSERT_TRUE(run(std::nullopt).has_value());
     const fs::path cfg = home / "config/fennlow/cfg.json";
     EXPECT_EQ(read_file(cfg), sample_config().serialize());
-    EXPECT_NE(out.find("[watcher] 설정 파일 생성: " + cfg.string() + " — 편집·저장하면 자동 반영됩니다.\n"),
+    EXPECT_NE(out.find("[watcher] 설정 파일 생성: " + cfg.string()
+                  + " — 편집·저장하면 자동 반영됩니다.\n"),
         std::string::npos)
         << out;
-    EXPECT_NE(out.find("[watcher] 시작 — 설정: " + cfg.string() + " (폴링·렌더 Edge/Chrome 헤드리스)\n"),
+    EXPECT_NE(
+        out.find("[watcher] 시작 — 설정: " + cfg.string() + " (폴링·렌더 Edge/Chrome 헤드리스)\n"),
         std::string::npos);
     EXPECT_NE(out.find("[watcher] 설정 로드: 감시 1개\n"), std::string::npos);
     EXPECT_EQ(out.find("[alert]"), std::string::npos);
@@ -155,8 +157,9 @@ TEST_F(Loop, a_directory_at_the_configuration_path_runs_on_the_sample_and_keeps_
 {
     const fs::path cfg = home / "cfg.json";
     fs::create_directories(cfg);
-    const std::string stored = R"({"old":{"points":[{"ts":1,"min_price":5}],"all_time_low":5,)"
-                               R"("sig":7,"drop_armed":true,"all_time_high":null,"jump_armed":true}})";
+    const std::string stored
+        = R"({"old":{"points":[{"ts":1,"min_price":5}],"all_time_low":5,)"
+          R"("sig":7,"drop_armed":true,"all_time_high":null,"jump_armed":true}})";
     write_file(history_path(cfg), stored);
     quit_after_renders(3);
     ASSERT_TRUE(run(cfg).has_value());
@@ -348,7 +351,8 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
     SharedStatus s = snapshot();
-    EXPECT_EQ(s.status_text, "렌더러(Edge/Chrome) 없음: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    EXPECT_EQ(s.status_text,
+        "렌더러(Edge/Chrome) 없음: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
     EXPECT_FALSE(s.running);
     EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
 }

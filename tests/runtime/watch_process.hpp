@@ -2,10 +2,10 @@
 // `quorvel watch` running in the background for the process tests, its
 // output going to files that the test reads while it runs.
 
-#include "support/process.hpp"
-#include "support/temp_dir.hpp"
 #include "../fetch/test_server.hpp"
 #include "list_page.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -22,7 +22,8 @@ namespace runtime_test {
 // `quorvel watch` running in the background, its output going to files.
 class WatchProcess {
 public:
-    WatchProcess(const std::vector<std::string>& args, const std::filesystem::path& home, const std::filesystem::path& logs)
+    WatchProcess(const std::vector<std::string>& args, const std::filesystem::path& home,
+        const std::filesystem::path& logs)
         : out_path_(logs / "out.txt")
         , err_path_(logs / "err.txt")
     {
