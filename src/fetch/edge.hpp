@@ -4,6 +4,7 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
+#include "fetch/devtools.hpp"
 #include "platform/browser_paths.hpp"
 #include "platform/processes.hpp"
 #include "core/result.hpp"
@@ -93,7 +94,7 @@ public:
     /// returns kStoppedMessage.
     void set_stop_signal(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
     bool stop_requested() const { return stop_ && stop_->load(); }
-    static constexpr std::string_view kStoppedMessage = "렌더 중단";
+    static constexpr std::string_view kStoppedMessage = kRenderStoppedMessage;
 
 private:
     struct SessionSlot;

@@ -212,11 +212,11 @@ Result<std::string> render_in_session(
     auto& id = session.next_id;
     nlohmann::json params = nlohmann::json::object();
     params["url"] = std::string(url);
-    TRY(cdp_call(socket, id, "Page.navigate", params, 10s));
+    TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms) + 6s;
     for (;;) {
-        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s));
+        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s, stop));
         if (state == "complete")
             break;
         if (Clock::now() >= deadline)
@@ -230,7 +230,7 @@ Result<std::string> render_in_session(
     bool settled_before = false;
     for (;;) {
         auto reading
-            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s));
+            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s, stop));
         std::int64_t n = as_length(reading);
         bool settled = n > 1000 && n == last;
         if (settled && settled_before)
@@ -244,7 +244,7 @@ Result<std::string> render_in_session(
         last = n;
     }
 
-    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s));
+    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s, stop));
     if (!html.is_string() || html.get_ref<const std::string&>().size() < 201)
         return fail("빈 DOM");
     return html.get<std::string>();

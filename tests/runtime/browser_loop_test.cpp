@@ -55,6 +55,7 @@ protected:
     {
         return *status->with_locked([](SharedStatus& s) { return s.last_poll_text; });
     }
+    void quit_during_render(const std::string& path, const Response& response);
     void TearDown() override
     {
         flags->quit = true;
@@ -74,14 +75,26 @@ protected:
 
 TEST_F(BrowserLoop, quit_during_a_render_ends_it_without_a_failure_or_a_fallback)
 {
-    const std::string target = configure("/growing?x=barotem.com");
-    server.route(
-        "GET", target, Response { 200, "text/html; charset=utf-8", never_settling_page(), false });
+    // A page that never settles, and one whose server never answers (the
+    // browser then waits inside its navigation).
+    for (bool hang : { false, true }) {
+        SCOPED_TRACE(hang ? "server never answers" : "page never settles");
+        quit_during_render(hang ? "/hang?x=barotem.com" : "/growing?x=barotem.com",
+            Response { 200, "text/html; charset=utf-8", never_settling_page(), hang });
+    }
+}
+
+void BrowserLoop::quit_during_render(const std::string& path, const Response& response)
+{
+    status = make_shared_state().first;
+    flags = std::make_shared<ControlFlags>();
+    const std::string target = configure(path);
+    server.route("GET", target, response);
     testing::internal::CaptureStderr();
     start();
     while (requests_of(target) == 0)
         std::this_thread::sleep_for(20ms);
-    // Well inside the first attempt's wait for the page to settle.
+    // Well inside the first attempt's wait.
     std::this_thread::sleep_for(1500ms);
     flags->quit = true;
     thread.join();
@@ -91,6 +104,8 @@ TEST_F(BrowserLoop, quit_during_a_render_ends_it_without_a_failure_or_a_fallback
     EXPECT_EQ(requests_of(target), 1u) << "no second attempt and no fallback run";
     EXPECT_EQ(last_poll_text(), "");
     EXPECT_EQ(*status->with_locked([](SharedStatus& s) { return s.status_text; }), "중지됨");
+    EXPECT_TRUE(test_processes_gone());
+    EXPECT_TRUE(profile_folders().empty());
 }
 
 TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
