@@ -42,6 +42,10 @@ static int run(const std::vector<std::string>& args)
         return run_demo(rest);
     if (word == "which")
         return run_which(rest);
+    if (word == "check")
+        return run_check(rest);
+    if (word == "watch")
+        return run_watch(args);
     if (word == "parse-file")
         return run_parse_file(rest);
     if (word == "init-config")

@@ -189,15 +189,18 @@ std::expected<EdgeEngine, NotFound> EdgeEngine::create(const platform::BrowserPa
 Result<std::string> EdgeEngine::render_page(std::string_view url)
 {
     std::string last_error;
+    const std::atomic<bool>* stop = stop_.get();
     for (int attempt = 0; attempt < 2; ++attempt) {
+        if (stop_requested())
+            return fail(std::string(kStoppedMessage));
         auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<std::string> {
             if (!session) {
-                auto launched = launch_session(browser_path_);
+                auto launched = launch_session(browser_path_, stop);
                 if (!launched)
                     return std::unexpected(std::move(launched).error());
                 session = std::move(*launched);
             }
-            auto html = render_in_session(*session, url, wait_ms_);
+            auto html = render_in_session(*session, url, wait_ms_, stop);
             if (!html)
                 session.reset(); // teardown
             return html;
@@ -210,7 +213,11 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
             return std::move(**outcome);
         last_error = outcome->error().message();
     }
+    if (stop_requested())
+        return fail(std::string(kStoppedMessage));
     auto fallback = render_dump_dom(*this, url);
+    if (stop_requested())
+        return fail(std::string(kStoppedMessage));
     if (fallback)
         return fallback;
     return fail_fmt("헤드리스 렌더 실패: {} / {}", last_error, fallback.error().message());

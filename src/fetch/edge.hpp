@@ -4,6 +4,7 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
+#include "fetch/devtools.hpp"
 #include "platform/browser_paths.hpp"
 #include "platform/processes.hpp"
 #include "core/result.hpp"
@@ -94,6 +95,14 @@ public:
     const std::filesystem::path& browser_path() const { return browser_path_; }
     std::uint32_t wait_ms() const { return wait_ms_; }
 
+    /// Gives the engine a stop signal: once it reads true, a render in
+    /// progress gives up within about a second (its waits look at it in
+    /// short slices), its browser is ended as after a failed attempt, and it
+    /// returns kStoppedMessage.
+    void set_stop_signal(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
+    bool stop_requested() const { return stop_ && stop_->load(); }
+    static constexpr std::string_view kStoppedMessage = kRenderStoppedMessage;
+
 private:
     struct SessionSlot;
     explicit EdgeEngine(std::filesystem::path browser_path);
@@ -102,6 +111,7 @@ private:
     std::filesystem::path browser_path_;
     std::unique_ptr<SessionSlot> session_;
     std::uint32_t wait_ms_ = 8000;
+    std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
 /// The fallback render: one --dump-dom run of the engine's browser with a

@@ -83,7 +83,13 @@ std::vector<std::string> session_launch_args(const fs::path& profile_dir)
 // A port file is two short lines; anything longer is not one.
 static constexpr std::size_t kPortFileLimit = 4096;
 
-static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file)
+static bool stopped(const std::atomic<bool>* stop)
+{
+    return stop != nullptr && stop->load();
+}
+
+static Result<std::uint16_t> wait_for_port(
+    platform::ChildProcess& child, const fs::path& port_file, const std::atomic<bool>* stop)
 {
     const auto deadline = Clock::now() + 12s;
     std::optional<Clock::time_point> ended_at;
@@ -99,6 +105,8 @@ static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const 
             return fail("브라우저 조기 종료(포트 파일 미생성)");
         if (Clock::now() >= deadline)
             return fail("DevTools 포트 대기 타임아웃");
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(100ms);
     }
 }
@@ -148,9 +156,9 @@ static Result<std::string> find_or_create_target(std::uint16_t port)
 // Steps of the launch that run once the browser is up; on failure the
 // caller ends the browser and removes its folder.
 static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
-    platform::ChildProcess& child, const fs::path& profile_dir)
+    platform::ChildProcess& child, const fs::path& profile_dir, const std::atomic<bool>* stop)
 {
-    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort"));
+    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort", stop));
     std::string ws_url = TRY(find_or_create_target(port));
     auto socket = connect_devtools(ws_url, 5s);
     if (!socket)
@@ -158,7 +166,8 @@ static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
     return std::move(*socket);
 }
 
-Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path)
+Result<std::unique_ptr<EdgeSession>> launch_session(
+    const fs::path& browser_path, const std::atomic<bool>* stop)
 {
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
@@ -171,7 +180,7 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path
         remove_profile_folder(profile_dir);
         return fail_fmt("브라우저 실행 실패: {}", child.error().message());
     }
-    auto socket = connect_to_browser(*child, profile_dir);
+    auto socket = connect_to_browser(*child, profile_dir, stop);
     if (!socket) {
         kill_tree(*child);
         remove_profile_folder(profile_dir);
@@ -194,21 +203,23 @@ static std::int64_t as_length(const nlohmann::json& value)
 }
 
 Result<std::string> render_in_session(
-    EdgeSession& session, std::string_view url, std::uint32_t wait_ms)
+    EdgeSession& session, std::string_view url, std::uint32_t wait_ms, const std::atomic<bool>* stop)
 {
     auto& socket = *session.socket;
     auto& id = session.next_id;
     nlohmann::json params = nlohmann::json::object();
     params["url"] = std::string(url);
-    TRY(cdp_call(socket, id, "Page.navigate", params, 10s));
+    TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms) + 6s;
     for (;;) {
-        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s));
+        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s, stop));
         if (state == "complete")
             break;
         if (Clock::now() >= deadline)
             return fail("페이지 로드 타임아웃");
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(150ms);
     }
 
@@ -216,19 +227,21 @@ Result<std::string> render_in_session(
     bool settled_before = false;
     for (;;) {
         auto reading
-            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s));
+            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s, stop));
         std::int64_t n = as_length(reading);
         bool settled = n > 1000 && n == last;
         if (settled && settled_before)
             break;
         if (Clock::now() >= deadline)
             break;
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(350ms);
         settled_before = settled;
         last = n;
     }
 
-    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s));
+    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s, stop));
     if (!html.is_string() || html.get_ref<const std::string&>().size() < 201)
         return fail("빈 DOM");
     return html.get<std::string>();

@@ -112,7 +112,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
         auto ended = child->has_exited();
         if (!ended || *ended)
             break;
-        if (Clock::now() >= deadline) {
+        if (Clock::now() >= deadline || engine.stop_requested()) {
             kill_tree(*child);
             break;
         }

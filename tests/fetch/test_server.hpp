@@ -53,6 +53,10 @@ public:
 
     /// Serves `response` for requests of `method` to `target` (path and query).
     void route(const std::string& method, const std::string& target, Response response);
+    /// Serves `responses` one per request, in order, then the last one for
+    /// every later request; replaces a route of the same target.
+    void route_sequence(
+        const std::string& method, const std::string& target, std::vector<Response> responses);
     /// WebSocket upgrades of any path are answered by `script`.
     void set_devtools(DevToolsScript script);
 
