@@ -1,5 +1,6 @@
 #include "integration/activation.hpp"
 
+#include "core/hex_text.hpp"
 #include "core/utf8.hpp"
 #include "fetch/edge.hpp"
 #include "integration/identity.hpp"
@@ -11,39 +12,9 @@
 
 namespace fs = std::filesystem;
 
-static bool stands_for_itself(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-        || c == '.' || c == '_' || c == '~';
-}
-
 std::string make_open_link(std::string_view url)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string link(kOpenLinkPrefix);
-    link.reserve(link.size() + url.size() * 3);
-    for (char ch : url) {
-        auto c = static_cast<unsigned char>(ch);
-        if (stands_for_itself(c)) {
-            link += ch;
-        } else {
-            link += '%';
-            link += kHex[c >> 4];
-            link += kHex[c & 0x0F];
-        }
-    }
-    return link;
-}
-
-static int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return std::string(kOpenLinkPrefix) + percent_encode(url);
 }
 
 std::optional<std::string> parse_open_link(std::string_view text)
@@ -60,8 +31,8 @@ std::optional<std::string> parse_open_link(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int high = hex_value(text[i + 1]);
-        int low = hex_value(text[i + 2]);
+        int high = hex_digit_value(text[i + 1]);
+        int low = hex_digit_value(text[i + 2]);
         if (high < 0 || low < 0)
             return std::nullopt;
         url += static_cast<char>(high * 16 + low);

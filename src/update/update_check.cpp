@@ -1,6 +1,7 @@
 #include "update/update_check.hpp"
 
 #include "build_config.hpp"
+#include "core/hex_text.hpp"
 #include "core/utf8.hpp"
 #include "core/version.hpp"
 #include "platform/folders.hpp"
@@ -127,17 +128,6 @@ bool version_is_newer(std::string_view a, std::string_view b)
     return false;
 }
 
-static int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text)
 {
     text = trim_space(text);
@@ -146,8 +136,8 @@ std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text)
     std::vector<std::uint8_t> bytes;
     bytes.reserve(text.size() / 2);
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = hex_digit(text[i]);
-        int low = hex_digit(text[i + 1]);
+        int high = hex_digit_value(text[i]);
+        int low = hex_digit_value(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));

@@ -4,6 +4,8 @@
 // with the version, a random installation id and the operating system, sent
 // from a detached thread so the start does not wait for it.
 
+#include "core/hex_text.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -58,6 +60,3 @@ void send_usage_ping(std::string_view version, std::string_view install_id);
 void write_last_ping(const std::filesystem::path& data_folder);
 void write_last_ping();
 
-/// ASCII letters, digits and "-._~" stand for themselves; every other byte
-/// becomes "%" and two upper-case hexadecimal digits.
-std::string percent_encode(std::string_view text);
