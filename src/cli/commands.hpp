@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 /// Prints the twelve lines of the usage text on standard output.
 void print_usage();
@@ -19,3 +20,9 @@ int run_which(std::span<const std::string> args);
 
 /// `parse-file <url> <html>`: the listings of a saved page.
 int run_parse_file(std::span<const std::string> args);
+
+/// The desktop start (no subcommand, "tray", "app", "gui"): update leftovers,
+/// legacy migration, the update unless "--no-update", the usage ping, then
+/// the desktop application. Prints "GUI 실행 실패: {}" and returns 1 when the
+/// application cannot run.
+int run_desktop_start(const std::vector<std::string>& args);
