@@ -46,7 +46,7 @@ void start_window(WatcherApp& app)
     if (begin_dialog("토링이 시작하기")) {
         space(2);
         ImGui::TextUnformatted("바탕화면에 토링이 바로가기를 만들까요?");
-        small_text("나중에 설정에서 '바탕화면 바로가기'로 다시 만들 수 있어요.", { 160, 160, 160 });
+        small_text("나중에 설정에서 '바탕화면 바로가기'로 다시 만들 수 있어요.", { 160, 160, 160 }, false);
         space(10);
         if (button("바탕화면에 바로가기 만들기")) {
             if (auto error = app.services.create_desktop_shortcut())
@@ -77,7 +77,7 @@ void update_done_window(WatcherApp& app)
         strong_text(fmt::format("토링이가 v{} 로 업데이트되었습니다.", version));
         if (!notes.empty()) {
             space(6);
-            small_text(notes, { 170, 170, 170 });
+            small_text(notes, { 170, 170, 170 }, false);
         }
         space(10);
         if (button("확인"))
@@ -93,7 +93,7 @@ void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
         strong_text(fmt::format("새 버전 v{} 가 나왔어요.", manifest.version));
         if (!manifest.notes.empty()) {
             space(6);
-            small_text(manifest.notes, { 170, 170, 170 });
+            small_text(manifest.notes, { 170, 170, 170 }, false);
         }
         space(10);
         if (button("지금 업데이트")) {
@@ -117,7 +117,7 @@ void homepage_prompt(WatcherApp& app)
     if (begin_dialog("토링이 홈페이지")) {
         space(2);
         ImGui::TextUnformatted("토링이 홈페이지를 여시겠어요?");
-        small_text("사용법·업데이트 소식을 볼 수 있어요.", { 160, 160, 160 });
+        small_text("사용법·업데이트 소식을 볼 수 있어요.", { 160, 160, 160 }, false);
         space(10);
         if (button("홈페이지 열기")) {
             app.services.open_url(std::string(kMakerSiteRoot) + "/");

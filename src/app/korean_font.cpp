@@ -18,6 +18,24 @@ constexpr const char* kHeadingTexts[] = {
     "왼손은 거들 뿐.",
 };
 
+// Latin, Hangul and the punctuation and symbols the program's texts and the
+// marketplace's titles use (dashes, ellipsis, typographic quotes, circles,
+// arrows, CJK punctuation, full-width forms).
+constexpr ImWchar kBodyRanges[] = {
+    0x0020, 0x00FF, // Basic Latin and Latin-1
+    0x2000, 0x206F, // General Punctuation
+    0x2190, 0x21FF, // Arrows
+    0x2460, 0x24FF, // Enclosed alphanumerics
+    0x25A0, 0x25FF, // Geometric Shapes
+    0x2600, 0x26FF, // Miscellaneous Symbols
+    0x3000, 0x303F, // CJK Symbols and Punctuation
+    0x3131, 0x3163, // Hangul Compatibility Jamo
+    0xAC00, 0xD7A3, // Hangul Syllables
+    0xFF00, 0xFFEF, // Half-width and full-width forms
+    0xFFFD, 0xFFFD, // the replacement character
+    0,
+};
+
 } // namespace
 
 const AppFonts& app_fonts() { return g_fonts; }
@@ -46,8 +64,7 @@ void install_korean_font()
     body_config.OversampleH = 1;
     body_config.OversampleV = 1;
     body_config.PixelSnapH = true;
-    ImFont* body = atlas->AddFontFromFileTTF(file.c_str(), kBodyFontSize, &body_config,
-        atlas->GetGlyphRangesKorean());
+    ImFont* body = atlas->AddFontFromFileTTF(file.c_str(), kBodyFontSize, &body_config, kBodyRanges);
     if (body == nullptr) {
         ImFont* builtin = atlas->AddFontDefault();
         g_fonts = { builtin, builtin, builtin };

@@ -132,10 +132,13 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
 
     float settings_width = button_width("설정");
     x -= style.ItemSpacing.x + settings_width;
-    ImGui::SetCursorScreenPos(ImVec2(x, top));
     ImVec2 label = ImGui::CalcTextSize("설정");
     ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - style.FramePadding.y));
-    if (ImGui::Selectable("설정", app.settings_open, 0, ImVec2(settings_width, label.y + style.FramePadding.y * 2))) {
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    bool settings_clicked
+        = ImGui::Selectable("설정", app.settings_open, 0, ImVec2(settings_width, label.y + style.FramePadding.y * 2));
+    ImGui::PopStyleVar();
+    if (settings_clicked) {
         app.settings_open = !app.settings_open;
         frame.commands.request_repaint(0);
     }

@@ -39,11 +39,11 @@ void sized_text(std::string_view text, float size, Rgba colour)
         font_for(text, size), size, at, colour.packed(), text.data(), text.data() + text.size());
 }
 
-void small_text(std::string_view text, Rgba colour)
+void small_text(std::string_view text, Rgba colour, bool wrap)
 {
     ImGui::SetWindowFontScale(kSmallFontSize / kBodyFontSize);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.vec());
-    ImGui::PushTextWrapPos(0.0f);
+    ImGui::PushTextWrapPos(wrap ? 0.0f : -1.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();

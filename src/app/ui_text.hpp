@@ -19,8 +19,9 @@ ImVec2 text_size(std::string_view text, float size);
 /// `text` at `size` points as a layout item at the cursor.
 void sized_text(std::string_view text, float size, Rgba colour);
 
-/// Small text (wrapped at the available width) in `colour`.
-void small_text(std::string_view text, Rgba colour);
+/// Small text in `colour`, wrapped at the available width when `wrap` (not
+/// in windows sized by their content, whose width follows the text).
+void small_text(std::string_view text, Rgba colour, bool wrap = true);
 
 /// Emphasised (brighter) text at the body size.
 void strong_text(std::string_view text);
