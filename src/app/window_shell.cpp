@@ -15,6 +15,8 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -129,6 +131,13 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
         return fail(sdl_error());
     session.sdl = true;
+    // Without a display SDL falls back to drivers that draw nowhere; a
+    // window nobody can see or close would keep the program running unseen.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
+            return fail("화면(디스플레이)을 찾을 수 없습니다");
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
