@@ -15,6 +15,7 @@
 #include <imgui.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -83,6 +84,33 @@ void save_state(const std::optional<std::filesystem::path>& file, SDL_Window* wi
     // window's position for the next start.
     if (file)
         (void)write_file_replacing(*file, format_window_state(current_state(window)));
+}
+
+// FNV-1a over everything a frame's draw data would put on screen.
+std::uint64_t draw_data_hash(const ImDrawData* data)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= p[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(&data->DisplaySize, sizeof data->DisplaySize);
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        mix(list->VtxBuffer.Data, std::size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list->IdxBuffer.Data, std::size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+            mix(&cmd.TextureId, sizeof cmd.TextureId);
+            mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+            mix(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+            mix(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+        }
+    }
+    return hash;
 }
 
 bool is_motion(const SDL_Event& event)
@@ -205,6 +233,7 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     bool close_pending = false;
     auto last_save = Clock::now();
     bool texture_released = false;
+    std::uint64_t last_drawn = 0;
 
     for (int frame_no = 0;; ++frame_no) {
         Frame frame;
@@ -212,6 +241,7 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         close_pending = false;
         bool quit = false;
         bool any_event = false;
+        bool must_present = frame_no < 2;
 
         // Wait for the first event no longer than the application asked,
         // then take everything that is queued.
@@ -228,6 +258,9 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
                 frame.input.close_requested = true;
             if (!is_motion(event))
                 frame.input.non_motion_event = true;
+            // The window system may have lost what was shown.
+            if (event.type == SDL_WINDOWEVENT)
+                must_present = true;
             have = SDL_PollEvent(&event) == 1;
         }
         if (quit)
@@ -254,13 +287,19 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         probe_end_frame();
 
         ImGui::Render();
-        glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
-            int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-        ImVec4 clear = theme::kPanelFill.vec();
-        glClearColor(clear.x, clear.y, clear.z, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(session.window);
+        // Most idle frames draw exactly what is on screen already; those
+        // skip the (possibly software) rasteriser and the buffer swap.
+        std::uint64_t drawn = draw_data_hash(ImGui::GetDrawData());
+        if (must_present || drawn != last_drawn) {
+            glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+            ImVec4 clear = theme::kPanelFill.vec();
+            glClearColor(clear.x, clear.y, clear.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            SDL_GL_SwapWindow(session.window);
+            last_drawn = drawn;
+        }
         if (!texture_released) {
             // The atlas lives in the GPU texture now; its CPU copy is large.
             io.Fonts->ClearTexData();
