@@ -183,9 +183,14 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     })) << "no close dialog appeared";
     EXPECT_TRUE(child.alive()) << "a polite close must not end the program";
 
+    // The watch loop runs on its own named thread.
+    std::string threads = shell("cat /proc/" + std::to_string(child.pid) + "/task/*/comm");
+    EXPECT_NE(threads.find("quorvel-loop\n"), std::string::npos) << threads;
+
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.wait_exit(), 0);
     std::string err = test_support::read_file(home / "stderr.txt");
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[app]"), std::string::npos) << "the tray was made: " << err;
     EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron")) << "the window state is saved at the end";
 }

@@ -12,7 +12,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
@@ -304,5 +306,29 @@ TEST_F(Window, the_title_bar_close_ends_the_browser_needed_window)
     Script script;
     script.keep_awake().await_window("토링이 — Chrome 필요").request_close();
     auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+}
+
+TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_running)
+{
+    Fakes fakes;
+    AppServices services = fakes.services();
+    auto died = std::make_shared<std::atomic<bool>>(false);
+    services.watch_thread_body = [died](SharedStatusHandle status, ControlFlagsHandle) {
+        status->with_locked([&](SharedStatus& s) {
+            s.update = UpdateManifest { .version = "9.9.9" };
+            died->store(true);
+            throw std::runtime_error("loop failed");
+        });
+    };
+    Script script;
+    script.then([died](SDL_Window*) { return died->load(); })
+        .then([](SDL_Window*) { return true; })
+        .then([](SDL_Window*) { return !probe_window_shown("새 버전 알림"); })
+        .request_close()
+        .await_window("창 닫기")
+        .click("완전 종료");
+    auto ran = run_desktop_app(services, script.hooks());
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_TRUE(ran) << ran.error().message();
 }
