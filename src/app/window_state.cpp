@@ -33,9 +33,11 @@ std::string format_window_state(const WindowState& state)
     } else {
         out += "    window: None,\n";
     }
-    std::string hashes = "#";
-    while (state.toolkit_memory.find("\"" + hashes) != std::string::npos)
-        hashes += "#";
+    // The shortest run of '#' that no quote in the text is followed by.
+    std::string closing = "\"#";
+    while (state.toolkit_memory.find(closing) != std::string::npos)
+        closing += '#';
+    std::string hashes = closing.substr(1);
     out += fmt::format("    imgui: r{}\"{}\"{},\n)\n", hashes, state.toolkit_memory, hashes);
     return out;
 }
@@ -81,7 +83,8 @@ WindowState parse_window_state(std::string_view text)
             ++pos;
         }
         if (pos < text.size() && text[pos] == '"') {
-            std::string close = "\"" + std::string(hashes, '#');
+            std::string close(hashes + 1, '#');
+            close[0] = '"';
             auto end = text.find(close, pos + 1);
             if (end != std::string_view::npos)
                 state.toolkit_memory = std::string(text.substr(pos + 1, end - pos - 1));

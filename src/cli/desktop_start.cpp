@@ -5,22 +5,21 @@
 #include "app/run_desktop_app.hpp"
 #include "cli/commands.hpp"
 #include "records/data_dir.hpp"
+#include "update/update_install.hpp"
+#include "update/usage_ping.hpp"
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstdio>
 
 int run_desktop_start(const std::vector<std::string>& args)
 {
-    // FIXME: call cleanup_update_leftovers() from update/update_install.hpp.
+    cleanup_update_leftovers();
     migrate_legacy_data_dir();
-    // FIXME: use has_no_update_flag(args) from the program entry's helpers.
-    bool no_update = std::find(args.begin(), args.end(), "--no-update") != args.end();
-    if (!no_update) {
-        // FIXME: call auto_update_at_start() from update/update_install.hpp.
-    }
-    // FIXME: call usage_ping_at_start() from update/usage_ping.hpp.
+    // An installed newer release ends this process inside the update.
+    if (!has_no_update_flag(args))
+        auto_update_at_start();
+    usage_ping_at_start();
 
     auto ran = run_desktop_app(production_services());
     if (!ran) {
