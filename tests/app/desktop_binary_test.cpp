@@ -149,25 +149,28 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
         return !window.empty();
     })) << "no window titled 토링이; stderr: " << test_support::read_file(home / "stderr.txt");
 
-    // The window's inner rectangle on the screen.
-    std::string geometry_text = shell("xdotool getwindowgeometry --shell " + window);
-    auto field = [&](const std::string& name) {
-        auto at = geometry_text.find(name + "=");
-        return at == std::string::npos ? 0 : std::stoi(geometry_text.substr(at + name.size() + 1));
+    // Screenshots of the window's own content (not of the screen, whose
+    // frame positions the window manager may still be changing).
+    auto size = [&] {
+        std::istringstream in(shell("xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2"));
+        int w = 0, h = 0;
+        in >> w >> h;
+        return std::pair { w, h };
     };
-    int x = field("X"), y = field("Y"), w = field("WIDTH"), h = field("HEIGHT");
+    auto [w, h] = size();
     EXPECT_EQ(w, 540);
     EXPECT_EQ(h, 640);
-    std::string whole = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-    std::string centre = std::to_string(w / 2) + "x" + std::to_string(h / 4) + "+" + std::to_string(x + w / 4) + "+"
-        + std::to_string(y + h * 3 / 8);
+    const std::string whole = std::to_string(w) + "x" + std::to_string(h) + "+0+0";
+    const std::string centre = std::to_string(w / 2) + "x" + std::to_string(h / 4) + "+" + std::to_string(w / 4) + "+"
+        + std::to_string(h * 3 / 8);
+    auto capture = [&](const fs::path& png) { shell("import -window " + window + " '" + png.string() + "' 2>/dev/null"); };
 
     fs::path before = artefacts / "main_window.png";
     Stats window_stats;
     ASSERT_TRUE(eventually([&] {
-        shell("import -window root '" + before.string() + "' 2>/dev/null");
+        capture(before);
         window_stats = region_stats(before, whole);
-        return window_stats.deviation > 0.01;
+        return window_stats.deviation > 0.05;
     })) << "the window stayed blank";
     EXPECT_LT(window_stats.mean, 0.35) << "the window is dark";
     Stats centre_before = region_stats(before, centre);
@@ -177,7 +180,7 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     shell("wmctrl -c '토링이'");
     fs::path after = artefacts / "close_dialog.png";
     EXPECT_TRUE(eventually([&] {
-        shell("import -window root '" + after.string() + "' 2>/dev/null");
+        capture(after);
         Stats now = region_stats(after, centre);
         return now.deviation > centre_before.deviation + 0.01;
     })) << "no close dialog appeared";
