@@ -27,7 +27,8 @@ AppServices production_services()
             return std::nullopt;
         return AppUpdateNotice { notice->version, notice->notes };
     };
-    s.write_update_notice = [](const AppUpdateNotice& notice) { write_update_notice(notice.version, notice.notes); };
+    s.write_update_notice
+        = [](const AppUpdateNotice& notice) { write_update_notice(notice.version, notice.notes); };
     s.apply_update = [](const UpdateManifest& manifest) -> std::optional<std::string> {
         // A successful installation ends the process inside apply_update.
         return apply_update(manifest).message();

@@ -20,12 +20,14 @@ struct Colour {
     float b;
 };
 
-float clamp01(float x) { return std::clamp(x, 0.0f, 1.0f); }
+float clamp01(float x)
+{
+    return std::clamp(x, 0.0f, 1.0f);
+}
 
 // Inside when every edge that is not degenerate puts the point on the same
 // side; points on an edge count as inside.
-template <std::size_t N>
-bool inside(const std::array<Point, N>& poly, float u, float v)
+template <std::size_t N> bool inside(const std::array<Point, N>& poly, float u, float v)
 {
     int sign = 0;
     for (std::size_t i = 0; i < N; ++i) {
@@ -47,7 +49,8 @@ constexpr std::array<Point, 5> kGemOuter { { { 0.34f, 0.36f }, { 0.66f, 0.36f },
     { 0.5f, 0.78f }, { 0.26f, 0.5f } } };
 constexpr std::array<Point, 5> kGemInner { { { 0.356f, 0.374f }, { 0.644f, 0.374f },
     { 0.716f, 0.5f }, { 0.5f, 0.752f }, { 0.284f, 0.5f } } };
-constexpr std::array<Point, 3> kGlint { { { 0.37f, 0.385f }, { 0.48f, 0.385f }, { 0.43f, 0.47f } } };
+constexpr std::array<Point, 3> kGlint { { { 0.37f, 0.385f }, { 0.48f, 0.385f },
+    { 0.43f, 0.47f } } };
 
 Colour lighten(Colour c, float amount)
 {
@@ -56,9 +59,15 @@ Colour lighten(Colour c, float amount)
 }
 
 // The amber gradient of the gem and of the sparkle's rim, t from 0 to 1.
-Colour amber(float t) { return { 253.0f - 8.0f * t, 230.0f - 72.0f * t, 138.0f - 127.0f * t }; }
+Colour amber(float t)
+{
+    return { 253.0f - 8.0f * t, 230.0f - 72.0f * t, 138.0f - 127.0f * t };
+}
 
-std::uint8_t channel(float x) { return static_cast<std::uint8_t>(std::clamp(std::round(x), 0.0f, 255.0f)); }
+std::uint8_t channel(float x)
+{
+    return static_cast<std::uint8_t>(std::clamp(std::round(x), 0.0f, 255.0f));
+}
 
 } // namespace
 

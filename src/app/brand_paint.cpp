@@ -26,9 +26,15 @@ Unit unit_square(ImVec2 min, ImVec2 max)
     return { min, s };
 }
 
-ImU32 rgba(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+ImU32 rgba(int r, int g, int b, int a = 255)
+{
+    return IM_COL32(r, g, b, a);
+}
 
-bool invisible(ImDrawList* painter) { return painter == nullptr || ImGui::GetStyle().Alpha <= 0.0f; }
+bool invisible(ImDrawList* painter)
+{
+    return painter == nullptr || ImGui::GetStyle().Alpha <= 0.0f;
+}
 
 } // namespace
 
@@ -40,15 +46,16 @@ void paint_brand_mark(ImDrawList* painter, ImVec2 min, ImVec2 max)
     float s = p.s;
 
     painter->AddRectFilled(min, max, rgba(49, 46, 129), 0.22f * s);
-    painter->AddRectFilled(p(0, 0), p(1, 0.46f), rgba(79, 70, 229, 200), 0.22f * s,
-        ImDrawFlags_RoundCornersTop);
+    painter->AddRectFilled(
+        p(0, 0), p(1, 0.46f), rgba(79, 70, 229, 200), 0.22f * s, ImDrawFlags_RoundCornersTop);
 
     std::array<ImVec2, 5> gem { p(0.34f, 0.36f), p(0.66f, 0.36f), p(0.74f, 0.5f), p(0.5f, 0.78f),
         p(0.26f, 0.5f) };
     painter->AddConvexPolyFilled(gem.data(), int(gem.size()), rgba(251, 191, 36));
     painter->AddPolyline(gem.data(), int(gem.size()), rgba(180, 83, 9), ImDrawFlags_Closed,
         std::max(0.02f * s, 1.0f));
-    painter->AddTriangleFilled(p(0.26f, 0.5f), p(0.74f, 0.5f), p(0.5f, 0.78f), rgba(217, 119, 6, 150));
+    painter->AddTriangleFilled(
+        p(0.26f, 0.5f), p(0.74f, 0.5f), p(0.5f, 0.78f), rgba(217, 119, 6, 150));
 
     const ImU32 facet = rgba(180, 83, 9, 200);
     const float facet_width = std::max(0.016f * s, 1.0f);
@@ -58,7 +65,8 @@ void paint_brand_mark(ImDrawList* painter, ImVec2 min, ImVec2 max)
     painter->AddLine(p(0.42f, 0.5f), p(0.5f, 0.78f), facet, facet_width);
     painter->AddLine(p(0.58f, 0.5f), p(0.5f, 0.78f), facet, facet_width);
 
-    painter->AddTriangleFilled(p(0.37f, 0.385f), p(0.48f, 0.385f), p(0.43f, 0.47f), rgba(255, 255, 255, 140));
+    painter->AddTriangleFilled(
+        p(0.37f, 0.385f), p(0.48f, 0.385f), p(0.43f, 0.47f), rgba(255, 255, 255, 140));
     painter->AddCircleFilled(p(0.84f, 0.16f), 0.1f * s, rgba(253, 230, 138));
     painter->AddCircleFilled(p(0.84f, 0.16f), 0.072f * s, rgba(251, 191, 36));
     painter->AddCircleFilled(p(0.815f, 0.135f), 0.032f * s, rgba(255, 251, 235));
@@ -79,12 +87,13 @@ void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max)
 
     // The pointer turns inward at two corners; a fan from its tip covers it
     // exactly, so it is filled triangle by triangle from the first point.
-    std::array<ImVec2, 6> pointer { p(0.18f, 0.3f), p(0.92f, 0.6f), p(0.915f, 0.645f), p(0.63f, 0.715f),
-        p(0.565f, 0.78f), p(0.49f, 1.06f) };
+    std::array<ImVec2, 6> pointer { p(0.18f, 0.3f), p(0.92f, 0.6f), p(0.915f, 0.645f),
+        p(0.63f, 0.715f), p(0.565f, 0.78f), p(0.49f, 1.06f) };
     for (std::size_t i = 1; i + 1 < pointer.size(); ++i)
         painter->AddTriangleFilled(pointer[0], pointer[i], pointer[i + 1], rgba(255, 255, 255));
     const float outline = std::max(0.035f * s, 1.2f);
-    painter->AddPolyline(pointer.data(), int(pointer.size()), rgba(79, 70, 229), ImDrawFlags_Closed, outline);
+    painter->AddPolyline(
+        pointer.data(), int(pointer.size()), rgba(79, 70, 229), ImDrawFlags_Closed, outline);
 
     const float eye = 0.062f * s;
     painter->AddCircleFilled(p(0.42f, 0.46f), eye, rgba(49, 46, 129));
@@ -93,5 +102,6 @@ void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max)
     painter->AddCircleFilled(p(0.592f, 0.482f), 0.36f * eye, rgba(255, 255, 255));
     painter->AddCircleFilled(p(0.335f, 0.545f), 0.045f * s, rgba(253, 164, 175, 200));
     painter->AddCircleFilled(p(0.655f, 0.585f), 0.045f * s, rgba(253, 164, 175, 200));
-    painter->AddBezierQuadratic(p(0.44f, 0.595f), p(0.5f, 0.655f), p(0.565f, 0.615f), rgba(49, 46, 129), outline);
+    painter->AddBezierQuadratic(
+        p(0.44f, 0.595f), p(0.5f, 0.655f), p(0.565f, 0.615f), rgba(49, 46, 129), outline);
 }

@@ -63,8 +63,8 @@ void ChromeNeededApp::update(Frame& frame)
     space(18);
 
     const ImGuiStyle& style = ImGui::GetStyle();
-    float row = ImGui::CalcTextSize("Chrome 다운로드").x + ImGui::CalcTextSize("종료").x + style.FramePadding.x * 4
-        + style.ItemSpacing.x;
+    float row = ImGui::CalcTextSize("Chrome 다운로드").x + ImGui::CalcTextSize("종료").x
+        + style.FramePadding.x * 4 + style.ItemSpacing.x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - row) / 2);
     if (ImGui::Button("Chrome 다운로드"))
         services_.open_url(kBrowserDownloadPage);

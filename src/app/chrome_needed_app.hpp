@@ -13,7 +13,9 @@ WindowOptions chrome_needed_window_options();
 
 class ChromeNeededApp final : public ShellApp {
 public:
-    explicit ChromeNeededApp(AppServices services) : services_(std::move(services)) { }
+    explicit ChromeNeededApp(AppServices services)
+        : services_(std::move(services))
+    { }
     void update(Frame& frame) override;
 
 private:

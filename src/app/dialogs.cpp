@@ -46,7 +46,8 @@ void start_window(WatcherApp& app)
     if (begin_dialog("토링이 시작하기")) {
         space(2);
         ImGui::TextUnformatted("바탕화면에 토링이 바로가기를 만들까요?");
-        small_text("나중에 설정에서 '바탕화면 바로가기'로 다시 만들 수 있어요.", { 160, 160, 160 }, false);
+        small_text(
+            "나중에 설정에서 '바탕화면 바로가기'로 다시 만들 수 있어요.", { 160, 160, 160 }, false);
         space(10);
         if (button("바탕화면에 바로가기 만들기")) {
             if (auto error = app.services.create_desktop_shortcut())

@@ -37,8 +37,8 @@ void begin_quit(bool& quitting, ControlFlags& flags, WindowCommands& commands)
     commands.close = true;
 }
 
-std::optional<std::string_view> handle_menu_event(std::string_view id, bool& quitting,
-    ControlFlags& flags, WindowCommands& commands)
+std::optional<std::string_view> handle_menu_event(
+    std::string_view id, bool& quitting, ControlFlags& flags, WindowCommands& commands)
 {
     if (id == kQuitItemId) {
         begin_quit(quitting, flags, commands);
@@ -58,7 +58,8 @@ void handle_icon_event(platform::TrayIconEvent event, WindowCommands& commands)
         show_from_tray(commands);
 }
 
-bool first_frame_resize(const std::optional<std::pair<int, int>>& inner_size, WindowCommands& commands)
+bool first_frame_resize(
+    const std::optional<std::pair<int, int>>& inner_size, WindowCommands& commands)
 {
     if (!inner_size || (inner_size->first >= 380 && inner_size->second >= 420))
         return false;
@@ -67,7 +68,8 @@ bool first_frame_resize(const std::optional<std::pair<int, int>>& inner_size, Wi
     return true;
 }
 
-bool intercept_close(bool quitting, bool close_requested, bool& show_close_dialog, WindowCommands& commands)
+bool intercept_close(
+    bool quitting, bool close_requested, bool& show_close_dialog, WindowCommands& commands)
 {
     if (quitting || !close_requested)
         return false;
@@ -76,15 +78,16 @@ bool intercept_close(bool quitting, bool close_requested, bool& show_close_dialo
     return true;
 }
 
-bool new_version_window_shown(const std::optional<UpdateManifest>& update, bool update_notice_present,
-    bool show_start_window, const std::optional<std::string>& dismissed_version)
+bool new_version_window_shown(const std::optional<UpdateManifest>& update,
+    bool update_notice_present, bool show_start_window,
+    const std::optional<std::string>& dismissed_version)
 {
     return update && !update_notice_present && !show_start_window
         && (!dismissed_version || *dismissed_version != update->version);
 }
 
-bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present, bool new_version_shown,
-    bool show_start_window)
+bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
+    bool new_version_shown, bool show_start_window)
 {
     return show_home_prompt && !update_notice_present && !new_version_shown && !show_start_window;
 }

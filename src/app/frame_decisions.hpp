@@ -35,26 +35,29 @@ void move_to_tray(bool tray_host, WindowCommands& commands);
 void begin_quit(bool& quitting, ControlFlags& flags, WindowCommands& commands);
 
 /// One menu event. Returns the pause item's new text when it was toggled.
-std::optional<std::string_view> handle_menu_event(std::string_view id, bool& quitting,
-    ControlFlags& flags, WindowCommands& commands);
+std::optional<std::string_view> handle_menu_event(
+    std::string_view id, bool& quitting, ControlFlags& flags, WindowCommands& commands);
 
 /// One event of the tray icon: clicks show the window, pointer events don't.
 void handle_icon_event(platform::TrayIconEvent event, WindowCommands& commands);
 
 /// The first frame's check: a known inner size below 380 × 420 becomes
 /// 540 × 640 at (120, 120). Returns whether it resized.
-bool first_frame_resize(const std::optional<std::pair<int, int>>& inner_size, WindowCommands& commands);
+bool first_frame_resize(
+    const std::optional<std::pair<int, int>>& inner_size, WindowCommands& commands);
 
 /// Turns a close request into the close dialog unless a real exit was asked
 /// for. Returns whether it intercepted.
-bool intercept_close(bool quitting, bool close_requested, bool& show_close_dialog, WindowCommands& commands);
+bool intercept_close(
+    bool quitting, bool close_requested, bool& show_close_dialog, WindowCommands& commands);
 
 /// Whether the new-version window shows: a reported release, no update-done
 /// notice, no start window, and not the version dismissed in this run.
-bool new_version_window_shown(const std::optional<UpdateManifest>& update, bool update_notice_present,
-    bool show_start_window, const std::optional<std::string>& dismissed_version);
+bool new_version_window_shown(const std::optional<UpdateManifest>& update,
+    bool update_notice_present, bool show_start_window,
+    const std::optional<std::string>& dismissed_version);
 
 /// Whether the homepage prompt shows: it waits until none of the other
 /// start-up windows is showing.
-bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present, bool new_version_shown,
-    bool show_start_window);
+bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
+    bool new_version_shown, bool show_start_window);

@@ -22,23 +22,37 @@ constexpr const char* kHeadingTexts[] = {
 // marketplace's titles use (dashes, ellipsis, typographic quotes, circles,
 // arrows, CJK punctuation, full-width forms).
 constexpr ImWchar kBodyRanges[] = {
-    0x0020, 0x00FF, // Basic Latin and Latin-1
-    0x2000, 0x206F, // General Punctuation
-    0x2190, 0x21FF, // Arrows
-    0x2460, 0x24FF, // Enclosed alphanumerics
-    0x25A0, 0x25FF, // Geometric Shapes
-    0x2600, 0x26FF, // Miscellaneous Symbols
-    0x3000, 0x303F, // CJK Symbols and Punctuation
-    0x3131, 0x3163, // Hangul Compatibility Jamo
-    0xAC00, 0xD7A3, // Hangul Syllables
-    0xFF00, 0xFFEF, // Half-width and full-width forms
-    0xFFFD, 0xFFFD, // the replacement character
+    0x0020,
+    0x00FF, // Basic Latin and Latin-1
+    0x2000,
+    0x206F, // General Punctuation
+    0x2190,
+    0x21FF, // Arrows
+    0x2460,
+    0x24FF, // Enclosed alphanumerics
+    0x25A0,
+    0x25FF, // Geometric Shapes
+    0x2600,
+    0x26FF, // Miscellaneous Symbols
+    0x3000,
+    0x303F, // CJK Symbols and Punctuation
+    0x3131,
+    0x3163, // Hangul Compatibility Jamo
+    0xAC00,
+    0xD7A3, // Hangul Syllables
+    0xFF00,
+    0xFFEF, // Half-width and full-width forms
+    0xFFFD,
+    0xFFFD, // the replacement character
     0,
 };
 
 } // namespace
 
-const AppFonts& app_fonts() { return g_fonts; }
+const AppFonts& app_fonts()
+{
+    return g_fonts;
+}
 
 void install_korean_font()
 {
@@ -64,7 +78,8 @@ void install_korean_font()
     body_config.OversampleH = 1;
     body_config.OversampleV = 1;
     body_config.PixelSnapH = true;
-    ImFont* body = atlas->AddFontFromFileTTF(file.c_str(), kBodyFontSize, &body_config, kBodyRanges);
+    ImFont* body
+        = atlas->AddFontFromFileTTF(file.c_str(), kBodyFontSize, &body_config, kBodyRanges);
     if (body == nullptr) {
         ImFont* builtin = atlas->AddFontDefault();
         g_fonts = { builtin, builtin, builtin };
@@ -80,8 +95,8 @@ void install_korean_font()
         builder.AddText(text);
     builder.BuildRanges(&heading_ranges);
     ImFontConfig heading_config = body_config;
-    ImFont* heading = atlas->AddFontFromFileTTF(file.c_str(), kHeadingFontSize, &heading_config,
-        heading_ranges.Data);
+    ImFont* heading = atlas->AddFontFromFileTTF(
+        file.c_str(), kHeadingFontSize, &heading_config, heading_ranges.Data);
 
     // The monospace set stays the built-in font: a second full Hangul bake
     // would double the atlas for text the program rarely shows in monospace.

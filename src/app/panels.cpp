@@ -28,7 +28,8 @@ constexpr Rgba kAmber { 251, 191, 36 };
 constexpr Rgba kOnAmber { 28, 19, 5 };
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize
     | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBringToFrontOnFocus
-    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoScrollbar
+    | ImGuiWindowFlags_NoScrollWithMouse;
 
 Rgba shade(Rgba c, float f)
 {
@@ -36,15 +37,20 @@ Rgba shade(Rgba c, float f)
     return { ch(c.r), ch(c.g), ch(c.b), c.a };
 }
 
-std::string maker_page(std::string_view path) { return std::string(kMakerSiteRoot) + std::string(path); }
+std::string maker_page(std::string_view path)
+{
+    return std::string(kMakerSiteRoot) + std::string(path);
+}
 
 float button_width(std::string_view label)
 {
-    return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x + ImGui::GetStyle().FramePadding.x * 2;
+    return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x
+        + ImGui::GetStyle().FramePadding.x * 2;
 }
 
 // A button with its own text and fill colours, and an optional border.
-bool coloured_button(const char* label, Rgba text, Rgba fill, std::optional<Rgba> border = std::nullopt)
+bool coloured_button(
+    const char* label, Rgba text, Rgba fill, std::optional<Rgba> border = std::nullopt)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, text.vec());
     ImGui::PushStyleColor(ImGuiCol_Button, fill.vec());
@@ -135,8 +141,8 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     ImVec2 label = ImGui::CalcTextSize("설정");
     ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - style.FramePadding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
-    bool settings_clicked
-        = ImGui::Selectable("설정", app.settings_open, 0, ImVec2(settings_width, label.y + style.FramePadding.y * 2));
+    bool settings_clicked = ImGui::Selectable(
+        "설정", app.settings_open, 0, ImVec2(settings_width, label.y + style.FramePadding.y * 2));
     ImGui::PopStyleVar();
     if (settings_clicked) {
         app.settings_open = !app.settings_open;
@@ -148,8 +154,9 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     const char* toggle = paused ? "감시 시작" : "감시 중지";
     x -= style.ItemSpacing.x + button_width(toggle);
     ImGui::SetCursorScreenPos(ImVec2(x, top));
-    bool clicked = paused ? coloured_button(toggle, kOnAmber, kAmber)
-                          : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 }, Rgba { 52, 211, 153, 110 });
+    bool clicked = paused
+        ? coloured_button(toggle, kOnAmber, kAmber)
+        : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 }, Rgba { 52, 211, 153, 110 });
     if (clicked) {
         app.set_toggle_text(toggle_pause(*app.flags));
         frame.commands.request_repaint(0);
@@ -186,19 +193,24 @@ void advert_panel(WatcherApp& app)
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->PushClipRect(min, max, true);
     painter->AddRectFilled(min, max, Rgba { 228, 233, 255 }.packed(), 14.0f);
-    painter->AddRect(min, max, (hovered ? Rgba { 129, 140, 248 } : Rgba { 199, 210, 254 }).packed(), 14.0f, 0, 1.0f);
-    painter->AddRectFilled(min, ImVec2(right, centre), IM_COL32(255, 255, 255, 70), 14.0f, ImDrawFlags_RoundCornersTop);
-    paint_macro_emblem(painter, ImVec2(left + 34 - 20, centre + 2 - 20), ImVec2(left + 34 + 20, centre + 2 + 20));
-    anchored_text(painter, ImVec2(left + 58, top + 13), HAnchor::Left, "포롱!", 10.0f, { 245, 158, 11 });
-    anchored_text(painter, ImVec2(left + 78, centre - 10), HAnchor::Left, "왼손은 거들 뿐.", 16.5f, { 49, 46, 129 });
-    anchored_text(painter, ImVec2(left + 78, centre + 11), HAnchor::Left, "그 왼손, 포롱이한테 맡겨!", 11.5f,
-        { 79, 70, 229 });
+    painter->AddRect(min, max, (hovered ? Rgba { 129, 140, 248 } : Rgba { 199, 210, 254 }).packed(),
+        14.0f, 0, 1.0f);
+    painter->AddRectFilled(min, ImVec2(right, centre), IM_COL32(255, 255, 255, 70), 14.0f,
+        ImDrawFlags_RoundCornersTop);
+    paint_macro_emblem(
+        painter, ImVec2(left + 34 - 20, centre + 2 - 20), ImVec2(left + 34 + 20, centre + 2 + 20));
+    anchored_text(
+        painter, ImVec2(left + 58, top + 13), HAnchor::Left, "포롱!", 10.0f, { 245, 158, 11 });
+    anchored_text(painter, ImVec2(left + 78, centre - 10), HAnchor::Left, "왼손은 거들 뿐.", 16.5f,
+        { 49, 46, 129 });
+    anchored_text(painter, ImVec2(left + 78, centre + 11), HAnchor::Left,
+        "그 왼손, 포롱이한테 맡겨!", 11.5f, { 79, 70, 229 });
     ImVec2 badge(right - 40, centre - 11);
     painter->AddRectFilled(ImVec2(badge.x - 26, badge.y - 10), ImVec2(badge.x + 26, badge.y + 10),
         Rgba { 99, 102, 241 }.packed(), 10.0f);
     anchored_text(painter, badge, HAnchor::Centre, "포롱이", 11.0f, { 255, 255, 255 });
-    anchored_text(painter, ImVec2(right - 14, centre + 12), HAnchor::Right, hovered ? "보러가기 >" : "보러가기", 11.0f,
-        { 79, 70, 229 });
+    anchored_text(painter, ImVec2(right - 14, centre + 12), HAnchor::Right,
+        hovered ? "보러가기 >" : "보러가기", 11.0f, { 79, 70, 229 });
     painter->PopClipRect();
 
     if (hovered) {
@@ -240,11 +252,12 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
         painter->ChannelsSetCurrent(0);
         float rounding = ImGui::GetStyle().FrameRounding;
         painter->AddRectFilled(outer_min, outer_max, Rgba { 38, 33, 18 }.packed(), rounding);
-        painter->AddRect(outer_min, outer_max, Rgba { 251, 191, 36, 170 }.packed(), rounding, 0, 1.4f);
+        painter->AddRect(
+            outer_min, outer_max, Rgba { 251, 191, 36, 170 }.packed(), rounding, 0, 1.4f);
         painter->ChannelsMerge();
         // The accent bar over the frame's left edge.
-        painter->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1), ImVec2(outer_min.x + 5, outer_max.y - 1),
-            kAmber.packed(), 0.0f);
+        painter->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1),
+            ImVec2(outer_min.x + 5, outer_max.y - 1), kAmber.packed(), 0.0f);
         ImGui::SetCursorScreenPos(ImVec2(outer_min.x, outer_max.y));
         ImGui::Dummy(ImVec2(0, 0));
     }
@@ -286,7 +299,8 @@ void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + app.top_height_));
-    ImGui::SetNextWindowSize(ImVec2(size.x, std::max(0.0f, size.y - app.top_height_ - app.bottom_height_)));
+    ImGui::SetNextWindowSize(
+        ImVec2(size.x, std::max(0.0f, size.y - app.top_height_ - app.bottom_height_)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
     if (ImGui::Begin("##central_panel", nullptr, kPanelFlags))
         central_panel(app, frame, snapshot);

@@ -23,7 +23,8 @@ WindowOptions main_window_options()
 Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
 {
     if (!services.chrome_path()) {
-        auto shown = run_window("토링이 Chrome 필요", chrome_needed_window_options(),
+        auto shown = run_window(
+            "토링이 Chrome 필요", chrome_needed_window_options(),
             [&] { return create_chrome_needed_app(services); }, hooks);
         if (!shown)
             return fail_fmt("Chrome 안내 팝업 실행 실패: {}", shown.error().message());
@@ -40,14 +41,14 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
             try {
                 if (body)
                     body(status, flags);
-            } catch (...) {
-            }
+            } catch (...) { }
         });
     } catch (const std::system_error& e) {
         return fail(e.what());
     }
 
-    auto ran = run_window("시세 등대", main_window_options(),
+    auto ran = run_window(
+        "시세 등대", main_window_options(),
         [&] { return WatcherApp::create(status, flags, services); }, hooks);
     if (!ran) {
         // The process ends at once with an error; the loop goes with it.

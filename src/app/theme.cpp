@@ -23,7 +23,8 @@ const std::array kColours {
     ThemeColour { ImGuiCol_TitleBg, theme::kWindowFill, "window fill (dialog title bars)" },
     ThemeColour { ImGuiCol_TitleBgActive, kInactiveFill, "dialog title bar with focus" },
     ThemeColour { ImGuiCol_TitleBgCollapsed, theme::kWindowFill, "window fill" },
-    ThemeColour { ImGuiCol_TableRowBgAlt, theme::kFaintBackground, "faint background (striped rows)" },
+    ThemeColour {
+        ImGuiCol_TableRowBgAlt, theme::kFaintBackground, "faint background (striped rows)" },
     ThemeColour { ImGuiCol_FrameBg, theme::kExtremeBackground, "extreme background (text fields)" },
     ThemeColour { ImGuiCol_FrameBgHovered, kHoveredFill, "hovered widgets: fill" },
     ThemeColour { ImGuiCol_FrameBgActive, kActiveFill, "active widgets: fill" },
@@ -49,7 +50,10 @@ const std::array kColours {
 
 } // namespace
 
-std::span<const ThemeColour> theme_colours() { return kColours; }
+std::span<const ThemeColour> theme_colours()
+{
+    return kColours;
+}
 
 void apply_theme()
 {

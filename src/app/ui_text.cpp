@@ -27,7 +27,8 @@ ImFont* font_for(std::string_view text, float size)
 
 ImVec2 text_size(std::string_view text, float size)
 {
-    return font_for(text, size)->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
+    return font_for(text, size)
+        ->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size());
 }
 
 void sized_text(std::string_view text, float size, Rgba colour)
@@ -57,7 +58,8 @@ void strong_text(std::string_view text)
     ImGui::PopStyleColor();
 }
 
-void anchored_text(ImDrawList* painter, ImVec2 anchor, HAnchor h, std::string_view text, float size, Rgba colour)
+void anchored_text(
+    ImDrawList* painter, ImVec2 anchor, HAnchor h, std::string_view text, float size, Rgba colour)
 {
     ImVec2 extent = text_size(text, size);
     float x = anchor.x;
@@ -65,8 +67,8 @@ void anchored_text(ImDrawList* painter, ImVec2 anchor, HAnchor h, std::string_vi
         x -= extent.x / 2;
     else if (h == HAnchor::Right)
         x -= extent.x;
-    painter->AddText(font_for(text, size), size, ImVec2(x, anchor.y - extent.y / 2), colour.packed(), text.data(),
-        text.data() + text.size());
+    painter->AddText(font_for(text, size), size, ImVec2(x, anchor.y - extent.y / 2),
+        colour.packed(), text.data(), text.data() + text.size());
 }
 
 void space(float points)

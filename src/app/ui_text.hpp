@@ -28,7 +28,8 @@ void strong_text(std::string_view text);
 
 /// Paints `text` with its vertical centre at `anchor.y`, its left edge,
 /// centre or right edge at `anchor.x`.
-void anchored_text(ImDrawList* painter, ImVec2 anchor, HAnchor h, std::string_view text, float size, Rgba colour);
+void anchored_text(
+    ImDrawList* painter, ImVec2 anchor, HAnchor h, std::string_view text, float size, Rgba colour);
 
 /// Moves the cursor down by `points`.
 void space(float points);

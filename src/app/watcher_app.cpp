@@ -31,8 +31,8 @@ StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status)
     return copy ? std::move(*copy) : StatusSnapshot {};
 }
 
-std::unique_ptr<WatcherApp> WatcherApp::create(SharedStatusHandle status, ControlFlagsHandle flags,
-    const AppServices& services)
+std::unique_ptr<WatcherApp> WatcherApp::create(
+    SharedStatusHandle status, ControlFlagsHandle flags, const AppServices& services)
 {
     std::unique_ptr<WatcherApp> app(new WatcherApp());
     app->services = services;
@@ -54,13 +54,19 @@ std::unique_ptr<WatcherApp> WatcherApp::create(SharedStatusHandle status, Contro
 
     IconRgba icon = brand_icon_rgba(32);
     if (app->services.make_tray) {
-        auto tray = app->services.make_tray(kTrayTooltip, icon.rgba, icon.width, icon.height, menu, kOpenItemId);
+        auto tray = app->services.make_tray(
+            kTrayTooltip, icon.rgba, icon.width, icon.height, menu, kOpenItemId);
         if (tray) {
             app->tray_icon = std::move(*tray);
         } else if (tray.error().stage == platform::TrayError::Stage::Image) {
-            std::fputs(fmt::format("[app] 트레이 아이콘 생성 실패(무시): {}\n", tray.error().message).c_str(), stderr);
+            std::fputs(
+                fmt::format("[app] 트레이 아이콘 생성 실패(무시): {}\n", tray.error().message)
+                    .c_str(),
+                stderr);
         } else {
-            std::fputs(fmt::format("[app] 트레이 생성 실패(무시): {}\n", tray.error().message).c_str(), stderr);
+            std::fputs(
+                fmt::format("[app] 트레이 생성 실패(무시): {}\n", tray.error().message).c_str(),
+                stderr);
         }
     }
 
@@ -69,7 +75,8 @@ std::unique_ptr<WatcherApp> WatcherApp::create(SharedStatusHandle status, Contro
     app->show_home_prompt = app->services.should_show_home_prompt();
     // The notice is consumed either way; only one for this very version is
     // shown.
-    if (auto notice = app->services.take_update_notice(); notice && notice->version == kRunningVersion)
+    if (auto notice = app->services.take_update_notice();
+        notice && notice->version == kRunningVersion)
         app->update_notice = std::move(notice);
     return app;
 }
@@ -112,13 +119,15 @@ void WatcherApp::update(Frame& frame)
 
     auto locked = status->with_locked([](SharedStatus& s) { return s.update; });
     std::optional<UpdateManifest> update = locked ? std::move(*locked) : std::nullopt;
-    bool new_version = new_version_window_shown(update, update_notice.has_value(), show_start_window, dismissed_version);
+    bool new_version = new_version_window_shown(
+        update, update_notice.has_value(), show_start_window, dismissed_version);
 
     if (update_notice)
         update_done_window(*this);
     if (new_version)
         new_version_window(*this, *update);
-    if (homepage_prompt_shown(show_home_prompt, update_notice.has_value(), new_version, show_start_window))
+    if (homepage_prompt_shown(
+            show_home_prompt, update_notice.has_value(), new_version, show_start_window))
         homepage_prompt(*this);
 
     intercept_close(quitting, frame.input.close_requested, show_close_dialog, commands);

@@ -24,8 +24,8 @@ public:
     /// installs the fonts and the theme, builds the tray icon with its menu
     /// (a failure is one "[app] …" line on standard error and no tray), and
     /// reads the one-shot start-up state.
-    static std::unique_ptr<WatcherApp> create(SharedStatusHandle status, ControlFlagsHandle flags,
-        const AppServices& services);
+    static std::unique_ptr<WatcherApp> create(
+        SharedStatusHandle status, ControlFlagsHandle flags, const AppServices& services);
 
     void update(Frame& frame) override;
 

@@ -17,9 +17,15 @@ Record g_last;
 
 } // namespace
 
-void probe_begin_frame() { g_current = {}; }
+void probe_begin_frame()
+{
+    g_current = {};
+}
 
-void probe_end_frame() { g_last = std::move(g_current); }
+void probe_end_frame()
+{
+    g_last = std::move(g_current);
+}
 
 void probe_item(std::string_view label)
 {
@@ -28,7 +34,10 @@ void probe_item(std::string_view label)
     g_current.items.emplace_back(std::string(label), ProbeRect { min.x, min.y, max.x, max.y });
 }
 
-void probe_window(std::string_view title) { g_current.windows.emplace_back(title); }
+void probe_window(std::string_view title)
+{
+    g_current.windows.emplace_back(title);
+}
 
 std::optional<ProbeRect> probe_find(std::string_view label)
 {
@@ -46,4 +55,7 @@ bool probe_window_shown(std::string_view title)
     return false;
 }
 
-std::vector<std::string> probe_windows() { return g_last.windows; }
+std::vector<std::string> probe_windows()
+{
+    return g_last.windows;
+}

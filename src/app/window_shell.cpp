@@ -50,14 +50,18 @@ struct Session {
     }
 };
 
-std::string sdl_error() { return SDL_GetError(); }
+std::string sdl_error()
+{
+    return SDL_GetError();
+}
 
 void set_icon(SDL_Window* window, const IconRgba& icon)
 {
     if (icon.width == 0)
         return;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()),
-        int(icon.width), int(icon.height), 32, int(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface
+        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()),
+            int(icon.width), int(icon.height), 32, int(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
     if (surface == nullptr)
         return;
     SDL_SetWindowIcon(window, surface);
@@ -125,7 +129,8 @@ void apply(SDL_Window* window, const WindowCommands& commands)
     if (commands.inner_size)
         SDL_SetWindowSize(window, commands.inner_size->first, commands.inner_size->second);
     if (commands.outer_position)
-        SDL_SetWindowPosition(window, commands.outer_position->first, commands.outer_position->second);
+        SDL_SetWindowPosition(
+            window, commands.outer_position->first, commands.outer_position->second);
     if (commands.minimise)
         SDL_MinimizeWindow(window);
     if (commands.visible) {
@@ -162,7 +167,8 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     // Without a display SDL falls back to drivers that draw nowhere; a
     // window nobody can see or close would keep the program running unseen.
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        std::string_view driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+        std::string_view driver
+            = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
         if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
             return fail("화면(디스플레이)을 찾을 수 없습니다");
     }
@@ -246,8 +252,10 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         // Wait for the first event no longer than the application asked,
         // then take everything that is queued.
         SDL_Event event;
-        int timeout = frame.input.close_requested || follow_up_frames > 0 ? 0 : wait_ms.value_or(-1);
-        bool have = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+        int timeout
+            = frame.input.close_requested || follow_up_frames > 0 ? 0 : wait_ms.value_or(-1);
+        bool have
+            = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
         while (have) {
             any_event = true;
             ImGui_ImplSDL2_ProcessEvent(&event);

@@ -29,7 +29,8 @@ std::string format_window_state(const WindowState& state)
     std::string out = "(\n";
     if (state.geometry) {
         const WindowGeometry& g = *state.geometry;
-        out += fmt::format("    window: Some((x: {}, y: {}, width: {}, height: {})),\n", g.x, g.y, g.width, g.height);
+        out += fmt::format("    window: Some((x: {}, y: {}, width: {}, height: {})),\n", g.x, g.y,
+            g.width, g.height);
     } else {
         out += "    window: None,\n";
     }

@@ -51,6 +51,9 @@ std::optional<std::filesystem::path> find_font(const char* family)
 
 } // namespace
 
-std::optional<std::filesystem::path> korean_font_file() { return find_font("NanumGothic"); }
+std::optional<std::filesystem::path> korean_font_file()
+{
+    return find_font("NanumGothic");
+}
 
 } // namespace platform

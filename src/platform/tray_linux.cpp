@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 fs::path icon_folder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    fs::path base = runtime != nullptr && *runtime == '/' ? fs::path(runtime) : fs::temp_directory_path();
+    fs::path base
+        = runtime != nullptr && *runtime == '/' ? fs::path(runtime) : fs::temp_directory_path();
     return base / fmt::format("quorvel-tray-{}", ::getpid());
 }
 
@@ -81,7 +82,8 @@ public:
             return std::unexpected(TrayError { TrayError::Stage::Image, *error });
         // gtk_init would end the process without a display.
         if (!gtk_init_check(nullptr, nullptr))
-            return std::unexpected(TrayError { TrayError::Stage::Tray, "GTK를 초기화할 수 없습니다" });
+            return std::unexpected(
+                TrayError { TrayError::Stage::Tray, "GTK를 초기화할 수 없습니다" });
         tray->gtk_ready_ = true;
 
         tray->menu_ = gtk_menu_new();
@@ -91,18 +93,21 @@ public:
                                                 : gtk_menu_item_new_with_label(entry.text.c_str());
             if (!entry.separator) {
                 tray->items_[entry.id] = widget;
-                g_object_set_data_full(G_OBJECT(widget), "quorvel-id", g_strdup(entry.id.c_str()), g_free);
-                g_signal_connect(widget, "activate", G_CALLBACK(&AppIndicatorTray::on_activate), tray.get());
+                g_object_set_data_full(
+                    G_OBJECT(widget), "quorvel-id", g_strdup(entry.id.c_str()), g_free);
+                g_signal_connect(
+                    widget, "activate", G_CALLBACK(&AppIndicatorTray::on_activate), tray.get());
             }
             gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), widget);
             gtk_widget_show(widget);
         }
 
         std::string folder = tray->folder_.string();
-        tray->indicator_ = app_indicator_new_with_path("quorvel", "quorvel-tray",
-            APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+        tray->indicator_ = app_indicator_new_with_path(
+            "quorvel", "quorvel-tray", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
         if (tray->indicator_ == nullptr)
-            return std::unexpected(TrayError { TrayError::Stage::Tray, "표시기를 만들 수 없습니다" });
+            return std::unexpected(
+                TrayError { TrayError::Stage::Tray, "표시기를 만들 수 없습니다" });
         app_indicator_set_title(tray->indicator_, std::string(title).c_str());
         app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
         if (auto it = tray->items_.find(std::string(middle_click_id)); it != tray->items_.end())
@@ -117,8 +122,8 @@ public:
 private:
     AppIndicatorTray() = default;
 
-    std::optional<std::string> write_icon(std::span<const std::uint8_t> rgba, std::uint32_t width,
-        std::uint32_t height)
+    std::optional<std::string> write_icon(
+        std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height)
     {
         if (width == 0 || height == 0 || rgba.size() != std::size_t(width) * height * 4)
             return "아이콘 크기가 맞지 않습니다";
@@ -127,8 +132,8 @@ private:
         if (ec)
             return ec.message();
         fs::permissions(folder_, fs::perms::owner_all, ec);
-        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(rgba.data()), GDK_COLORSPACE_RGB, TRUE, 8,
-            int(width), int(height), int(width * 4), nullptr, nullptr);
+        GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(const_cast<guchar*>(rgba.data()),
+            GDK_COLORSPACE_RGB, TRUE, 8, int(width), int(height), int(width * 4), nullptr, nullptr);
         if (pixbuf == nullptr)
             return "이미지를 만들 수 없습니다";
         GError* error = nullptr;

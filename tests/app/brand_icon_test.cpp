@@ -27,9 +27,11 @@ void expect_pixels(std::uint32_t n, std::initializer_list<Pixel> table)
     ASSERT_EQ(icon.height, n);
     ASSERT_EQ(icon.rgba.size(), std::size_t(n) * n * 4);
     for (const Pixel& want : table)
-        EXPECT_EQ(pixel_at(icon, want.x, want.y), want.rgba) << "N=" << n << " at (" << want.x << ", " << want.y << ")";
+        EXPECT_EQ(pixel_at(icon, want.x, want.y), want.rgba)
+            << "N=" << n << " at (" << want.x << ", " << want.y << ")";
     for (auto [x, y] : { std::pair { 0u, 0u }, { n - 1, 0u }, { 0u, n - 1 }, { n - 1, n - 1 } })
-        EXPECT_EQ(pixel_at(icon, x, y), (std::array<int, 4> { 0, 0, 0, 0 })) << "corner " << x << "," << y;
+        EXPECT_EQ(pixel_at(icon, x, y), (std::array<int, 4> { 0, 0, 0, 0 }))
+            << "corner " << x << "," << y;
 }
 
 } // namespace

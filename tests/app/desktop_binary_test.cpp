@@ -62,7 +62,8 @@ struct Child {
 };
 
 // Starts quorvel with its own home; its standard error goes to `err_file`.
-pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home, const fs::path& err_file)
+pid_t spawn_quorvel(
+    const std::vector<std::string>& args, const fs::path& home, const fs::path& err_file)
 {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -88,7 +89,8 @@ pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home, 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -97,8 +99,7 @@ pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home, 
 
 // Polls `ready` every 100 ms; gives up after about a minute so a broken
 // program fails the test instead of hanging it.
-template <class F>
-bool eventually(F ready)
+template <class F> bool eventually(F ready)
 {
     for (int i = 0; i < 600; ++i) {
         if (ready())
@@ -117,7 +118,8 @@ struct Stats {
 Stats region_stats(const fs::path& png, const std::string& geometry)
 {
     std::istringstream in(shell("convert '" + png.string() + "' -crop " + geometry
-        + " +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info: 2>/dev/null"));
+        + " +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info: "
+          "2>/dev/null"));
     Stats stats;
     in >> stats.mean >> stats.deviation;
     return stats;
@@ -144,15 +146,18 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
 
     std::string window;
     ASSERT_TRUE(eventually([&] {
-        std::istringstream ids(shell("xdotool search --onlyvisible --pid " + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
+        std::istringstream ids(shell("xdotool search --onlyvisible --pid "
+            + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
         ids >> window;
         return !window.empty();
-    })) << "no window titled 토링이; stderr: " << test_support::read_file(home / "stderr.txt");
+    })) << "no window titled 토링이; stderr: "
+        << test_support::read_file(home / "stderr.txt");
 
     // Screenshots of the window's own content (not of the screen, whose
     // frame positions the window manager may still be changing).
     auto size = [&] {
-        std::istringstream in(shell("xdotool getwindowgeometry --shell " + window + " | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2"));
+        std::istringstream in(shell("xdotool getwindowgeometry --shell " + window
+            + " | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2"));
         int w = 0, h = 0;
         in >> w >> h;
         return std::pair { w, h };
@@ -161,9 +166,11 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     EXPECT_EQ(w, 540);
     EXPECT_EQ(h, 640);
     const std::string whole = std::to_string(w) + "x" + std::to_string(h) + "+0+0";
-    const std::string centre = std::to_string(w / 2) + "x" + std::to_string(h / 4) + "+" + std::to_string(w / 4) + "+"
-        + std::to_string(h * 3 / 8);
-    auto capture = [&](const fs::path& png) { shell("import -window " + window + " '" + png.string() + "' 2>/dev/null"); };
+    const std::string centre = std::to_string(w / 2) + "x" + std::to_string(h / 4) + "+"
+        + std::to_string(w / 4) + "+" + std::to_string(h * 3 / 8);
+    auto capture = [&](const fs::path& png) {
+        shell("import -window " + window + " '" + png.string() + "' 2>/dev/null");
+    };
 
     fs::path before = artefacts / "main_window.png";
     Stats window_stats;
@@ -195,5 +202,6 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     std::string err = test_support::read_file(home / "stderr.txt");
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
     EXPECT_EQ(err.find("[app]"), std::string::npos) << "the tray was made: " << err;
-    EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron")) << "the window state is saved at the end";
+    EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron"))
+        << "the window state is saved at the end";
 }

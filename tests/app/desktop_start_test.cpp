@@ -14,7 +14,8 @@ TEST(desktop_start, without_a_display_every_desktop_word_fails_with_one_line_and
     TempDir home;
     ProcessOptions options = isolated_home(home.path());
     options.unset_env = { "DISPLAY", "WAYLAND_DISPLAY" };
-    for (std::vector<std::string> args : { std::vector<std::string> {}, { "tray" }, { "app", "--no-update" }, { "gui" } }) {
+    for (std::vector<std::string> args :
+        { std::vector<std::string> {}, { "tray" }, { "app", "--no-update" }, { "gui" } }) {
         auto r = run_quorvel(args, options);
         std::string words = args.empty() ? "(none)" : args[0];
         EXPECT_EQ(r.exit_code, 1) << words;

@@ -25,7 +25,9 @@ struct FakeTrayState {
 
 class FakeTray final : public platform::TrayPort {
 public:
-    explicit FakeTray(std::shared_ptr<FakeTrayState> state) : state_(std::move(state)) { }
+    explicit FakeTray(std::shared_ptr<FakeTrayState> state)
+        : state_(std::move(state))
+    { }
     void pump() override { ++state_->pumps; }
     std::optional<std::string> next_menu_event() override
     {
@@ -93,7 +95,8 @@ struct Fakes {
         };
         s.autostart_enabled = [] { return false; };
         s.take_update_notice = [notice = notice] { return notice; };
-        s.write_update_notice = [calls](const AppUpdateNotice& n) { calls->notices_written.push_back(n); };
+        s.write_update_notice
+            = [calls](const AppUpdateNotice& n) { calls->notices_written.push_back(n); };
         s.apply_update = [calls, error = update_error](const UpdateManifest& m) {
             calls->updates_applied.push_back(m.version);
             return error;
@@ -107,8 +110,9 @@ struct Fakes {
                 return std::filesystem::path("/usr/bin/chromium");
             return std::nullopt;
         };
-        s.make_tray = [tray, error = tray_error](std::string_view title, std::span<const std::uint8_t>, std::uint32_t,
-                          std::uint32_t, const std::vector<platform::TrayMenuEntry>& menu, std::string_view)
+        s.make_tray = [tray, error = tray_error](std::string_view title,
+                          std::span<const std::uint8_t>, std::uint32_t, std::uint32_t,
+                          const std::vector<platform::TrayMenuEntry>& menu, std::string_view)
             -> std::expected<std::unique_ptr<platform::TrayPort>, platform::TrayError> {
             if (error)
                 return std::unexpected(*error);

@@ -69,7 +69,8 @@ TEST(handle_icon_event, clicks_show_the_window_and_pointer_events_do_not)
         EXPECT_EQ(commands.visible, true);
         EXPECT_TRUE(commands.focus);
     }
-    for (TrayIconEvent event : { TrayIconEvent::PointerEnter, TrayIconEvent::PointerMove, TrayIconEvent::PointerLeave }) {
+    for (TrayIconEvent event :
+        { TrayIconEvent::PointerEnter, TrayIconEvent::PointerMove, TrayIconEvent::PointerLeave }) {
         WindowCommands commands;
         handle_icon_event(event, commands);
         EXPECT_FALSE(commands.visible.has_value());
@@ -147,8 +148,10 @@ TEST(dialog_ranking, start_notice_new_version_and_homepage_windows_rank_in_order
 
     EXPECT_TRUE(new_version_window_shown(update, false, false, none));
     EXPECT_FALSE(new_version_window_shown(std::nullopt, false, false, none));
-    EXPECT_FALSE(new_version_window_shown(update, true, false, none)) << "not beside the update-done window";
-    EXPECT_FALSE(new_version_window_shown(update, false, true, none)) << "not beside the start window";
+    EXPECT_FALSE(new_version_window_shown(update, true, false, none))
+        << "not beside the update-done window";
+    EXPECT_FALSE(new_version_window_shown(update, false, true, none))
+        << "not beside the start window";
     EXPECT_FALSE(new_version_window_shown(update, false, false, std::string("1.7.0")));
     EXPECT_TRUE(new_version_window_shown(update, false, false, std::string("1.6.9")));
     release.version = "1.7.1";

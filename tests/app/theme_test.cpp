@@ -63,7 +63,8 @@ TEST_F(Theme, every_table_entry_reaches_its_slot_once)
     apply_theme();
     std::set<int> slots;
     for (const ThemeColour& entry : theme_colours()) {
-        EXPECT_TRUE(slots.insert(entry.slot).second) << "slot mapped twice: " << ImGui::GetStyleColorName(entry.slot);
+        EXPECT_TRUE(slots.insert(entry.slot).second)
+            << "slot mapped twice: " << ImGui::GetStyleColorName(entry.slot);
         EXPECT_EQ(bytes(ImGui::GetStyle().Colors[entry.slot]),
             (std::array<int, 4> { entry.colour.r, entry.colour.g, entry.colour.b, entry.colour.a }))
             << entry.role;
@@ -76,7 +77,8 @@ TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
     ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
     const AppFonts& fonts = app_fonts();
     ASSERT_NE(fonts.body, nullptr);
-    for (ImWchar c : { ImWchar(u'감'), ImWchar(u'힣'), ImWchar(u'●'), ImWchar(u'○'), ImWchar(u'…'), ImWchar(u'—'), ImWchar(u'‘') })
+    for (ImWchar c : { ImWchar(u'감'), ImWchar(u'힣'), ImWchar(u'●'), ImWchar(u'○'), ImWchar(u'…'),
+             ImWchar(u'—'), ImWchar(u'‘') })
         EXPECT_NE(fonts.body->FindGlyphNoFallback(c), nullptr) << int(c);
     // The heading font holds its texts' glyphs only.
     ASSERT_NE(fonts.heading, nullptr);

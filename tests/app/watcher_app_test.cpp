@@ -48,7 +48,8 @@ TEST_F(WatcherAppCreate, keeps_only_an_update_notice_of_the_running_version)
         const char* version;
         bool kept;
     };
-    for (const Case& c : { Case { "1.6.1", true }, Case { "1.6.0", false }, Case { "1.6.10", false } }) {
+    for (const Case& c :
+        { Case { "1.6.1", true }, Case { "1.6.0", false }, Case { "1.6.10", false } }) {
         Fakes fakes;
         fakes.notice = AppUpdateNotice { c.version, "고친 점" };
         auto app = create(fakes);
@@ -102,7 +103,8 @@ TEST_F(WatcherAppCreate, snapshot_of_a_poisoned_status_is_empty)
     EXPECT_TRUE(live.running);
     EXPECT_EQ(live.sound, NotifySound::Mail);
 
-    EXPECT_THROW(status.with_locked([](SharedStatus&) { throw std::runtime_error("loop died"); }), std::runtime_error);
+    EXPECT_THROW(status.with_locked([](SharedStatus&) { throw std::runtime_error("loop died"); }),
+        std::runtime_error);
     StatusSnapshot empty = take_snapshot(status);
     EXPECT_TRUE(empty.status_text.empty());
     EXPECT_FALSE(empty.running);

@@ -30,7 +30,8 @@ TEST(window_state, text_round_trips_geometry_and_toolkit_memory)
 
 TEST(window_state, unreadable_text_gives_an_empty_state)
 {
-    for (const char* text : { "", "garbage", "(window: Some((x: 1, y: 2)), imgui: r#\"unterminated", "(window: Some((x: 1, y: 2, width: 0, height: 5)))" }) {
+    for (const char* text : { "", "garbage", "(window: Some((x: 1, y: 2)), imgui: r#\"unterminated",
+             "(window: Some((x: 1, y: 2, width: 0, height: 5)))" }) {
         WindowState state = parse_window_state(text);
         EXPECT_FALSE(state.geometry.has_value()) << text;
     }
@@ -54,5 +55,7 @@ TEST(window_state_file, lies_in_the_application_folder_and_is_off_when_it_cannot
     // A plain file where the roaming folder should be: saving is off.
     test_support::write_file(home / "blocked", "x");
     EXPECT_FALSE(window_state_file("토링이 Chrome 필요", env_for(home / "blocked")).has_value());
-    EXPECT_FALSE(window_state_file("시세 등대", [](const char*) { return std::optional<std::string>(); }).has_value());
+    EXPECT_FALSE(window_state_file("시세 등대", [](const char*) {
+        return std::optional<std::string>();
+    }).has_value());
 }

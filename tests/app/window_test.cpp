@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <stdexcept>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,7 +144,9 @@ protected:
 
     static Script::Step window_flag(Uint32 flag, bool set)
     {
-        return [flag, set](SDL_Window* window) { return ((SDL_GetWindowFlags(window) & flag) != 0) == set; };
+        return [flag, set](SDL_Window* window) {
+            return ((SDL_GetWindowFlags(window) & flag) != 0) == set;
+        };
     }
 };
 
@@ -205,7 +207,9 @@ TEST_F(Window, first_run_shows_the_start_window_alone_then_the_homepage_prompt)
     fakes.home_prompt = true;
     Script script;
     script.await_window("토링이 시작하기")
-        .then([](SDL_Window*) { return probe_windows() == std::vector<std::string> { "토링이 시작하기" }; })
+        .then([](SDL_Window*) {
+            return probe_windows() == std::vector<std::string> { "토링이 시작하기" };
+        })
         .click("나중에")
         .await_window("토링이 홈페이지")
         .then([](SDL_Window*) { return !probe_window_shown("토링이 시작하기"); })
@@ -227,7 +231,9 @@ TEST_F(Window, update_notice_holds_back_the_new_version_window_until_dismissed)
     auto calls = fakes.calls;
     AppServices services = fakes.services();
     services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
-        status->with_locked([](SharedStatus& s) { s.update = UpdateManifest { .version = "1.7.0", .notes = "새 기능" }; });
+        status->with_locked([](SharedStatus& s) {
+            s.update = UpdateManifest { .version = "1.7.0", .notes = "새 기능" };
+        });
         while (!flags->quit.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         calls->loop_saw_quit = true;
@@ -266,9 +272,11 @@ TEST_F(Window, header_buttons_toggle_watching_and_open_the_makers_pages)
     auto ran = run(fakes, script);
     ASSERT_TRUE(ran) << ran.error().message();
     using Change = std::pair<std::string, std::string>;
-    EXPECT_EQ(fakes.tray->text_changes, (std::vector<Change> { { "toggle", "감시 시작" }, { "toggle", "감시 중지" } }));
+    EXPECT_EQ(fakes.tray->text_changes,
+        (std::vector<Change> { { "toggle", "감시 시작" }, { "toggle", "감시 중지" } }));
     EXPECT_EQ(fakes.calls->opened,
-        (std::vector<std::string> { std::string(kMakerSiteRoot) + "/watch", std::string(kMakerSiteRoot) + "/macro" }));
+        (std::vector<std::string> {
+            std::string(kMakerSiteRoot) + "/watch", std::string(kMakerSiteRoot) + "/macro" }));
 }
 
 TEST_F(Window, without_chrome_the_browser_needed_window_offers_the_download)
@@ -294,7 +302,8 @@ TEST_F(Window, without_chrome_the_browser_needed_window_offers_the_download)
     auto ran = run(fakes, script);
     ASSERT_TRUE(ran) << ran.error().message();
     EXPECT_EQ(fakes.calls->opened,
-        (std::vector<std::string> { std::string(kBrowserDownloadPage), std::string(kBrowserDownloadPage) }));
+        (std::vector<std::string> {
+            std::string(kBrowserDownloadPage), std::string(kBrowserDownloadPage) }));
     EXPECT_TRUE(fakes.tray->title.empty()) << "no tray icon without Chrome";
     EXPECT_FALSE(fakes.calls->loop_saw_quit) << "no loop thread without Chrome";
 }
