@@ -205,3 +205,87 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron"))
         << "the window state is saved at the end";
 }
+
+namespace {
+
+// The tray menu as the indicator exports it on the session bus: the bus name
+// of the program's connection that serves the menu, found by process id.
+std::string tray_menu_bus_name(pid_t pid)
+{
+    return shell(
+        "for n in $(gdbus call --session --dest org.freedesktop.DBus --object-path "
+        "/org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.ListNames | grep -o \"':[0-9.]*'\" | tr -d \"'\"); do "
+        "p=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.GetConnectionUnixProcessID $n 2>/dev/null | sed -E "
+        "'s/.*uint32 ([0-9]+).*/\\1/'); "
+        "[ \"$p\" = \""
+        + std::to_string(pid)
+        + "\" ] && gdbus introspect --session --dest $n --object-path "
+          "/org/ayatana/NotificationItem/quorvel/Menu "
+          ">/dev/null 2>&1 && { printf %s $n; break; }; done");
+}
+
+const char* const kMenuPath = "/org/ayatana/NotificationItem/quorvel/Menu";
+
+std::string tray_menu_layout(const std::string& bus)
+{
+    return shell("gdbus call --session --dest " + bus + " --object-path " + kMenuPath
+        + " --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[\"label\"]' 2>/dev/null");
+}
+
+// The id of the item labelled `label` in a layout text, or "".
+std::string tray_item_id(const std::string& layout, const std::string& label)
+{
+    auto at = layout.find("{'label': <'" + label + "'>}");
+    if (at == std::string::npos)
+        return "";
+    auto open = layout.rfind('(', at);
+    return layout.substr(open + 1, layout.find(',', open) - open - 1);
+}
+
+void click_tray_item(const std::string& bus, const std::string& id)
+{
+    shell("gdbus call --session --dest " + bus + " --object-path " + kMenuPath
+        + " --method com.canonical.dbusmenu.Event -- " + id + " clicked '<0>' 0 >/dev/null 2>&1");
+}
+
+} // namespace
+
+TEST(desktop_binary, tray_menu_on_the_session_bus_pauses_and_quits)
+{
+    TempDir home;
+    fs::path data = home / "config" / "fennlow";
+    test_support::write_file(data / "cfg.json",
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com","criteria":{}}],)"
+        R"("poll_seconds_min":60,"poll_seconds_max":90})");
+    test_support::write_file(data / "first_run_done", "");
+    test_support::write_file(data / "home_prompt_dismissed", "");
+
+    Child child;
+    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
+    ASSERT_GT(child.pid, 0);
+
+    std::string bus;
+    ASSERT_TRUE(eventually([&] {
+        bus = tray_menu_bus_name(child.pid);
+        return !bus.empty();
+    })) << "the tray menu is not on the session bus; stderr: "
+        << test_support::read_file(home / "stderr.txt");
+
+    std::string layout = tray_menu_layout(bus);
+    std::string toggle = tray_item_id(layout, "감시 중지");
+    ASSERT_FALSE(toggle.empty()) << layout;
+    ASSERT_FALSE(tray_item_id(layout, "열기").empty()) << layout;
+    std::string quit = tray_item_id(layout, "종료");
+    ASSERT_FALSE(quit.empty()) << layout;
+
+    // The pause item names the action it would take next.
+    click_tray_item(bus, toggle);
+    EXPECT_TRUE(eventually([&] {
+        return tray_item_id(tray_menu_layout(bus), "감시 시작") == toggle;
+    })) << tray_menu_layout(bus);
+
+    click_tray_item(bus, quit);
+    EXPECT_EQ(child.wait_exit(), 0);
+}
