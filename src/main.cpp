@@ -27,12 +27,12 @@ static int run(const std::vector<std::string>& args)
         }
     }
 
-    if (args.size() < 2) {
-        print_usage();
-        return 0;
-    }
+    if (args.size() < 2)
+        return run_desktop_start(args);
 
     const std::string& word = args[1];
+    if (word == "tray" || word == "app" || word == "gui")
+        return run_desktop_start(args);
     std::span<const std::string> rest(args.begin() + 2, args.end());
     if (word == "-V" || word == "version" || word == "--version") {
         std::printf("%.*s\n", static_cast<int>(kRunningVersion.size()), kRunningVersion.data());
