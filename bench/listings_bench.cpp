@@ -96,10 +96,69 @@ void NestingScan(benchmark::State& state)
 {
     const std::string page = generated_page(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(html::nesting_cut(page));
+        benchmark::DoNotOptimize(html::nesting_cuts(page));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(NestingScan)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+std::string repeated(std::string_view piece, std::int64_t count)
+{
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+/// One row whose title holds N amounts ("1만 " repeated): the time must grow
+/// in proportion to N (compare 40,000 with 80,000).
+void TitleOfManyAmounts(benchmark::State& state)
+{
+    const std::string page
+        = "<a class=\"newlists_goods_content\" id=\"1\"><p class=\"product_name\">"
+        + repeated("1만 ", state.range(0)) + "</p><h3>1,000원</h3></a>";
+    for (auto _ : state) {
+        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        benchmark::DoNotOptimize(listings);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(TitleOfManyAmounts)->Arg(40000)->Arg(80000)->Unit(benchmark::kMillisecond)->Complexity();
+
+/// 200 rows, each holding N nested spans: the time must grow in proportion
+/// to N (compare 2,000 with 4,000).
+void RowsOfNestedSpans(benchmark::State& state)
+{
+    const std::int64_t depth = state.range(0);
+    const std::string row = "<a class=\"newlists_goods_content\" id=\"1\"><h3>1,000원</h3>"
+        + repeated("<span>", depth) + "1만" + repeated("</span>", depth) + "</a>";
+    const std::string page = repeated(row, 200);
+    for (auto _ : state) {
+        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        benchmark::DoNotOptimize(listings);
+    }
+    state.SetComplexityN(depth);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(RowsOfNestedSpans)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+
+/// Pages that HTML5 keeps shallow although they never close much: the depth
+/// scan and the parse stay linear.
+void SloppyMarkup(benchmark::State& state)
+{
+    const std::string page
+        = repeated(
+              "<div><span><span><span><span><span><span><span><span><span>x</div>", state.range(0))
+        + repeated("<p><span>note", state.range(0));
+    for (auto _ : state) {
+        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        benchmark::DoNotOptimize(listings);
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
+}
+BENCHMARK(SloppyMarkup)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity();
 
 /// The fixed cost of one call: parser set-up and an empty page.
 void EmptyPage(benchmark::State& state)

@@ -2,8 +2,13 @@
 
 #include "cli/commands.hpp"
 #include "core/version.hpp"
+#include "update/update_install.hpp"
+#include "integration/activation.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,16 +18,21 @@ static int run(const std::vector<std::string>& args)
     // An activation link anywhere on the command line is handled first and
     // ends the process, whatever else the line holds.
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--open-url")
+        if (args[i] == "--open-url") {
+            if (i + 1 < args.size()) {
+                if (auto url = parse_open_link(args[i + 1]))
+                    open_url(*url);
+            }
             return 0;
+        }
     }
 
-    if (args.size() < 2) {
-        print_usage();
-        return 0;
-    }
+    if (args.size() < 2)
+        return run_desktop_start(args);
 
     const std::string& word = args[1];
+    if (word == "tray" || word == "app" || word == "gui")
+        return run_desktop_start(args);
     std::span<const std::string> rest(args.begin() + 2, args.end());
     if (word == "-V" || word == "version" || word == "--version") {
         std::printf("%.*s\n", static_cast<int>(kRunningVersion.size()), kRunningVersion.data());
@@ -32,10 +42,19 @@ static int run(const std::vector<std::string>& args)
         return run_demo(rest);
     if (word == "which")
         return run_which(rest);
+    if (word == "check")
+        return run_check(rest);
+    if (word == "watch")
+        return run_watch(args);
     if (word == "parse-file")
         return run_parse_file(rest);
     if (word == "init-config")
         return run_init_config(rest);
+    if (word == "self-update" || word == "update") {
+        // Exit code 0 whatever the update did; a successful one never returns.
+        run_self_update();
+        return 0;
+    }
 
     print_usage();
     return 0;
@@ -44,7 +63,28 @@ static int run(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv, argv + argc);
-    int code = run(args);
-    std::fflush(stdout);
+    int code = 1;
+    try {
+        code = run(args);
+    } catch (const std::exception& e) {
+        // A write that the formatting library found failing reports itself
+        // by an exception.
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 1;
+    }
+    // Output that could not be written (a full disk, a closed pipe) is a
+    // failure, not a success.
+    errno = 0;
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    int write_errno = errno;
+    if (std::fclose(stdout) != 0) {
+        written = false;
+        write_errno = write_errno ? write_errno : errno;
+    }
+    if (!written) {
+        std::fprintf(
+            stderr, "표준 출력 쓰기 실패: %s\n", std::strerror(write_errno ? write_errno : EIO));
+        return 1;
+    }
     return code;
 }

@@ -1,4 +1,5 @@
 #include "adapters/barotem.hpp"
+#include "adapters/list_url.hpp"
 
 #include "build_config.hpp"
 

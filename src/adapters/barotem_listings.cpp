@@ -57,7 +57,7 @@ void read_quantity(Listing& listing, const html::Element& row,
     std::optional<std::int64_t> min_entry;
     std::optional<std::int64_t> max_entry;
     for (const html::Element& li : row.select(s.li)) {
-        std::string text = li.text();
+        std::string_view text = li.text_view();
         if (text.find("최소") != std::string::npos)
             min_entry = parse_eok_man_amount(text);
         else if (text.find("최대") != std::string::npos)
@@ -74,7 +74,7 @@ void read_quantity(Listing& listing, const html::Element& row,
     std::vector<std::int64_t> amounts = title_amounts(listing.title);
     if (amounts.empty()) {
         for (const html::Element& span : spans) {
-            if (auto amount = parse_eok_man_amount(span.text()))
+            if (auto amount = parse_eok_man_amount(span.text_view()))
                 amounts.push_back(*amount);
         }
     }
@@ -126,8 +126,7 @@ Result<std::vector<Listing>> BarotemAdapter::parse_listings(
 
         std::vector<html::Element> spans = row.select(s.span);
         for (const html::Element& span : spans) {
-            std::string text = span.text();
-            std::string_view extra = trim_space(text);
+            std::string_view extra = trim_space(span.text_view());
             if (!extra.empty()) {
                 listing.extra = std::string(extra);
                 break;

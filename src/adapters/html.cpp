@@ -2,6 +2,9 @@
 
 #include "adapters/nesting_limit.hpp"
 #include "adapters/text.hpp"
+#include "core/limits.hpp"
+
+#include <cstdint>
 
 #include <modest/finder/finder.h>
 #include <mycore/myosi.h>
@@ -83,8 +86,36 @@ struct DocumentData {
             idle_parser_set = std::move(set);
     }
 
+    /// Where each element's text lies in `all_text`, and whether it stands
+    /// inside a template (whose content is not part of the document tree).
+    struct NodeText {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        bool in_template = false;
+    };
+    /// The document's text outside templates, in document order, and the
+    /// range of every element in it: built once on first use, so that the
+    /// text of any element costs its own length, not a walk of its subtree.
+    /// Each node's user-data slot holds its index in `node_texts` plus one
+    /// (the walk sets it on every node, text nodes to 0).
+    std::string all_text;
+    std::vector<NodeText> node_texts;
+    bool indexed = false;
+
+    void build_index();
+
+    const NodeText* text_of(myhtml_tree_node_t* node)
+    {
+        if (!indexed)
+            build_index();
+        auto slot = reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(node));
+        if (slot == 0 || slot > node_texts.size())
+            return nullptr;
+        return &node_texts[slot - 1];
+    }
+
     /// The nodes below `scope` (or `scope` itself) that match `list`, in
-    /// document order, without `skip`.
+    /// document order, without `skip` and without template contents.
     template <class F>
     void find(
         myhtml_tree_node_t* scope, mycss_selectors_list_t* list, myhtml_tree_node_t* skip, F&& each)
@@ -97,8 +128,12 @@ struct DocumentData {
         if (modest_finder_by_selectors_list(set->finder, scope, list, &found) != 0 || !found)
             return;
         for (std::size_t i = 0; i < found->length; ++i) {
-            if (found->list[i] != skip)
-                each(found->list[i]);
+            if (found->list[i] == skip)
+                continue;
+            const NodeText* info = text_of(found->list[i]);
+            if (info && info->in_template)
+                continue;
+            each(found->list[i]);
         }
     }
 };
@@ -153,6 +188,57 @@ void on_node_inserted(myhtml_tree_t* tree, myhtml_tree_node_t* node, void*)
 
 } // namespace
 
+void DocumentData::build_index()
+{
+    indexed = true;
+    myhtml_tree_node_t* root = myhtml_tree_get_document(set->tree);
+    if (!root)
+        return;
+    auto add = [&](myhtml_tree_node_t* node, bool hidden) {
+        node_texts.push_back(NodeText { all_text.size(), all_text.size(), hidden });
+        myhtml_node_set_data(node, reinterpret_cast<void*>(static_cast<std::uintptr_t>(node_texts.size())));
+    };
+    auto leave = [&](myhtml_tree_node_t* node) {
+        if (myhtml_node_tag_id(node) != MyHTML_TAG__TEXT)
+            node_texts[reinterpret_cast<std::uintptr_t>(myhtml_node_get_data(node)) - 1].end
+                = all_text.size();
+    };
+    add(root, false);
+    // Iterative walk in document order, so deep nesting needs no deep stack.
+    myhtml_tree_node_t* node = myhtml_node_child(root);
+    while (node) {
+        myhtml_tree_node_t* parent = myhtml_node_parent(node);
+        const NodeText& outer = *text_of(parent);
+        bool hidden = outer.in_template
+            || (parent != root && myhtml_node_tag_id(parent) == MyHTML_TAG_TEMPLATE);
+        if (myhtml_node_tag_id(node) == MyHTML_TAG__TEXT) {
+            myhtml_node_set_data(node, nullptr);
+            std::size_t length = 0;
+            const char* text = myhtml_node_text(node, &length);
+            if (text && !hidden)
+                all_text.append(text, length);
+        } else {
+            add(node, hidden);
+        }
+        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
+            node = child;
+            continue;
+        }
+        for (;;) {
+            leave(node);
+            if (myhtml_tree_node_t* next = myhtml_node_next(node)) {
+                node = next;
+                break;
+            }
+            node = myhtml_node_parent(node);
+            if (!node || node == root) {
+                node = nullptr;
+                break;
+            }
+        }
+    }
+}
+
 Result<std::unique_ptr<ParserSet>> ParserSet::create()
 {
     auto set = std::make_unique<ParserSet>();
@@ -193,6 +279,10 @@ Result<std::unique_ptr<ParserSet>> ParserSet::create()
 
 Result<Document> Document::parse(std::string_view html)
 {
+    // The parser's memory grows many times over the page: a page beyond the
+    // limit is refused before it can exhaust memory.
+    if (html.size() > kMaxPageBytes)
+        return fail_fmt("페이지가 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
     std::unique_ptr<ParserSet> set = std::move(idle_parser_set);
     if (set)
         myhtml_tree_clean(set->tree);
@@ -203,9 +293,10 @@ Result<Document> Document::parse(std::string_view html)
     // The parser passes ill-formed UTF-8 through to its texts; repair it first
     // so every text read from the document is well-formed.
     data->source = to_valid_utf8(html);
-    // Beyond a sane depth the rest of the page is left out: the parse stays
-    // fast and what came before is still read.
-    data->source.resize(nesting_cut(data->source));
+    // What nests beyond a sane depth is left out: the parse stays fast and
+    // what stands before and after it at a shallower depth is still read.
+    if (auto cuts = nesting_cuts(data->source); !cuts.empty())
+        data->source = without_ranges(data->source, cuts);
 
     myhtml_callback_tree_node_insert_set(data->set->tree, on_node_inserted, nullptr);
     // A parse error status only means the parser gave up early; whatever
@@ -267,30 +358,17 @@ std::optional<Element> Element::select_first(const Selector& selector) const
     return first;
 }
 
+std::string_view Element::text_view() const
+{
+    const DocumentData::NodeText* info = document_->text_of(as_node(node_));
+    if (!info)
+        return {};
+    return std::string_view(document_->all_text).substr(info->begin, info->end - info->begin);
+}
+
 std::string Element::text() const
 {
-    std::string out;
-    myhtml_tree_node_t* root = as_node(node_);
-    // Iterative walk in document order, so deep nesting needs no deep stack.
-    myhtml_tree_node_t* node = myhtml_node_child(root);
-    while (node) {
-        if (myhtml_node_tag_id(node) == MyHTML_TAG__TEXT) {
-            std::size_t length = 0;
-            const char* text = myhtml_node_text(node, &length);
-            if (text)
-                out.append(text, length);
-        }
-        if (myhtml_tree_node_t* child = myhtml_node_child(node)) {
-            node = child;
-            continue;
-        }
-        while (node && node != root && !myhtml_node_next(node))
-            node = myhtml_node_parent(node);
-        if (!node || node == root)
-            break;
-        node = myhtml_node_next(node);
-    }
-    return out;
+    return std::string(text_view());
 }
 
 std::optional<std::string_view> Element::attribute(std::string_view name) const

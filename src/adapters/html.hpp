@@ -39,8 +39,12 @@ public:
     /// The first of `select`.
     std::optional<Element> select_first(const Selector& selector) const;
     /// All text nodes beneath the element, concatenated in document order
-    /// with nothing between them.
+    /// with nothing between them (template contents left out, as they are
+    /// not part of the document tree).
     std::string text() const;
+    /// The same text as a view into the document, valid while it lives.
+    /// Reading it costs its length: the document's text is laid out once.
+    std::string_view text_view() const;
     /// The attribute's value (empty when written without one); absent when
     /// the element has no such attribute.
     std::optional<std::string_view> attribute(std::string_view name) const;
@@ -58,11 +62,14 @@ private:
 };
 
 /// A parsed HTML5 document. Parsing is lenient: any bytes give a document
-/// (ill-formed UTF-8 is read as U+FFFD). Not to be shared between threads;
-/// separate documents may be used on separate threads at once.
+/// (ill-formed UTF-8 is read as U+FFFD). As in a browser, the content of a
+/// template element is not part of the tree: no query returns its elements.
+/// Not to be shared between threads; separate documents may be used on
+/// separate threads at once.
 class Document {
 public:
-    /// Fails only when the parser cannot be set up (out of memory).
+    /// Fails when the page is larger than kMaxPageBytes or the parser cannot
+    /// be set up (out of memory).
     static Result<Document> parse(std::string_view html);
 
     Document(Document&&) noexcept;

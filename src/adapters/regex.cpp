@@ -1,5 +1,7 @@
 #include "adapters/regex.hpp"
 
+#include "core/utf8.hpp"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -39,16 +41,28 @@ struct MatchDataFree {
 
 std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t from) const
 {
+    // The subject's UTF-8 is checked here once, not by the matcher.
+    if (!is_valid_utf8(subject))
+        return std::nullopt;
+    return find_in_valid(subject, from);
+}
+
+std::optional<RegexMatch> Regex::find_in_valid(std::string_view subject, std::size_t from) const
+{
     auto* compiled = static_cast<pcre2_code*>(code());
     if (from > subject.size())
+        return std::nullopt;
+    // Matching without the check needs a start on a character boundary.
+    if (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80)
         return std::nullopt;
     std::unique_ptr<pcre2_match_data, MatchDataFree> data(
         pcre2_match_data_create_from_pattern(compiled, nullptr));
     if (!data)
         return std::nullopt;
-    // Negative results are "no match" and the errors of ill-formed UTF-8.
+    // Without PCRE2_NO_UTF_CHECK every call would check the whole subject
+    // again: a search for every match of a long text would be quadratic.
     int rc = pcre2_match(compiled, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(),
-        from, 0, data.get(), nullptr);
+        from, PCRE2_NO_UTF_CHECK, data.get(), nullptr);
     if (rc <= 0)
         return std::nullopt;
 
@@ -72,9 +86,11 @@ std::optional<RegexMatch> Regex::find(std::string_view subject, std::size_t from
 std::vector<RegexMatch> Regex::find_all(std::string_view subject) const
 {
     std::vector<RegexMatch> matches;
+    if (!is_valid_utf8(subject))
+        return matches;
     std::size_t from = 0;
     while (from <= subject.size()) {
-        auto match = find(subject, from);
+        auto match = find_in_valid(subject, from);
         if (!match)
             break;
         std::size_t next = match->end;

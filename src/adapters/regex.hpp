@@ -36,13 +36,16 @@ public:
     std::string_view pattern() const { return pattern_; }
 
     /// The leftmost match starting at or after byte offset `from`. Text that
-    /// is not valid UTF-8 never matches.
+    /// is not valid UTF-8 never matches, nor does an offset inside a
+    /// character.
     std::optional<RegexMatch> find(std::string_view subject, std::size_t from = 0) const;
 
     /// Every non-overlapping match, from left to right.
     std::vector<RegexMatch> find_all(std::string_view subject) const;
 
 private:
+    /// `find` on a subject already known to be valid UTF-8.
+    std::optional<RegexMatch> find_in_valid(std::string_view subject, std::size_t from) const;
     /// The compiled pattern (a pcre2_code).
     void* code() const;
 

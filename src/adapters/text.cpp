@@ -109,24 +109,3 @@ std::vector<std::string_view> split_space(std::string_view text)
         pieces.push_back(text.substr(piece_start));
     return pieces;
 }
-
-std::string to_valid_utf8(std::string_view text)
-{
-    if (is_valid_utf8(text))
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 16);
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::uint32_t cp = 0;
-        std::size_t len = decode_at(text, i, cp);
-        if (len == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text, i, len);
-            i += len;
-        }
-    }
-    return out;
-}

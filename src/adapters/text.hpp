@@ -1,6 +1,9 @@
 #pragma once
 // Text helpers of the adapters: Unicode white space (pages put no-break and
-// ideographic spaces around their values) and repair of invalid UTF-8.
+// ideographic spaces around their values). The repair of invalid UTF-8
+// (to_valid_utf8) is the one of core/utf8.hpp.
+
+#include "core/utf8.hpp"
 
 #include <string>
 #include <string_view>
@@ -11,7 +14,3 @@ std::string_view trim_space(std::string_view text);
 
 /// The pieces of `text` between runs of Unicode white space (no empty pieces).
 std::vector<std::string_view> split_space(std::string_view text);
-
-/// `text` with every ill-formed UTF-8 sequence replaced by U+FFFD. Well-formed
-/// text comes back unchanged.
-std::string to_valid_utf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "app/config_edit.hpp"
 
 #include "adapter.hpp"
+#include "adapters/list_url.hpp"
 #include "adapters/barotem.hpp"
 #include "adapters/text.hpp"
 #include "core/siphash.hpp"

@@ -2,8 +2,11 @@
 // The console subcommands. Each takes the arguments after its own word and
 // returns the process's exit code; each prints its own lines.
 
+#include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 /// Prints the twelve lines of the usage text on standard output.
 void print_usage();
@@ -19,3 +22,22 @@ int run_which(std::span<const std::string> args);
 
 /// `parse-file <url> <html>`: the listings of a saved page.
 int run_parse_file(std::span<const std::string> args);
+
+/// `check <config.json>`: renders and matches every watch once.
+int run_check(std::span<const std::string> args);
+
+/// True when any argument, the program's path included, is "--no-update".
+bool has_no_update_flag(std::span<const std::string> args);
+
+/// The configuration path of `watch`: the argument after the word when it
+/// does not begin with "--". `all_args` starts with the program's path.
+std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args);
+
+/// `watch [config.json]`: the watch loop until the process is stopped.
+/// Takes the whole command line, the program's path first.
+int run_watch(std::span<const std::string> all_args);
+/// The desktop start (no subcommand, "tray", "app", "gui"): update leftovers,
+/// legacy migration, the update unless "--no-update", the usage ping, then
+/// the desktop application. Prints "GUI 실행 실패: {}" and returns 1 when the
+/// application cannot run.
+int run_desktop_start(const std::vector<std::string>& args);

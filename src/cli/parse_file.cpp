@@ -1,7 +1,8 @@
-#include "adapter.hpp"
+#include "adapters/registry.hpp"
 #include "cli/commands.hpp"
-#include "records/text_file.hpp"
+#include "core/console_text.hpp"
 #include "core/utf8.hpp"
+#include "records/text_file.hpp"
 
 #include <fmt/format.h>
 
@@ -60,9 +61,11 @@ int run_parse_file(std::span<const std::string> args)
     for (std::size_t i = 0; i < listings->size() && i < kShownListings; ++i) {
         const Listing& listing = (*listings)[i];
         // Widths count characters: titles and quantities are Korean text.
+        // Page text is shown with its control characters escaped: a title
+        // must not drive the terminal, nor an id forge a line.
         fmt::print("  - {}원  수량 {} {} {}  (id={})\n",
             pad_left(std::to_string(listing.unit_price), 8), pad_right(quantity_text(listing), 12),
-            online_mark(listing), listing.title, listing.id);
+            online_mark(listing), console_safe(listing.title), console_safe(listing.id));
     }
     if (listings->size() > kShownListings)
         fmt::print("\n  ... 외 {}개\n", listings->size() - kShownListings);

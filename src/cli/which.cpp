@@ -1,4 +1,4 @@
-#include "adapter.hpp"
+#include "adapters/registry.hpp"
 #include "cli/commands.hpp"
 
 #include <fmt/format.h>

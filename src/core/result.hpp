@@ -17,8 +17,21 @@ private:
     std::string message_;
 };
 
-template <class T>
-using Result = std::expected<T, Error>;
+/// A value or an Error. It is std::expected itself with one addition: it is
+/// [[nodiscard]], so a call whose Result is dropped (a failed Result<void>
+/// above all) is a compiler warning, not a silent loss.
+template <class T> class [[nodiscard]] Result : public std::expected<T, Error> {
+public:
+    using Base = std::expected<T, Error>;
+    using Base::Base;
+    Result() = default;
+    Result(const Base& other)
+        : Base(other)
+    { }
+    Result(Base&& other)
+        : Base(std::move(other))
+    { }
+};
 
 /// The failure value of any Result<T>: `return fail("…");`.
 inline std::unexpected<Error> fail(std::string message)

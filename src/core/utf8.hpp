@@ -47,6 +47,65 @@ inline bool is_valid_utf8(std::string_view text)
     return true;
 }
 
+/// `bytes` with every ill-formed UTF-8 sequence replaced by U+FFFD: one
+/// replacement for each maximal subsequence that starts a well-formed
+/// sequence but is cut short, and one for every other bad byte, as browsers
+/// decode. Well-formed text comes back unchanged.
+inline std::string to_valid_utf8(std::string_view bytes)
+{
+    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // The allowed range of the second byte depends on the first, which
+        // rules out overlongs, surrogates and values above U+10FFFF.
+        std::size_t len = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
+        }
+        if (len == 0) {
+            out += kReplacement;
+            ++i;
+            continue;
+        }
+        std::size_t k = 1;
+        for (; k < len && i + k < bytes.size(); ++k) {
+            auto cc = static_cast<unsigned char>(bytes[i + k]);
+            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
+            if (cc < min || cc > max)
+                break;
+        }
+        if (k == len)
+            out.append(bytes.substr(i, len));
+        else
+            out += kReplacement;
+        i += k;
+    }
+    return out;
+}
+
 /// The number of characters: bytes that do not continue a UTF-8 sequence.
 inline std::size_t utf8_char_count(std::string_view text)
 {

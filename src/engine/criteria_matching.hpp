@@ -1,6 +1,6 @@
 #pragma once
 // Which listings of a page satisfy a watch's criteria. The test of one listing
-// is MatchCriteria::matches (declared with the criteria record).
+// is MatchCriteria::matches, a member of the criteria record.
 
 #include "core/listing.hpp"
 #include "records/config.hpp"

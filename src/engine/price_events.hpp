@@ -1,52 +1,15 @@
 #pragma once
-// The events a price history raises when a poll's best price is pushed:
-// a sharp drop or jump against the recent average, and a new all-time low or
-// high. PriceHistory::push (declared with the history record) raises them.
+// What the engine makes of price events (records/price_event.hpp, raised by
+// PriceHistory::push): their alert kinds, and the prices of a window.
 
 #include "engine/alert.hpp"
+#include "records/price_event.hpp"
 #include "records/price_history.hpp"
 
 #include <cstdint>
 #include <span>
 #include <variant>
 #include <vector>
-
-struct PriceEvent {
-    /// A sell-side price strictly below every earlier one.
-    struct AllTimeLow {
-        std::int64_t price = 0;
-        /// The all-time low it replaces.
-        std::int64_t previous = 0;
-        bool operator==(const AllTimeLow&) const = default;
-    };
-    /// A sell-side price at or below (1 − drop fraction) × window average.
-    struct PriceDrop {
-        std::int64_t price = 0;
-        double average = 0;
-        /// (average − price) / average.
-        double fraction = 0;
-        bool operator==(const PriceDrop&) const = default;
-    };
-    /// A buy-side price strictly above every earlier one.
-    struct AllTimeHigh {
-        std::int64_t price = 0;
-        /// The all-time high it replaces.
-        std::int64_t previous = 0;
-        bool operator==(const AllTimeHigh&) const = default;
-    };
-    /// A buy-side price at or above (1 + drop fraction) × window average.
-    struct PriceJump {
-        std::int64_t price = 0;
-        double average = 0;
-        /// (price − average) / average.
-        double fraction = 0;
-        bool operator==(const PriceJump&) const = default;
-    };
-
-    std::variant<AllTimeLow, PriceDrop, AllTimeHigh, PriceJump> event;
-
-    bool operator==(const PriceEvent&) const = default;
-};
 
 /// The alert kind of the same name as the event.
 AlertKind alert_kind(const PriceEvent& event);

@@ -25,7 +25,8 @@ static std::optional<nlohmann::json> reply_for(const std::string& text, std::uin
 }
 
 Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_id,
-    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout)
+    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout,
+    const std::atomic<bool>* stop)
 {
     const std::uint64_t id = next_id++;
     // Members in the order id, method, params (nlohmann objects sort keys).
@@ -52,16 +53,18 @@ Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_
         }
         if (Clock::now() >= deadline)
             return fail("CDP 응답 타임아웃");
+        if (stop != nullptr && stop->load())
+            return fail(std::string(kRenderStoppedMessage));
     }
 }
 
 Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& next_id,
-    std::string_view expression, std::chrono::seconds timeout)
+    std::string_view expression, std::chrono::seconds timeout, const std::atomic<bool>* stop)
 {
     nlohmann::json params = nlohmann::json::object();
     params["expression"] = std::string(expression);
     params["returnByValue"] = true;
-    auto result = TRY(cdp_call(socket, next_id, "Runtime.evaluate", params, timeout));
+    auto result = TRY(cdp_call(socket, next_id, "Runtime.evaluate", params, timeout, stop));
     static const nlohmann::json::json_pointer value_path("/result/value");
     if (!result.is_object() || !result.contains(value_path))
         return nlohmann::json();

@@ -2,8 +2,10 @@
 // The DevTools protocol client: one command at a time over a WebSocket
 // connection to a page target, each reply awaited before the next command.
 
+#include "core/limits.hpp"
 #include "core/result.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -17,8 +19,9 @@ namespace fetch {
 /// out of time stays pending and continues with the next read.
 inline constexpr std::chrono::milliseconds kReadSlice { 200 };
 
-/// The largest message accepted from the browser (a whole document).
-inline constexpr std::size_t kMaxMessageBytes = 64 * 1024 * 1024;
+/// The largest message accepted from the browser (a whole document): the
+/// same limit as for every page the program reads.
+inline constexpr std::size_t kMaxMessageBytes = kMaxPageBytes;
 
 struct DevToolsMessage {
     enum class Kind {
@@ -48,16 +51,22 @@ public:
 Result<std::unique_ptr<DevToolsConnection>> connect_devtools(
     std::string_view ws_url, std::chrono::milliseconds timeout);
 
+/// The error of a wait given up because its stop signal was raised.
+inline constexpr std::string_view kRenderStoppedMessage = "렌더 중단";
+
 /// Sends the command {"id", "method", "params"} with the id `next_id` (then
 /// increments it) and returns the "result" of its reply (null when the reply
 /// has none). Every other message is skipped. Errors: "CDP 전송 실패: {}",
-/// "CDP 응답 타임아웃", "CDP 수신 실패: {}", "CDP 오류: {}".
+/// "CDP 응답 타임아웃", "CDP 수신 실패: {}", "CDP 오류: {}", and
+/// kRenderStoppedMessage once `stop` reads true between two read slices.
 Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_id,
-    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout);
+    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout,
+    const std::atomic<bool>* stop = nullptr);
 
 /// Evaluates `expression` in the page (Runtime.evaluate, returnByValue) and
 /// returns its value, null when there is none (a script exception included).
 Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& next_id,
-    std::string_view expression, std::chrono::seconds timeout);
+    std::string_view expression, std::chrono::seconds timeout,
+    const std::atomic<bool>* stop = nullptr);
 
 } // namespace fetch

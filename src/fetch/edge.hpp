@@ -4,6 +4,7 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
+#include "fetch/devtools.hpp"
 #include "platform/browser_paths.hpp"
 #include "platform/processes.hpp"
 #include "core/result.hpp"
@@ -38,8 +39,21 @@ std::optional<std::filesystem::path> chrome_path(
 extern std::atomic<std::uint32_t> profile_seq;
 
 /// A new profile folder path for one browser start: the temporary folder
-/// joined with "qv_headless_{pid}_g{n}", n taken from profile_seq.
+/// (platform::temporary_folder) joined with "qv_headless_{pid}_g{n}", n
+/// taken from profile_seq.
+
 std::filesystem::path next_profile_dir();
+
+/// The browser's own temporary folder inside a profile folder, given to it
+/// as TMPDIR: what it leaves there (its singleton socket folder) goes with
+/// the profile folder when the browser is killed.
+std::filesystem::path browser_temp_dir(const std::filesystem::path& profile_dir);
+
+/// Makes the private profile folder and the browser's temporary folder in it.
+Result<void> create_profile_folder(const std::filesystem::path& profile_dir);
+
+/// The child options of a browser start with `profile_dir`.
+platform::SpawnOptions browser_spawn_options(const std::filesystem::path& profile_dir);
 
 /// The executable name of a browser: the file name of its path, or
 /// "chrome" when that is empty or not valid UTF-8.
@@ -47,17 +61,18 @@ std::string browser_exe_name(const std::filesystem::path& browser_path);
 
 /// Ends a browser together with every process of its process group, then
 /// reaps it.
-void kill_tree(platform::ChildProcess& browser);
+void kill_tree(platform::ChildProcess& browser) noexcept;
 
 /// Ends the processes named `exe_name` whose command line mentions the last
 /// component of `profile_dir`. Does nothing unless both names consist only of
 /// ASCII letters, digits, '.', '_' and '-'.
-void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name);
+void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name) noexcept;
 
 /// Removes the profile folders that processes of other ids left in the
-/// temporary folder, ending their browsers (any of `exe_names`) first. Every
-/// failure is ignored.
-void sweep_stale_profiles(const platform::BrowserPathTable& table);
+/// temporary folder, ending their browsers (any of `exe_names`) first. A
+/// folder whose process still runs this program (another instance) is left
+/// alone. Every failure is ignored.
+void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept;
 
 struct EdgeSession;
 
@@ -80,6 +95,14 @@ public:
     const std::filesystem::path& browser_path() const { return browser_path_; }
     std::uint32_t wait_ms() const { return wait_ms_; }
 
+    /// Gives the engine a stop signal: once it reads true, a render in
+    /// progress gives up within about a second (its waits look at it in
+    /// short slices), its browser is ended as after a failed attempt, and it
+    /// returns kStoppedMessage.
+    void set_stop_signal(std::shared_ptr<const std::atomic<bool>> stop) { stop_ = std::move(stop); }
+    bool stop_requested() const { return stop_ && stop_->load(); }
+    static constexpr std::string_view kStoppedMessage = kRenderStoppedMessage;
+
 private:
     struct SessionSlot;
     explicit EdgeEngine(std::filesystem::path browser_path);
@@ -88,6 +111,7 @@ private:
     std::filesystem::path browser_path_;
     std::unique_ptr<SessionSlot> session_;
     std::uint32_t wait_ms_ = 8000;
+    std::shared_ptr<const std::atomic<bool>> stop_;
 };
 
 /// The fallback render: one --dump-dom run of the engine's browser with a

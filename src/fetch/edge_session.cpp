@@ -1,12 +1,11 @@
 #include "fetch/edge_session.hpp"
 
+#include "core/utf8.hpp"
+#include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
-#include "core/utf8.hpp"
 
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace fetch {
@@ -17,7 +16,7 @@ using namespace std::chrono_literals;
 
 // SIGKILLed children of the browser may still be finishing a write into the
 // profile folder for a moment; removal is retried briefly.
-static void remove_profile_folder(const fs::path& dir)
+static void remove_profile_folder(const fs::path& dir) noexcept
 {
     for (int i = 0; i < 10; ++i) {
         std::error_code ec;
@@ -28,6 +27,8 @@ static void remove_profile_folder(const fs::path& dir)
     }
 }
 
+// Every step of the teardown is noexcept: it runs in a destructor, where an
+// escaping exception would end the program.
 EdgeSession::~EdgeSession()
 {
     kill_tree(child);
@@ -79,20 +80,21 @@ std::vector<std::string> session_launch_args(const fs::path& profile_dir)
     return args;
 }
 
-static std::optional<std::string> read_whole_file(const fs::path& path)
+// A port file is two short lines; anything longer is not one.
+static constexpr std::size_t kPortFileLimit = 4096;
+
+static bool stopped(const std::atomic<bool>* stop)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return stop != nullptr && stop->load();
 }
 
-static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file)
+static Result<std::uint16_t> wait_for_port(
+    platform::ChildProcess& child, const fs::path& port_file, const std::atomic<bool>* stop)
 {
     const auto deadline = Clock::now() + 12s;
     std::optional<Clock::time_point> ended_at;
     for (;;) {
-        if (auto text = read_whole_file(port_file)) {
+        if (auto text = read_whole_file(port_file, kPortFileLimit)) {
             if (auto port = parse_devtools_port(*text))
                 return *port;
         }
@@ -103,6 +105,8 @@ static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const 
             return fail("브라우저 조기 종료(포트 파일 미생성)");
         if (Clock::now() >= deadline)
             return fail("DevTools 포트 대기 타임아웃");
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(100ms);
     }
 }
@@ -126,16 +130,20 @@ static std::optional<std::string> page_target_url(const std::string& body)
 static Result<std::string> find_or_create_target(std::uint16_t port)
 {
     auto list = loopback_request("GET", port, "/json/list", 5s);
+    if (!list && list.error().while_reading_body)
+        return fail_fmt("CDP 목록 읽기 실패: {}", list.error().error.message());
     if (!list)
-        return fail_fmt("CDP 목록 조회 실패: {}", list.error().message());
+        return fail_fmt("CDP 목록 조회 실패: {}", list.error().error.message());
     if (!is_valid_utf8(*list))
         return fail("CDP 목록 읽기 실패: invalid UTF-8");
     if (auto url = page_target_url(*list))
         return *url;
 
     auto created = loopback_request("PUT", port, "/json/new?about:blank", 5s);
+    if (!created && created.error().while_reading_body)
+        return fail_fmt("CDP 새 페이지 읽기 실패: {}", created.error().error.message());
     if (!created)
-        return fail_fmt("CDP 새 페이지 실패: {}", created.error().message());
+        return fail_fmt("CDP 새 페이지 실패: {}", created.error().error.message());
     if (!is_valid_utf8(*created))
         return fail("CDP 새 페이지 읽기 실패: invalid UTF-8");
     nlohmann::json target = nlohmann::json::parse(*created, nullptr, false);
@@ -148,9 +156,9 @@ static Result<std::string> find_or_create_target(std::uint16_t port)
 // Steps of the launch that run once the browser is up; on failure the
 // caller ends the browser and removes its folder.
 static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
-    platform::ChildProcess& child, const fs::path& profile_dir)
+    platform::ChildProcess& child, const fs::path& profile_dir, const std::atomic<bool>* stop)
 {
-    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort"));
+    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort", stop));
     std::string ws_url = TRY(find_or_create_target(port));
     auto socket = connect_devtools(ws_url, 5s);
     if (!socket)
@@ -158,21 +166,21 @@ static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
     return std::move(*socket);
 }
 
-Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path)
+Result<std::unique_ptr<EdgeSession>> launch_session(
+    const fs::path& browser_path, const std::atomic<bool>* stop)
 {
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
     // prepare it (and its port file) before the browser starts.
-    if (auto made = platform::create_private_folder(profile_dir); !made)
+    if (auto made = create_profile_folder(profile_dir); !made)
         return fail_fmt("브라우저 실행 실패: {}", made.error().message());
-    platform::SpawnOptions options;
-    options.nice = platform::kBelowNormalNice;
-    auto child = platform::spawn_process(browser_path, session_launch_args(profile_dir), options);
+    auto child = platform::spawn_process(
+        browser_path, session_launch_args(profile_dir), browser_spawn_options(profile_dir));
     if (!child) {
         remove_profile_folder(profile_dir);
         return fail_fmt("브라우저 실행 실패: {}", child.error().message());
     }
-    auto socket = connect_to_browser(*child, profile_dir);
+    auto socket = connect_to_browser(*child, profile_dir, stop);
     if (!socket) {
         kill_tree(*child);
         remove_profile_folder(profile_dir);
@@ -195,21 +203,23 @@ static std::int64_t as_length(const nlohmann::json& value)
 }
 
 Result<std::string> render_in_session(
-    EdgeSession& session, std::string_view url, std::uint32_t wait_ms)
+    EdgeSession& session, std::string_view url, std::uint32_t wait_ms, const std::atomic<bool>* stop)
 {
     auto& socket = *session.socket;
     auto& id = session.next_id;
     nlohmann::json params = nlohmann::json::object();
     params["url"] = std::string(url);
-    TRY(cdp_call(socket, id, "Page.navigate", params, 10s));
+    TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms) + 6s;
     for (;;) {
-        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s));
+        auto state = TRY(cdp_evaluate(socket, id, "document.readyState", 5s, stop));
         if (state == "complete")
             break;
         if (Clock::now() >= deadline)
             return fail("페이지 로드 타임아웃");
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(150ms);
     }
 
@@ -217,19 +227,21 @@ Result<std::string> render_in_session(
     bool settled_before = false;
     for (;;) {
         auto reading
-            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s));
+            = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML.length", 5s, stop));
         std::int64_t n = as_length(reading);
         bool settled = n > 1000 && n == last;
         if (settled && settled_before)
             break;
         if (Clock::now() >= deadline)
             break;
+        if (stopped(stop))
+            return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(350ms);
         settled_before = settled;
         last = n;
     }
 
-    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s));
+    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s, stop));
     if (!html.is_string() || html.get_ref<const std::string&>().size() < 201)
         return fail("빈 DOM");
     return html.get<std::string>();

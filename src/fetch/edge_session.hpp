@@ -8,6 +8,7 @@
 #include "platform/processes.hpp"
 #include "core/result.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -45,13 +46,15 @@ std::vector<std::string> session_launch_args(const std::filesystem::path& profil
 
 /// Starts the browser with a fresh profile folder, waits for its DevTools
 /// port, finds or creates a page target and connects to it. A failed launch
-/// leaves no process and no folder behind.
-Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path& browser_path);
+/// leaves no process and no folder behind. A raised `stop` ends the wait for
+/// the port as a failed launch.
+Result<std::unique_ptr<EdgeSession>> launch_session(
+    const std::filesystem::path& browser_path, const std::atomic<bool>* stop = nullptr);
 
 /// Navigates the session's page to `url`, waits until the document is
 /// loaded and its size has settled (at most wait_ms + 6000 ms), and returns
-/// its outer HTML.
-Result<std::string> render_in_session(
-    EdgeSession& session, std::string_view url, std::uint32_t wait_ms);
+/// its outer HTML. A raised `stop` ends the waits with an error.
+Result<std::string> render_in_session(EdgeSession& session, std::string_view url,
+    std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
 
 } // namespace fetch

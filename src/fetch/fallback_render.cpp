@@ -4,6 +4,9 @@
 
 #include "fetch/edge.hpp"
 
+#include "core/limits.hpp"
+#include "core/utf8.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <poll.h>
@@ -54,72 +57,24 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
             continue;
         if (n <= 0)
             break;
+        // A document beyond the page limit is not read on: closing the pipe
+        // ends the browser's writes, and the caller refuses the output.
+        if (out.size() + static_cast<std::size_t>(n) > kMaxPageBytes) {
+            out.append(buffer, static_cast<std::size_t>(n));
+            break;
+        }
         out.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
 }
 
-// Every ill-formed sequence becomes U+FFFD (one per maximal invalid prefix).
-static std::string utf8_lossy(std::string_view bytes)
-{
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        std::size_t len = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            if (c == 0xE0)
-                lo = 0xA0;
-            if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            if (c == 0xF0)
-                lo = 0x90;
-            if (c == 0xF4)
-                hi = 0x8F;
-        }
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t k = 1;
-        for (; k < len && i + k < bytes.size(); ++k) {
-            auto cc = static_cast<unsigned char>(bytes[i + k]);
-            unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xBF;
-            if (cc < min || cc > max)
-                break;
-        }
-        if (k == len) {
-            out.append(bytes.substr(i, len));
-        } else {
-            out += kReplacement;
-        }
-        i += k;
-    }
-    return out;
-}
-
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
 {
     fs::path profile_dir = next_profile_dir();
-    if (auto made = platform::create_private_folder(profile_dir); !made)
+    if (auto made = create_profile_folder(profile_dir); !made)
         return fail_fmt("실행 실패: {}", made.error().message());
-    platform::SpawnOptions options;
+    platform::SpawnOptions options = browser_spawn_options(profile_dir);
     options.capture_stdout = true;
-    options.nice = platform::kBelowNormalNice;
     auto child = platform::spawn_process(
         engine.browser_path(), dump_dom_args(profile_dir, engine.wait_ms(), url), options);
     if (!child) {
@@ -157,7 +112,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
         auto ended = child->has_exited();
         if (!ended || *ended)
             break;
-        if (Clock::now() >= deadline) {
+        if (Clock::now() >= deadline || engine.stop_requested()) {
             kill_tree(*child);
             break;
         }
@@ -170,9 +125,12 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     reader.join();
     clean_up();
 
+    if (output.size() > kMaxPageBytes)
+        return fail_fmt(
+            "실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
     if (output.size() < 201)
         return fail("빈 DOM(폴백)");
-    return utf8_lossy(output);
+    return to_valid_utf8(output);
 }
 
 } // namespace fetch

@@ -5,14 +5,19 @@
 
 namespace fetch {
 
+// A body beyond the page limit is refused: returning less than was given
+// makes the transfer fail with a write error.
 static size_t append_body(char* data, size_t size, size_t count, void* sink)
 {
-    static_cast<std::string*>(sink)->append(data, size * count);
+    auto& body = *static_cast<std::string*>(sink);
+    if (body.size() + size * count > kMaxPageBytes)
+        return 0;
+    body.append(data, size * count);
     return size * count;
 }
 
-Result<std::string> loopback_request(std::string_view method, std::uint16_t port,
-    std::string_view path_and_query, std::chrono::milliseconds timeout)
+std::expected<std::string, LoopbackFailure> loopback_request(std::string_view method,
+    std::uint16_t port, std::string_view path_and_query, std::chrono::milliseconds timeout)
 {
     // curl_global_init is not thread-safe; engines of several threads meet here.
     static std::once_flag curl_ready;
@@ -20,7 +25,7 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
 
     CURL* curl = curl_easy_init();
     if (!curl)
-        return fail("curl_easy_init failed");
+        return std::unexpected(LoopbackFailure { Error("curl_easy_init failed"), false });
     std::string url = fmt::format("http://127.0.0.1:{}{}", port, path_and_query);
     std::string method_text(method);
     std::string body;
@@ -35,10 +40,16 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    if (code != CURLE_OK)
-        return fail(
-            error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code)));
+    if (code != CURLE_OK) {
+        // A status below 400 means the answer had begun: the body failed.
+        bool in_body = status > 0 && status < 400;
+        return std::unexpected(LoopbackFailure {
+            Error(error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code))),
+            in_body });
+    }
     return body;
 }
 

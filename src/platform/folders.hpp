@@ -23,4 +23,12 @@ std::optional<std::filesystem::path> roaming_app_data_folder(const EnvLookup& en
 /// application-data folder, else $HOME/Documents; nullopt without a home.
 std::optional<std::filesystem::path> documents_folder(const EnvLookup& env = real_env);
 
+/// The user's desktop folder: XDG_DESKTOP_DIR of user-dirs.dirs in the
+/// application-data folder, else $HOME/Desktop; nullopt without a home.
+std::optional<std::filesystem::path> desktop_folder(const EnvLookup& env = real_env);
+/// The system's temporary folder: $TMPDIR when it is an absolute path of an
+/// existing folder, else "/tmp". A TMPDIR that is empty, relative or missing
+/// would otherwise put temporary files into the working folder.
+std::filesystem::path temporary_folder(const EnvLookup& env = real_env);
+
 } // namespace platform

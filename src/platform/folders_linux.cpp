@@ -1,7 +1,9 @@
 #include "platform/folders.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 namespace platform {
 
@@ -33,15 +35,16 @@ std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
     return std::nullopt;
 }
 
-// Reads XDG_DOCUMENTS_DIR="..." from user-dirs.dirs; the value is a quoted
-// path that is either absolute or starts with $HOME/.
-static std::optional<fs::path> documents_from_user_dirs(const fs::path& file, const fs::path& home)
+// Reads one key (XDG_DOCUMENTS_DIR="...") of user-dirs.dirs; the value is a
+// quoted path that is either absolute or starts with $HOME/.
+static std::optional<fs::path> user_dir_from_file(
+    const fs::path& file, const fs::path& home, const std::string& key)
 {
-    std::ifstream in(file);
-    if (!in)
+    auto text = read_whole_file(file, 1024 * 1024);
+    if (!text)
         return std::nullopt;
+    std::istringstream in(*text);
     std::string line;
-    const std::string key = "XDG_DOCUMENTS_DIR=";
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0)
@@ -67,10 +70,35 @@ std::optional<fs::path> documents_folder(const EnvLookup& env)
     if (!home)
         return std::nullopt;
     if (auto config = roaming_app_data_folder(env)) {
-        if (auto docs = documents_from_user_dirs(*config / "user-dirs.dirs", *home))
+        auto docs = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DOCUMENTS_DIR=");
+        if (docs)
             return docs;
     }
     return *home / "Documents";
+}
+
+std::optional<fs::path> desktop_folder(const EnvLookup& env)
+{
+    auto home = home_folder(env);
+    if (!home)
+        return std::nullopt;
+    if (auto config = roaming_app_data_folder(env)) {
+        auto desktop = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DESKTOP_DIR=");
+        if (desktop)
+            return desktop;
+    }
+    return *home / "Desktop";
+}
+
+fs::path temporary_folder(const EnvLookup& env)
+{
+    if (auto tmpdir = env("TMPDIR"); tmpdir && !tmpdir->empty()) {
+        fs::path path(*tmpdir);
+        std::error_code ec;
+        if (path.is_absolute() && fs::is_directory(path, ec))
+            return path;
+    }
+    return "/tmp";
 }
 
 } // namespace platform

@@ -24,10 +24,15 @@ struct SpawnOptions {
     bool capture_stdout = false;
     /// The child's nice value (0 keeps the normal priority).
     int nice = 0;
+    /// "NAME=value" entries that the child's environment holds in place of
+    /// this program's variables of the same names (or in addition to them).
+    std::vector<std::string> environment;
 };
 
-/// A started child process: the leader of its own process group. The object
-/// reaps the child; it never kills it on its own.
+/// A started child process: the leader of its own process group. Dropping
+/// the object (destruction or move assignment over it) ends the child's whole
+/// group and reaps the child, unless it ended and was reaped before or was
+/// released on purpose with release().
 class ChildProcess {
 public:
     ChildProcess(pid_t pid, int stdout_fd)
@@ -38,7 +43,8 @@ public:
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
-    /// Closes an untaken pipe and reaps the child when it has already ended.
+    /// Closes an untaken pipe, kills the child's group unless the child was
+    /// reaped or released, and reaps it.
     ~ChildProcess();
 
     pid_t pid() const { return pid_; }
@@ -57,7 +63,13 @@ public:
     /// Sends SIGKILL to every process of the child's process group.
     void kill_group() const;
 
+    /// Lets the child run on past this object: returns its process id (-1
+    /// when there is none) and forgets it, so the caller now waits for it.
+    [[nodiscard]] pid_t release();
+
 private:
+    void end_owned_child() noexcept;
+
     pid_t pid_ = -1;
     int stdout_fd_ = -1;
     bool reaped_ = false;
@@ -75,7 +87,12 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
 /// which for a script is the script's name) and whose command line contains
 /// `token` as a whole word: the characters around it are not ASCII letters,
 /// digits, '.', '_' or '-'.
-std::vector<pid_t> find_processes_by_cmdline(std::string_view exe_name, std::string_view token);
+std::vector<pid_t> find_processes_by_cmdline(
+    std::string_view exe_name, std::string_view token) noexcept;
+
+/// True when process `pid` is alive and runs the same executable file as
+/// this process (its /proc/PID/exe names this program's file).
+bool runs_this_program(pid_t pid) noexcept;
 
 /// Sends SIGKILL to one process; failures are ignored.
 void kill_process(pid_t pid);

@@ -2,10 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <linux/close_range.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -28,10 +27,7 @@ ChildProcess::ChildProcess(ChildProcess&& other) noexcept
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 {
     if (this != &other) {
-        if (stdout_fd_ >= 0)
-            close(stdout_fd_);
-        if (pid_ > 0 && !reaped_)
-            (void)has_exited();
+        end_owned_child();
         pid_ = std::exchange(other.pid_, -1);
         stdout_fd_ = std::exchange(other.stdout_fd_, -1);
         reaped_ = std::exchange(other.reaped_, true);
@@ -41,11 +37,29 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
 
 ChildProcess::~ChildProcess()
 {
+    end_owned_child();
+}
+
+void ChildProcess::end_owned_child() noexcept
+{
     if (stdout_fd_ >= 0)
         close(stdout_fd_);
     stdout_fd_ = -1;
-    if (pid_ > 0 && !reaped_)
-        (void)has_exited();
+    // A child nobody holds any more would run on unseen and, once ended,
+    // stay a zombie: its group is ended and the child reaped here.
+    if (pid_ > 0 && !reaped_) {
+        ::kill(-pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) { }
+        reaped_ = true;
+    }
+    pid_ = -1;
+}
+
+pid_t ChildProcess::release()
+{
+    reaped_ = true;
+    return std::exchange(pid_, -1);
 }
 
 int ChildProcess::take_stdout()
@@ -98,6 +112,23 @@ Result<ChildProcess> spawn_process(
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The child's environment: ours, with the overridden names replaced.
+    std::vector<std::string> env_copies;
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        std::string_view name = entry.substr(0, entry.find('='));
+        bool overridden = false;
+        for (const auto& o : options.environment)
+            overridden = overridden || std::string_view(o).substr(0, o.find('=')) == name;
+        if (!overridden)
+            env_copies.emplace_back(entry);
+    }
+    env_copies.insert(env_copies.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (auto& e : env_copies)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0)
         return fail(std::strerror(errno));
@@ -139,7 +170,7 @@ Result<ChildProcess> spawn_process(
                     close(fd);
             }
         }
-        execve(argv[0], argv.data(), environ);
+        execve(argv[0], argv.data(), envp.data());
         int e = errno;
         ssize_t ignored = write(report[1], &e, sizeof e);
         (void)ignored;
@@ -197,28 +228,69 @@ static bool contains_word(std::string_view text, std::string_view token)
     return false;
 }
 
-static std::string read_small_file(const fs::path& path)
+// Reads a file of /proc with plain system calls. A process may end while its
+// files are read (the read then fails with ESRCH); every failure counts as
+// "no such process" and gives the empty text, never an exception.
+static std::string read_small_file(const fs::path& path) noexcept
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return content;
+    try {
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                content.clear();
+                break;
+            }
+            if (n == 0)
+                break;
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (...) {
+        content.clear();
+    }
+    ::close(fd);
+    return content;
 }
+
+static void scan_processes(
+    std::string_view exe_name, std::string_view token, std::vector<pid_t>& found);
 
 // The kernel keeps at most 15 bytes of a command name.
 static constexpr std::size_t kCommNameMax = 15;
 
-std::vector<pid_t> find_processes_by_cmdline(std::string_view exe_name, std::string_view token)
+std::vector<pid_t> find_processes_by_cmdline(
+    std::string_view exe_name, std::string_view token) noexcept
 {
     std::vector<pid_t> found;
+    // The scan runs in teardowns (destructors): nothing may escape it. A
+    // failure part-way gives what was found so far.
+    try {
+        scan_processes(exe_name, token, found);
+    } catch (...) { }
+    return found;
+}
+
+static void scan_processes(
+    std::string_view exe_name, std::string_view token, std::vector<pid_t>& found)
+{
     std::error_code ec;
     fs::directory_iterator it("/proc", ec);
     if (ec)
-        return found;
+        return;
     const pid_t self = getpid();
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec)
             break;
         std::string name = it->path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        if (name.size() > 9)
             continue;
         pid_t pid = static_cast<pid_t>(std::stol(name));
         if (pid == self)
@@ -241,7 +313,32 @@ std::vector<pid_t> find_processes_by_cmdline(std::string_view exe_name, std::str
         if (contains_word(cmdline, token))
             found.push_back(pid);
     }
-    return found;
+}
+
+// The file a process runs, as the kernel names it; empty when unknown.
+static std::string executable_of(const char* proc_exe) noexcept
+{
+    char buffer[4096];
+    ssize_t n = ::readlink(proc_exe, buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        return {};
+    try {
+        return std::string(buffer, static_cast<std::size_t>(n));
+    } catch (...) {
+        return {};
+    }
+}
+
+bool runs_this_program(pid_t pid) noexcept
+{
+    if (pid <= 0)
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
+    std::string theirs = executable_of(link);
+    if (theirs.empty())
+        return false;
+    return theirs == executable_of("/proc/self/exe");
 }
 
 void kill_process(pid_t pid)

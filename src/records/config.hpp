@@ -32,7 +32,7 @@ struct MatchCriteria {
     std::string serialize() const;
     void serialize(JsonWriter& out) const;
 
-    /// Whether the listing passes every criterion (defined by the watch engine).
+    /// Whether the listing passes every criterion.
     bool matches(const Listing& listing) const;
 
     bool operator==(const MatchCriteria&) const = default;

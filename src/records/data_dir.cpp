@@ -1,8 +1,8 @@
 #include "records/data_dir.hpp"
 
 #include "core/utf8.hpp"
+#include "records/text_file.hpp"
 
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -35,14 +35,29 @@ static void write_flag(const char* name)
     fs::path path = data_dir() / name;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << '1';
+    (void)write_file_replacing(path, "1");
 }
 
 bool is_first_run() { return !exists_any(data_dir() / "first_run_done"); }
 void mark_first_run_done() { write_flag("first_run_done"); }
 bool should_show_home_prompt() { return !exists_any(data_dir() / "home_prompt_dismissed"); }
 void dismiss_home_prompt() { write_flag("home_prompt_dismissed"); }
+
+// Copies one legacy file through a temporary file and a rename, so a full
+// disk leaves no truncated file behind. True when the data folder now holds
+// the file's content: copied now, or already there with the same content.
+static bool carry_over(const fs::path& from, const fs::path& to)
+{
+    auto content = read_text_file(from);
+    if (!content)
+        return false;
+    std::error_code ec;
+    if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
+        auto present = read_text_file(to);
+        return present && *present == *content;
+    }
+    return write_file_replacing(to, *content).has_value();
+}
 
 void migrate_legacy_data_dir()
 {
@@ -60,22 +75,40 @@ void migrate_legacy_data_dir()
     if (ec)
         return;
 
-    std::vector<fs::path> copied;
+    std::vector<fs::path> files;
     for (fs::directory_iterator it(legacy, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entry_ec;
-        if (!it->is_regular_file(entry_ec) || entry_ec)
-            continue;
-        fs::path target = data / it->path().filename();
-        if (fs::symlink_status(target, entry_ec).type() != fs::file_type::not_found)
-            continue;
-        if (fs::copy_file(it->path(), target, entry_ec) && !entry_ec)
-            copied.push_back(it->path());
+        // cfg.json and first_run_done are dealt with last: either of them in
+        // the data folder says the migration is over.
+        auto name = it->path().filename();
+        if (it->is_regular_file(entry_ec) && !entry_ec && name != "cfg.json"
+            && name != "first_run_done")
+            files.push_back(it->path());
     }
-
-    if (!exists_any(data / "cfg.json"))
+    if (ec)
         return;
+
+    // A file of the data folder that differs from the legacy one is kept,
+    // and so is the legacy one. Any other failure stops the migration before
+    // cfg.json is copied: without cfg.json the next start tries again.
+    std::vector<fs::path> carried;
+    for (const auto& file : files) {
+        fs::path target = data / file.filename();
+        if (carry_over(file, target)) {
+            carried.push_back(file);
+            continue;
+        }
+        if (fs::symlink_status(target, ec).type() == fs::file_type::not_found)
+            return;
+    }
+    if (!carry_over(legacy / "cfg.json", data / "cfg.json"))
+        return;
+    carried.push_back(legacy / "cfg.json");
+    if (exists_any(legacy / "first_run_done"))
+        carried.push_back(legacy / "first_run_done");
+
     // Remove only what was carried over, so nothing of the legacy folder is lost.
-    for (const auto& file : copied)
+    for (const auto& file : carried)
         fs::remove(file, ec);
     if (fs::is_empty(legacy, ec) && !ec)
         fs::remove(legacy, ec);

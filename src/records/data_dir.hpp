@@ -24,6 +24,10 @@ bool should_show_home_prompt();
 void dismiss_home_prompt();
 
 /// Moves the files of the legacy folder into a data folder that has no
-/// cfg.json yet. Only the files that were copied are removed from the legacy
-/// folder, and the folder itself only when that leaves it empty.
+/// cfg.json yet. Each file is copied through a temporary file and a rename;
+/// cfg.json comes last and only when every other copy succeeded, so a
+/// migration that fails part-way (a full disk) is tried again at the next
+/// start. Only the files that were carried over are removed from the legacy
+/// folder, and the folder itself only when that leaves it empty; the
+/// migration counts as the first run's end only when it completed.
 void migrate_legacy_data_dir();

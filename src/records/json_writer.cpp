@@ -1,6 +1,7 @@
 #include "records/json_writer.hpp"
 
-#include <charconv>
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 void append_json_string(std::string& out, std::string_view text)
@@ -51,12 +52,9 @@ void append_json_double(std::string& out, double number)
         out += "null";
         return;
     }
-    char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number);
-    std::string_view digits(buffer, static_cast<std::size_t>(end - buffer));
-    out += digits;
-    if (digits.find_first_of(".e") == std::string_view::npos)
-        out += ".0";
+    // The same spelling as the JSON library that edits cfg.json as a
+    // document (0.0001, 100000.0, 1e-05), so both writers agree.
+    out += nlohmann::json(number).dump();
 }
 
 void JsonWriter::newline_and_indent(std::size_t depth)

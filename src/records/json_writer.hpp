@@ -48,5 +48,6 @@ private:
 
 /// Appends `text` as a JSON string literal.
 void append_json_string(std::string& out, std::string_view text);
-/// Appends the shortest round-trip text of `number`, with a decimal point.
+/// Appends the shortest round-trip text of `number` as nlohmann's `dump`
+/// writes it (0.0001, 100000.0, 1e-05); null for infinities and NaN.
 void append_json_double(std::string& out, double number);

@@ -55,8 +55,7 @@ struct PriceHistory {
     /// Appends the best matching price of a poll made at `now` and returns
     /// the price events it raises (at most two: a drop or jump, then an
     /// all-time value). The drop or jump is measured against the average of
-    /// the points of the last `window_secs` seconds before this one. Defined by
-    /// the watch engine.
+    /// the points of the last `window_secs` seconds before this one.
     std::vector<PriceEvent> push(std::int64_t now, std::int64_t price, std::int64_t window_secs,
         double drop_fraction, bool buy_side);
 

@@ -1,5 +1,7 @@
 #include "records/text_file.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,38 +11,9 @@
 
 namespace fs = std::filesystem;
 
-static Error os_error(int code)
-{
-    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
-}
-
 Result<std::string> read_text_file(const fs::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(os_error(EISDIR));
-    }
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int code = errno;
-            ::close(fd);
-            return std::unexpected(os_error(code));
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return content;
+    return read_whole_file(path);
 }
 
 static Result<void> write_all(int fd, std::string_view content)
@@ -57,46 +30,68 @@ static Result<void> write_all(int fd, std::string_view content)
     return {};
 }
 
-// The file a path finally names: a symbolic link is followed (also a
-// dangling one), so that replacing the file keeps the user's link.
-static fs::path resolve_links(const fs::path& path)
+// The file a path finally names: symbolic links are followed (a relative
+// link from its own folder), also to a target that does not exist yet.
+static Result<fs::path> final_target(const fs::path& path)
 {
-    fs::path target = path;
+    fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        struct stat st { };
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
         std::error_code ec;
-        if (!fs::is_symlink(fs::symlink_status(target, ec)) || ec)
-            break;
-        fs::path next = fs::read_symlink(target, ec);
+        fs::path link = fs::read_symlink(current, ec);
         if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
+            return std::unexpected(os_error(ec.value()));
+        current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    return target;
+    return std::unexpected(os_error(ELOOP));
 }
 
-Result<void> write_file_replacing(const fs::path& link_path, std::string_view content)
+// A device, a pipe or another file that is not a regular one is written
+// through: replacing it would put a regular file in its place.
+static Result<void> write_through(const fs::path& path, std::string_view content)
 {
-    fs::path path = resolve_links(link_path);
-    // A target that is a folder cannot be replaced by a file.
-    struct stat st {};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return std::unexpected(os_error(EISDIR));
-
-    fs::path temp = path;
-    temp += fmt::format(".tmp{}", ::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(os_error(errno));
     auto written = write_all(fd, content);
-    // A replaced file keeps its permissions (a private cfg.json stays private).
-    if (written && exists && ::fchmod(fd, st.st_mode & 07777) != 0)
+    if (::close(fd) != 0 && written)
         written = std::unexpected(os_error(errno));
+    return written;
+}
+
+Result<void> write_file_replacing(const fs::path& path, std::string_view content)
+{
+    const fs::path target = TRY(final_target(path));
+    struct stat st {};
+    bool exists = ::stat(target.c_str(), &st) == 0;
+    // A target that is a folder cannot be replaced by a file.
+    if (exists && S_ISDIR(st.st_mode))
+        return std::unexpected(os_error(EISDIR));
+    if (exists && !S_ISREG(st.st_mode))
+        return write_through(target, content);
+
+    // A name of its own for every writer, in the target's folder, so the
+    // rename stays within one file system and two writers never share one.
+    std::string temp = target.string() + ".tmpXXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    // The replacement keeps the mode (and, where allowed, the owner) of the
+    // file it replaces; a new file gets rw-r--r--.
+    Result<void> written;
+    if (::fchmod(fd, exists ? (st.st_mode & 07777) : 0644) != 0)
+        written = std::unexpected(os_error(errno));
+    if (written && exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+        (void)::fchown(fd, st.st_uid, st.st_gid);
+    if (written)
+        written = write_all(fd, content);
     if (written && ::fsync(fd) != 0)
         written = std::unexpected(os_error(errno));
     if (::close(fd) != 0 && written)
         written = std::unexpected(os_error(errno));
-    if (written && ::rename(temp.c_str(), path.c_str()) != 0)
+    if (written && ::rename(temp.c_str(), target.c_str()) != 0)
         written = std::unexpected(os_error(errno));
     if (!written)
         ::unlink(temp.c_str());

@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
-/// Reads the whole file as bytes.
+/// Reads the whole file as bytes (read_whole_file: at most kMaxPageBytes).
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
-/// Replaces the file's content: writes a temporary file in the same folder and
-/// renames it over the target, so a crash or a full disk never leaves the
-/// target truncated. The folder must exist. A symbolic link is followed, so
-/// the link stays and its target is replaced; an existing file keeps its mode.
+/// Replaces the file's content: writes a temporary file of a unique name
+/// (mkstemp) in the target's folder and renames it over the target, so a
+/// crash or a full disk never leaves the target truncated. A symbolic link is
+/// followed and its final target replaced, the link staying a link; a file
+/// that is not a regular one (a device, a pipe) is written directly; the
+/// replacement keeps the mode of the file it replaces. The folder must exist.
 Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view content);

@@ -2,7 +2,10 @@
 // One release offered by the maker's update server. The program only reads
 // manifests; fetching, verifying and installing live in src/update/.
 
+#include "core/result.hpp"
+
 #include <string>
+#include <string_view>
 
 struct UpdateManifest {
     std::string version;
@@ -17,4 +20,10 @@ struct UpdateManifest {
     std::string sig;
 
     bool operator==(const UpdateManifest&) const = default;
+
+    /// Reads a manifest with the strict record rules: one JSON object (keys in
+    /// any order, unknown keys skipped, repeated keys rejected; version, url
+    /// and sha256 required) or a positional array of up to six values in
+    /// declared order. Texts are kept exactly as received.
+    static Result<UpdateManifest> deserialize(std::string_view text);
 };

@@ -1,8 +1,9 @@
 // The adapter interface: lookup by URL, sort orders and list URLs, and the
 // query editor.
 
-#include "adapter.hpp"
 #include "adapters/barotem.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/registry.hpp"
 #include "build_config.hpp"
 #include "records/config.hpp"
 

@@ -257,3 +257,12 @@ TEST(parse_listings, several_threads_parse_at_once)
     for (int n : equal)
         EXPECT_EQ(n, 25);
 }
+
+TEST(parse_listings, rows_inside_a_template_are_not_page_content)
+{
+    std::string html = "<template><a class=newlists_goods_content id=t><h3>1원</h3></a></template>"
+                       "<a class=newlists_goods_content id=p><h3>2원</h3></a>";
+    auto listings = parse(html);
+    ASSERT_EQ(listings.size(), 1u);
+    EXPECT_EQ(listings[0].id, "p");
+}

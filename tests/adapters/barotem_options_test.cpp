@@ -75,3 +75,10 @@ TEST(parse_site_options, skips_groups_and_items_that_lack_a_part)
     for (const auto& c : cases)
         EXPECT_EQ(parse(c.html), c.expected) << c.name;
 }
+
+TEST(parse_site_options, groups_inside_a_template_are_not_page_content)
+{
+    auto groups = parse("<template><div class=lists_options><div>서버</div><ul><li "
+                        "data-title=opt1 data-opt1=1><p>가</p></li></ul></div></template>");
+    EXPECT_TRUE(groups.empty());
+}

@@ -1,6 +1,7 @@
 // The HTML document interface over the parser library.
 
 #include "adapters/html.hpp"
+#include "core/limits.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,8 @@ TEST(html_document, ill_formed_utf8_reads_as_replacement_characters)
     auto document = parse("<p>\xff 1원 \xe1\x80</p>");
     auto p = document.select(compile(document, "p"));
     ASSERT_EQ(p.size(), 1u);
-    EXPECT_EQ(p[0].text(), "\ufffd 1원 \ufffd\ufffd");
+    // A sequence cut short is one replacement, as a browser decodes it.
+    EXPECT_EQ(p[0].text(), "\ufffd 1원 \ufffd");
 }
 
 TEST(html_document, documents_alive_at_once_and_one_after_another_keep_their_own_trees)
@@ -154,4 +156,43 @@ TEST(html_document, text_merged_after_dropped_leading_white_space_stays_intact)
             }
         }
     }
+}
+
+// A template's content is not in the document tree: no query reaches it and
+// no element's text holds it, wherever the template stands.
+TEST(html_document, template_contents_are_left_out_of_queries_and_texts)
+{
+    struct Case {
+        const char* name;
+        const char* html;
+        std::vector<std::string> texts; // of "div.x", in order
+    } cases[] = {
+        { "template in the body",
+            "<template><div class=x>in</div></template><div class=x>out</div>", { "out" } },
+        { "template in the head",
+            "<head><template><div class=x>in</div></template></head><div class=x>out</div>",
+            { "out" } },
+        { "nested templates", "<template><template><div class=x>in</div></template></template>",
+            {} },
+        { "template inside a matched element",
+            "<div class=x>a<template><div class=x>in</div>b</template>c</div>", { "ac" } },
+    };
+    for (const auto& c : cases) {
+        auto document = parse(c.html);
+        std::vector<std::string> texts;
+        for (const auto& element : document.select(compile(document, "div.x")))
+            texts.push_back(element.text());
+        EXPECT_EQ(texts, c.texts) << c.name;
+        auto body = document.select(compile(document, "body"));
+        ASSERT_EQ(body.size(), 1u);
+        for (const auto& element : body[0].select(compile(document, "div.x")))
+            EXPECT_EQ(element.text().find("in"), std::string::npos) << c.name;
+    }
+}
+
+TEST(html_document, a_page_beyond_the_page_limit_is_refused)
+{
+    auto document = html::Document::parse(std::string(kMaxPageBytes + 1, 'x'));
+    ASSERT_FALSE(document.has_value());
+    EXPECT_EQ(document.error().message(), "페이지가 너무 큽니다(최대 64 MiB)");
 }

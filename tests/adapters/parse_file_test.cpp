@@ -98,6 +98,8 @@ TEST_F(ParseFile, failures_print_one_line_on_standard_error)
     write_file(home / "page.html", "<a class=newlists_goods_content><h3>1원</h3></a>");
     write_file(home / "latin1.html", "<p>caf\xe9</p>");
     std::filesystem::create_directories(home / "folder.html");
+    write_file(home / "huge.html", "");
+    std::filesystem::resize_file(home / "huge.html", 64 * 1024 * 1024 + 1);
     std::string page = (home / "page.html").string();
     struct Case {
         std::vector<std::string> args;
@@ -117,6 +119,10 @@ TEST_F(ParseFile, failures_print_one_line_on_standard_error)
             "read html file: Is a directory (os error 21)\n", 1 },
         { { site_url, (home / "latin1.html").string() },
             "read html file: stream did not contain valid UTF-8\n", 1 },
+        // Input without end, and a file beyond the page limit.
+        { { site_url, "/dev/zero" }, "read html file: 파일이 너무 큽니다(최대 64 MiB)\n", 1 },
+        { { site_url, (home / "huge.html").string() },
+            "read html file: 파일이 너무 큽니다(최대 64 MiB)\n", 1 },
     };
     for (const auto& c : cases) {
         auto r = run(c.args);
@@ -124,4 +130,19 @@ TEST_F(ParseFile, failures_print_one_line_on_standard_error)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.exit_code, c.exit_code) << c.err;
     }
+}
+
+// Page text reaches the terminal with its control characters escaped: no
+// escape sequence runs, and no id starts a line of its own.
+TEST_F(ParseFile, control_characters_of_page_text_are_shown_escaped)
+{
+    write_file(home / "page.html",
+        "<a class=newlists_goods_content id=\"1&#10;  -        1원  수량 -\">"
+        "<p class=product_name>\x1b]0;title\x07\x1b[31m빨강\x1b[0m</p><h3>5원</h3></a>");
+    auto r = run({ site_url, (home / "page.html").string() });
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out,
+        "[barotem] 매물 1개 파싱\n"
+        "  -        5원  수량 -              \\x1b]0;title\\x07\\x1b[31m빨강\\x1b[0m  "
+        "(id=1\\n  -        1원  수량 -)\n");
 }

@@ -26,23 +26,3 @@ TEST(split_space, splits_at_runs_of_white_space)
     EXPECT_EQ(split_space(""), V {});
     EXPECT_EQ(split_space(" \t "), V {});
 }
-
-TEST(to_valid_utf8, replaces_only_ill_formed_sequences)
-{
-    struct Case {
-        std::string text;
-        std::string expected;
-    } cases[] = {
-        { "아데나 1원", "아데나 1원" },
-        { "a\xff"
-          "b",
-            "a\ufffd"
-            "b" },
-        { "\xc0\xaf", "\ufffd\ufffd" }, // overlong
-        { "\xed\xa0\x80", "\ufffd\ufffd\ufffd" }, // surrogate
-        { "\xea\xb0", "\ufffd\ufffd" }, // cut short
-        { std::string("\0x", 2), std::string("\0x", 2) },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(to_valid_utf8(c.text), c.expected);
-}

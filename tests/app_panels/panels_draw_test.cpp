@@ -22,6 +22,8 @@
 
 #include <functional>
 
+using namespace panel_text;
+
 using namespace std::chrono_literals;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;

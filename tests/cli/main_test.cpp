@@ -65,3 +65,21 @@ TEST_F(ProgramEntry, open_url_anywhere_ends_the_process_before_any_command)
     // The init-config above did not run.
     EXPECT_FALSE(std::filesystem::exists(home / "config" / "fennlow" / "cfg.json"));
 }
+
+// Output that cannot be written is a failure, for every command that prints.
+TEST_F(ProgramEntry, unwritable_standard_output_exits_one)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        { "version" },
+        { "help" },
+        { "demo" },
+        { "which", "https://elsewhere.example/x" },
+    };
+    for (const auto& args : commands) {
+        auto o = options();
+        o.stdout_file = "/dev/full";
+        auto r = run_quorvel(args, o);
+        EXPECT_EQ(r.exit_code, 1) << args[0];
+        EXPECT_TRUE(r.err.starts_with("표준 출력 쓰기 실패: ")) << args[0] << ": " << r.err;
+    }
+}

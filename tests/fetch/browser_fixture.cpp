@@ -58,6 +58,16 @@ void BrowserTest::TearDown()
 {
     EXPECT_TRUE(test_processes_gone()) << "browser processes of the test still alive";
     EXPECT_TRUE(profile_folders().empty()) << "profile folder left: " << profile_folders().front();
+    // The browser keeps its own temporary files inside its profile folder;
+    // nothing of it may stay in the temporary folder.
+    std::vector<std::string> browser_leftovers;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(temp(), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("org.chromium.") || name.starts_with(".org.chromium."))
+            browser_leftovers.push_back(name);
+    }
+    EXPECT_TRUE(browser_leftovers.empty()) << "browser folder left: " << browser_leftovers.front();
     if (had_tmpdir_)
         setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
     else
@@ -79,6 +89,7 @@ std::vector<std::string> BrowserTest::profile_folders() const
 
 std::vector<pid_t> BrowserTest::test_processes() const
 {
+    // The browser's TMPDIR lies inside its profile folder, in the test's own.
     const std::string marker = "TMPDIR=" + temp().string();
     std::vector<pid_t> found;
     std::error_code ec;
@@ -96,7 +107,8 @@ std::vector<pid_t> BrowserTest::test_processes() const
             std::size_t end = env.find('\0', at);
             if (end == std::string::npos)
                 end = env.size();
-            if (std::string_view(env).substr(at, end - at) == marker) {
+            std::string_view entry = std::string_view(env).substr(at, end - at);
+            if (entry == marker || entry.starts_with(marker + "/")) {
                 found.push_back(pid);
                 break;
             }

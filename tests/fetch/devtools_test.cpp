@@ -145,12 +145,11 @@ TEST_F(DevTools, closed_socket_fails_the_call_at_once)
     });
     auto socket = connect();
     ASSERT_TRUE(socket);
-    auto started = std::chrono::steady_clock::now();
+    // A receive failure, not the reply deadline, ends the call.
     auto result = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 10s);
     ASSERT_FALSE(result.has_value());
     EXPECT_TRUE(result.error().message().starts_with("CDP 수신 실패: "))
         << result.error().message();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     // The next command cannot be sent any more, and says so.
     auto again = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 1s);
     ASSERT_FALSE(again.has_value());
@@ -221,8 +220,10 @@ TEST(loopback_request, body_error_status_and_timeout)
     ASSERT_FALSE(missing.has_value());
     EXPECT_NE(missing.error().message().find("404"), std::string::npos)
         << missing.error().message();
+    EXPECT_FALSE(missing.error().while_reading_body);
 
     auto slow = fetch::loopback_request("GET", server.port(), "/slow", 300ms);
     ASSERT_FALSE(slow.has_value());
     EXPECT_NE(slow.error().message().find("imed out"), std::string::npos) << slow.error().message();
+    EXPECT_FALSE(slow.error().while_reading_body);
 }

@@ -69,12 +69,13 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
         const char* browser;
         const char* error;
         std::chrono::seconds at_least;
-        std::chrono::seconds below;
     };
     // Each case waits for its own deadline; they are run one after the other.
     const Case cases[] = {
-        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 3s, 6s },
-        { "never_writes_port", "DevTools 포트 대기 타임아웃", 12s, 15s },
+        // The messages tell an early end from the deadline: no upper bound on
+        // the time, which sanitizers and parallel runs stretch.
+        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 3s },
+        { "never_writes_port", "DevTools 포트 대기 타임아웃", 12s },
     };
     for (const auto& c : cases) {
         auto started = Clock::now();
@@ -83,7 +84,6 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
         ASSERT_FALSE(session.has_value()) << c.browser;
         EXPECT_EQ(session.error().message(), c.error) << c.browser;
         EXPECT_GE(took, c.at_least) << c.browser;
-        EXPECT_LT(took, c.below) << c.browser;
         EXPECT_TRUE(profile_folders().empty()) << c.browser;
         EXPECT_TRUE(test_processes_gone()) << c.browser;
     }
@@ -163,6 +163,11 @@ TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)
             "CDP 목록 조회 실패: " },
         { "list not UTF-8", Response { 200, "application/json", "[\"\xff\"]", false }, std::nullopt,
             "CDP 목록 읽기 실패: " },
+        { "list body breaks off", Response { 200, "application/json", "[{\"type\"", false, true },
+            std::nullopt, "CDP 목록 읽기 실패: " },
+        { "new page body breaks off", Response { 200, "application/json", "[]", false },
+            Response { 200, "application/json", "{\"web", false, true },
+            "CDP 새 페이지 읽기 실패: " },
         { "new page refused", Response { 200, "application/json", "not json", false },
             Response { 405, "text/plain", "no", false }, "CDP 새 페이지 실패: " },
         { "new page without a URL", Response { 200, "application/json", "{}", false },

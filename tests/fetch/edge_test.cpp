@@ -5,6 +5,8 @@
 #include "pages.hpp"
 #include "support/temp_dir.hpp"
 
+#include <csignal>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -118,7 +120,9 @@ class Sweep : public BrowserTest { };
 TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
 {
     auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
-    const fs::path other = temp() / "qv_headless_999_g3";
+    // A process id above every real one, unique to this test run: another
+    // run's sweep never asks for processes of this folder.
+    const fs::path other = temp() / fmt::format("qv_headless_{}_g3", 4194305 + getpid());
     const fs::path own = temp() / fmt::format("qv_headless_{}_g0", getpid());
     const fs::path crafted = temp() / "qv_headless_\" ;x";
     for (const auto& dir : { other, own, crafted })
@@ -150,17 +154,73 @@ TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
     fs::remove_all(own);
 }
 
+// Another instance of this program that still runs keeps its folders; a
+// folder whose process id is dead, or now used by another program, is swept.
+TEST_F(Sweep, spares_the_folders_of_a_running_instance_only)
+{
+    // A second instance: a copy of this process (the same executable).
+    pid_t instance = fork();
+    if (instance == 0) {
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(instance, 0);
+    auto other_program = platform::spawn_process("/bin/sleep", { "60" });
+    ASSERT_TRUE(other_program.has_value());
+    pid_t dead = 0;
+    {
+        auto child = platform::spawn_process("/bin/true", {});
+        ASSERT_TRUE(child.has_value());
+        dead = child->pid();
+        child->wait();
+    }
+    struct Case {
+        const char* name;
+        pid_t pid;
+        bool kept;
+    } cases[] = {
+        { "running instance", instance, true },
+        { "process id of another program", other_program->pid(), false },
+        { "dead process", dead, false },
+    };
+    for (const auto& c : cases)
+        test_support::write_file(temp() / fmt::format("qv_headless_{}_g0", c.pid) / "x", "");
+
+    platform::BrowserPathTable table { { temp() / "absent" / "chromium", BrowserKind::Chrome } };
+    fetch::sweep_stale_profiles(table);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(temp() / fmt::format("qv_headless_{}_g0", c.pid)), c.kept) << c.name;
+
+    ::kill(instance, SIGKILL);
+    int status = 0;
+    ::waitpid(instance, &status, 0);
+    fs::remove_all(temp() / fmt::format("qv_headless_{}_g0", instance));
+}
+
+// A TMPDIR that is set but unusable puts profile folders into /tmp, where
+// the sweep looks, never into the working folder.
+TEST_F(Sweep, unusable_tmpdir_falls_back_to_tmp)
+{
+    for (const char* value : { "", "relative/dir", "/nonexistent/qv_tmp" }) {
+        setenv("TMPDIR", value, 1);
+        EXPECT_EQ(fetch::next_profile_dir().parent_path(), fs::path("/tmp")) << value;
+    }
+    setenv("TMPDIR", temp().c_str(), 1);
+    EXPECT_EQ(fetch::next_profile_dir().parent_path(), temp());
+}
+
 TEST_F(Sweep, kill_by_cmdline_refuses_names_outside_the_plain_set)
 {
     auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
-    auto child = platform::spawn_process(fake, { "--user-data-dir=/x/qv_headless_5_g1 *" });
+    const std::string folder = fmt::format("/x/qv_headless_{}_g1", getpid());
+    auto child = platform::spawn_process(fake, { "--user-data-dir=" + folder + " *" });
     ASSERT_TRUE(child.has_value());
-    fetch::kill_by_cmdline("/x/qv_headless_5_g1 *", "never_writes_port");
-    fetch::kill_by_cmdline("/x/qv_headless_5_g1", "never writes");
+    fetch::kill_by_cmdline(folder + " *", "never_writes_port");
+    fetch::kill_by_cmdline(folder, "never writes");
     fetch::kill_by_cmdline("/", "never_writes_port");
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(child->has_exited(), false);
-    fetch::kill_by_cmdline("/x/qv_headless_5_g1", "never_writes_port");
+    fetch::kill_by_cmdline(folder, "never_writes_port");
     for (int i = 0; i < 40 && !child->has_exited().value_or(true); ++i)
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(child->has_exited(), true);

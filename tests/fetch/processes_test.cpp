@@ -4,7 +4,11 @@
 #include "support/temp_dir.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace fetch_test;
@@ -70,24 +74,27 @@ TEST_F(Processes, captured_stdout_reaches_end_of_file_when_the_child_ends)
 
 TEST_F(Processes, cmdline_search_matches_name_and_whole_folder_name_only)
 {
+    // The names carry this test's process id: a run beside it has others.
     auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
-    auto g1 = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_7_g1" });
-    auto g12 = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_7_g12" });
+    const std::string p = std::to_string(getpid());
+    auto g1 = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g1" });
+    auto g12
+        = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g12" });
     ASSERT_TRUE(g1.has_value() && g12.has_value());
 
     struct Case {
         const char* exe_name;
-        const char* token;
+        std::string token;
         std::vector<pid_t> expected;
     };
     // The kernel keeps 15 bytes of a script's name: "never_writes_po".
     const Case cases[] = {
-        { "never_writes_port", "qv_headless_7_g1", { g1->pid() } },
-        { "never_writes_port", "qv_headless_7_g12", { g12->pid() } },
-        { "never_writes_port", "qv_headless_7_g", {} },
-        { "never_writes_port", "headless_7_g1", {} },
-        { "chromium", "qv_headless_7_g1", {} },
-        { "never_writes_port", "qv_headless_8_g1", {} },
+        { "never_writes_port", "qv_headless_" + p + "_g1", { g1->pid() } },
+        { "never_writes_port", "qv_headless_" + p + "_g12", { g12->pid() } },
+        { "never_writes_port", "qv_headless_" + p + "_g", {} },
+        { "never_writes_port", "headless_" + p + "_g1", {} },
+        { "chromium", "qv_headless_" + p + "_g1", {} },
+        { "never_writes_port", "qv_headless_" + p + "0_g1", {} },
     };
     for (const auto& c : cases) {
         auto found = platform::find_processes_by_cmdline(c.exe_name, c.token);
@@ -118,4 +125,64 @@ TEST_F(Processes, private_folder_is_made_fresh_for_this_user_only)
     auto taken = platform::create_private_folder(temp() / "file");
     ASSERT_FALSE(taken.has_value());
     EXPECT_EQ(taken.error().message(), "File exists");
+}
+
+// A handle that is dropped ends its child's whole group and reaps it, unless
+// the child was released on purpose.
+TEST_F(Processes, dropped_child_is_killed_unless_released)
+{
+    auto fake = test_support::fixture_path("fake_browsers/never_writes_port");
+    auto gone = [](pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    pid_t by_destruction = 0;
+    {
+        auto child = platform::spawn_process(fake, {});
+        ASSERT_TRUE(child.has_value());
+        by_destruction = child->pid();
+    }
+    EXPECT_TRUE(gone(by_destruction));
+
+    auto first = platform::spawn_process(fake, {});
+    auto second = platform::spawn_process(fake, {});
+    ASSERT_TRUE(first && second);
+    pid_t by_assignment = first->pid();
+    *first = std::move(*second);
+    EXPECT_TRUE(gone(by_assignment));
+
+    pid_t released = 0;
+    {
+        auto child = platform::spawn_process(fake, {});
+        ASSERT_TRUE(child.has_value());
+        released = child->release();
+        EXPECT_EQ(child->pid(), -1);
+    }
+    EXPECT_FALSE(gone(released));
+    ::kill(-released, SIGKILL);
+    int status = 0;
+    EXPECT_EQ(::waitpid(released, &status, 0), released);
+}
+
+// Processes that end while the scan reads their files are skipped: the scan
+// runs in destructors, where an exception would end the program.
+TEST_F(Processes, scan_survives_processes_that_come_and_go)
+{
+    std::atomic<bool> stop { false };
+    std::thread churn([&] {
+        while (!stop) {
+            auto child = platform::spawn_process("/bin/true", {});
+            if (child)
+                child->wait();
+        }
+    });
+    for (int i = 0; i < 300; ++i)
+        EXPECT_TRUE(platform::find_processes_by_cmdline("true", "qv_no_such_token").empty());
+    stop = true;
+    churn.join();
+}
+
+TEST(runs_this_program, knows_this_program_from_others_and_the_dead)
+{
+    EXPECT_TRUE(platform::runs_this_program(getpid()));
+    EXPECT_FALSE(platform::runs_this_program(1));
+    EXPECT_FALSE(platform::runs_this_program(0));
+    EXPECT_FALSE(platform::runs_this_program(4194305)); // above every process id
 }

@@ -1,11 +1,14 @@
 #include "test_server.hpp"
 
+#include <fmt/format.h>
+
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <deque>
 #include <poll.h>
 #include <set>
 #include <sys/socket.h>
@@ -49,6 +52,7 @@ struct TestServer::Impl {
 
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Response> routes;
+    std::map<std::pair<std::string, std::string>, std::deque<Response>> sequences;
     DevToolsScript devtools;
     std::vector<std::string> requests;
     std::vector<Handshake> handshakes;
@@ -108,13 +112,26 @@ struct TestServer::Impl {
                 {
                     std::lock_guard hold(mutex);
                     auto found = routes.find({ method, target });
-                    if (found != routes.end())
+                    auto sequence = sequences.find({ method, target });
+                    if (sequence != sequences.end() && !sequence->second.empty()) {
+                        response = sequence->second.front();
+                        if (sequence->second.size() > 1)
+                            sequence->second.pop_front();
+                    } else if (found != routes.end())
                         response = found->second;
                     else
                         response = Response { 404, "text/plain", "not found", false };
                 }
                 if (response.hang) {
                     wait_for_stop();
+                    break;
+                }
+                if (response.cut_body) {
+                    std::string raw = fmt::format(
+                        "HTTP/1.1 {} OK\r\nContent-Type: {}\r\nContent-Length: {}\r\n\r\n{}",
+                        response.status, response.content_type, response.body.size() + 100,
+                        response.body);
+                    boost::asio::write(socket, boost::asio::buffer(raw));
                     break;
                 }
                 http::response<http::string_body> answer {
@@ -204,6 +221,14 @@ void TestServer::route(const std::string& method, const std::string& target, Res
 {
     std::lock_guard hold(impl_->mutex);
     impl_->routes[{ method, target }] = std::move(response);
+}
+
+void TestServer::route_sequence(
+    const std::string& method, const std::string& target, std::vector<Response> responses)
+{
+    std::lock_guard hold(impl_->mutex);
+    impl_->routes.erase({ method, target });
+    impl_->sequences[{ method, target }] = std::deque<Response>(responses.begin(), responses.end());
 }
 
 void TestServer::set_devtools(DevToolsScript script)

@@ -20,6 +20,9 @@ struct Response {
     std::string body;
     /// Never answer: the connection stays open until the server stops.
     bool hang = false;
+    /// Announce a body longer than `body`, send `body` and close: the
+    /// status and headers arrive, the body breaks off.
+    bool cut_body = false;
 };
 
 /// One frame the scripted WebSocket target sends.
@@ -50,6 +53,10 @@ public:
 
     /// Serves `response` for requests of `method` to `target` (path and query).
     void route(const std::string& method, const std::string& target, Response response);
+    /// Serves `responses` one per request, in order, then the last one for
+    /// every later request; replaces a route of the same target.
+    void route_sequence(
+        const std::string& method, const std::string& target, std::vector<Response> responses);
     /// WebSocket upgrades of any path are answered by `script`.
     void set_devtools(DevToolsScript script);
 

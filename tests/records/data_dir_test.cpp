@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using test_support::read_file;
 using test_support::TempDir;
@@ -135,6 +139,60 @@ TEST_F(DataDir, migration_keeps_existing_files_and_spares_what_it_did_not_copy)
     EXPECT_EQ(read_file(legacy / "install_id"), "theirs");
     EXPECT_EQ(read_file(legacy / "sub" / "nested.txt"), "kept");
     EXPECT_FALSE(fs::exists(legacy / "cfg.json"));
+}
+
+// Runs the migration in a child process whose files may not grow beyond
+// `limit` bytes: its writes fail as on a full disk.
+static void migrate_on_a_full_disk(rlim_t limit)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small { limit, limit };
+        setrlimit(RLIMIT_FSIZE, &small);
+        migrate_legacy_data_dir();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A migration that fails part-way loses nothing and counts as not done: the
+// next start carries every file over.
+TEST_F(DataDir, migration_that_fails_part_way_is_tried_again)
+{
+    const std::string big(8192, 'x');
+    struct Case {
+        const char* name;
+        std::string cfg;
+        std::string history;
+    } cases[] = {
+        { "cfg.json does not fit", "{\"watches\":[" + std::string(8192, ' ') + "]}", "{}" },
+        { "the history does not fit", "{\"watches\":[]}", "{\"w\":" + big + "}" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        fs::remove_all(legacy);
+        write_file(legacy / "cfg.json", c.cfg);
+        write_file(legacy / "cfg.json.history.json", c.history);
+        write_file(legacy / "first_run_done", "1");
+
+        migrate_on_a_full_disk(4096);
+        EXPECT_FALSE(fs::exists(data / "cfg.json"));
+        EXPECT_TRUE(is_first_run());
+        EXPECT_EQ(read_file(legacy / "cfg.json"), c.cfg);
+        EXPECT_EQ(read_file(legacy / "cfg.json.history.json"), c.history);
+        for (const auto& entry : fs::directory_iterator(data))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
+
+        migrate_legacy_data_dir();
+        EXPECT_EQ(read_file(data / "cfg.json"), c.cfg);
+        EXPECT_EQ(read_file(data / "cfg.json.history.json"), c.history);
+        EXPECT_FALSE(is_first_run());
+        EXPECT_FALSE(fs::exists(legacy));
+    }
 }
 
 TEST_F(DataDir, migration_does_nothing_when_there_is_nothing_to_move)

@@ -24,6 +24,9 @@ struct ProcessOptions {
     std::optional<std::filesystem::path> cwd;
     /// Written to the child's standard input, which is then closed.
     std::string input;
+    /// Opened for writing as the child's standard output (e.g. /dev/full)
+    /// instead of the pipe that `out` collects.
+    std::optional<std::filesystem::path> stdout_file;
 };
 
 /// Options that give the child its own home: HOME is `home`, and

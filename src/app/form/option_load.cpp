@@ -18,8 +18,9 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
     auto engine = fetch::EdgeEngine::create(table);
     if (!engine)
         return std::unexpected(engine.error().message());
-    // FIXME: hand `stop` to the engine as its stop signal once it has one, so
-    // that a render in progress gives up too and not only one yet to begin.
+    // A render in progress gives up too when the stop is raised.
+    if (stop)
+        engine->set_stop_signal(stop);
     if (stopped())
         return stopped_error;
     auto html = engine->render_page(url);

@@ -1,6 +1,7 @@
 #include "app/form/watch_form.hpp"
 
 #include "adapter.hpp"
+#include "adapters/list_url.hpp"
 #include "adapters/text.hpp"
 #include "app/config_edit.hpp"
 #include "app/form/option_load.hpp"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using namespace panel_text;
 
 float form_field_width(float available_width)
 {

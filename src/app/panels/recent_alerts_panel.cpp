@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+using namespace panel_text;
+
 float alert_text_size(FontSize size)
 {
     switch (size) {

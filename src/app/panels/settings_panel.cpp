@@ -10,6 +10,8 @@
 #include <array>
 #include <utility>
 
+using namespace panel_text;
+
 namespace {
 
 constexpr std::array<std::pair<NotifySound, std::string_view>, 6> kSoundChoices { {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+namespace panel_text {
+
 ImVec4 rgb(int r, int g, int b, int a)
 {
     return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
@@ -142,3 +144,5 @@ std::pair<ImVec2, ImVec2> end_frame_group(
     ImGui::Dummy(ImVec2(max.x - min.x, max.y - min.y));
     return { min, max };
 }
+
+} // namespace panel_text

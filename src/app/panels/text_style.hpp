@@ -6,7 +6,12 @@
 
 #include <imgui.h>
 
+#include <string>
 #include <string_view>
+#include <utility>
+
+/// In a namespace of their own: the shell has helpers of the same names.
+namespace panel_text {
 
 /// sRGB triple (and straight alpha) as an ImGui colour.
 ImVec4 rgb(int r, int g, int b, int a = 255);
@@ -61,3 +66,5 @@ void begin_frame_group(ImVec2 margin);
 /// Returns the frame's outer rectangle (min, max).
 std::pair<ImVec2, ImVec2> end_frame_group(
     ImVec2 margin, ImU32 fill, ImU32 border, float border_width, float rounding);
+
+} // namespace panel_text

@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+using namespace panel_text;
+
 std::string watch_row_title(const WatchRow& row)
 {
     if (row.name && !row.name->empty())

@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+using namespace panel_text;
+
 namespace {
 FormEditTarget edit_target(const PanelContext& context)
 {

@@ -1,6 +1,5 @@
-#include "adapter.hpp"
+#include "adapters/list_url.hpp"
 
-#include "adapters/barotem.hpp"
 #include "records/config.hpp"
 
 #include <array>
@@ -18,14 +17,6 @@ ListSort list_sort_for(const Watch& watch)
     if (!watch.criteria.max_price && !watch.notify_new_lowest)
         return ListSort::Newest;
     return ListSort::LowestPrice;
-}
-
-const SiteAdapter* adapter_for_url(std::string_view url)
-{
-    const SiteAdapter& barotem = barotem_adapter();
-    if (barotem.accepts(url))
-        return &barotem;
-    return nullptr;
 }
 
 static std::string remove_query_param(std::string_view url, std::string_view key)

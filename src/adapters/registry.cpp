@@ -1,0 +1,11 @@
+#include "adapters/registry.hpp"
+
+#include "adapters/barotem.hpp"
+
+const SiteAdapter* adapter_for_url(std::string_view url)
+{
+    const SiteAdapter& barotem = barotem_adapter();
+    if (barotem.accepts(url))
+        return &barotem;
+    return nullptr;
+}

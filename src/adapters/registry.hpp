@@ -1,0 +1,9 @@
+#pragma once
+// The registry of site adapters: the one adapter that serves a URL.
+
+#include "adapter.hpp"
+
+#include <string_view>
+
+/// The adapter that accepts the URL, or nullptr when none does.
+const SiteAdapter* adapter_for_url(std::string_view url);

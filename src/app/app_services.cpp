@@ -1,0 +1,43 @@
+// The production collaborators of the desktop application.
+
+#include "app/app_services.hpp"
+#include "fetch/edge.hpp"
+#include "integration/activation.hpp"
+#include "integration/shortcuts.hpp"
+#include "records/data_dir.hpp"
+#include "runtime/watch_thread.hpp"
+#include "update/update_install.hpp"
+
+AppServices production_services()
+{
+    AppServices s;
+    s.watch_thread_body = [](SharedStatusHandle status, ControlFlagsHandle flags) {
+        watch_thread_main(std::nullopt, std::move(status), std::move(flags));
+    };
+    s.open_url = [](std::string_view url) { open_url(url); };
+    s.create_desktop_shortcut = []() -> std::optional<std::string> {
+        if (auto made = create_desktop_shortcut(); !made)
+            return made.error().message();
+        return std::nullopt;
+    };
+    s.autostart_enabled = [] { return autostart_enabled(); };
+    s.take_update_notice = []() -> std::optional<AppUpdateNotice> {
+        auto notice = take_update_notice();
+        if (!notice)
+            return std::nullopt;
+        return AppUpdateNotice { notice->version, notice->notes };
+    };
+    s.write_update_notice
+        = [](const AppUpdateNotice& notice) { write_update_notice(notice.version, notice.notes); };
+    s.apply_update = [](const UpdateManifest& manifest) -> std::optional<std::string> {
+        // A successful installation ends the process inside apply_update.
+        return apply_update(manifest).message();
+    };
+    s.is_first_run = [] { return is_first_run(); };
+    s.mark_first_run_done = [] { mark_first_run_done(); };
+    s.should_show_home_prompt = [] { return should_show_home_prompt(); };
+    s.dismiss_home_prompt = [] { dismiss_home_prompt(); };
+    s.chrome_path = [] { return fetch::chrome_path(); };
+    s.make_tray = platform::create_system_tray;
+    return s;
+}

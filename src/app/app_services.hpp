@@ -1,0 +1,55 @@
+#pragma once
+// The collaborators of the desktop application, as one set of seams: the
+// watch loop's thread body, opening web pages, shortcuts, the update notice
+// and installation, the one-shot flag files and the tray. Production code
+// passes production_services(); the window tests pass their own.
+
+#include "platform/tray.hpp"
+#include "records/update_manifest.hpp"
+#include "runtime/shared_status.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The note an installed update leaves for the next start.
+struct AppUpdateNotice {
+    std::string version;
+    std::string notes;
+};
+
+struct AppServices {
+    /// The body of the "quorvel-loop" thread: runs the watch loop with the
+    /// default configuration until the quit flag is set.
+    std::function<void(SharedStatusHandle, ControlFlagsHandle)> watch_thread_body;
+    /// Opens an http or https page in the browser.
+    std::function<void(std::string_view)> open_url;
+    /// Creates the desktop shortcut; the error text on failure.
+    std::function<std::optional<std::string>()> create_desktop_shortcut;
+    std::function<bool()> autostart_enabled;
+    /// Takes (and deletes) the update notice left by an installed update.
+    std::function<std::optional<AppUpdateNotice>()> take_update_notice;
+    /// Leaves the notice for the start after an installation.
+    std::function<void(const AppUpdateNotice&)> write_update_notice;
+    /// Installs a release; on success it starts the new program and ends this
+    /// process. The error text on failure.
+    std::function<std::optional<std::string>(const UpdateManifest&)> apply_update;
+    std::function<bool()> is_first_run;
+    std::function<void()> mark_first_run_done;
+    std::function<bool()> should_show_home_prompt;
+    std::function<void()> dismiss_home_prompt;
+    /// The installed Chrome, if any.
+    std::function<std::optional<std::filesystem::path>()> chrome_path;
+    /// Builds the tray icon (see platform::create_system_tray).
+    std::function<std::expected<std::unique_ptr<platform::TrayPort>, platform::TrayError>(
+        std::string_view title, std::span<const std::uint8_t> rgba, std::uint32_t width,
+        std::uint32_t height, const std::vector<platform::TrayMenuEntry>& menu,
+        std::string_view middle_click_id)>
+        make_tray;
+};
+
+/// The real collaborators.
+AppServices production_services();

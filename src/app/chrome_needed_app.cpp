@@ -1,0 +1,79 @@
+#include "app/chrome_needed_app.hpp"
+#include "app/theme.hpp"
+#include "app/ui_text.hpp"
+#include "app/widget_probe.hpp"
+#include "build_config.hpp"
+
+#include <imgui.h>
+
+namespace {
+
+// One line centred in the column, wrapped when it is wider than the window.
+void centred_line(const char* text)
+{
+    float available = ImGui::GetContentRegionAvail().x;
+    float width = ImGui::CalcTextSize(text).x;
+    if (width <= available) {
+        ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - width) / 2);
+        ImGui::TextUnformatted(text);
+    } else {
+        ImGui::TextWrapped("%s", text);
+    }
+}
+
+} // namespace
+
+WindowOptions chrome_needed_window_options()
+{
+    WindowOptions options;
+    options.title = "토링이 — Chrome 필요";
+    options.width = 480;
+    options.height = 220;
+    options.resizable = false;
+    return options;
+}
+
+std::unique_ptr<ChromeNeededApp> create_chrome_needed_app(const AppServices& services)
+{
+    install_korean_font();
+    apply_theme();
+    return std::make_unique<ChromeNeededApp>(services);
+}
+
+void ChromeNeededApp::update(Frame& frame)
+{
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->WorkPos);
+    ImGui::SetNextWindowSize(viewport->WorkSize);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    ImGui::Begin("##chrome_needed", nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings
+            | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    probe_window("토링이 — Chrome 필요");
+
+    space(24);
+    const char* heading = "Chrome이 필요합니다";
+    float available = ImGui::GetContentRegionAvail().x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - text_size(heading, 18.0f).x) / 2);
+    sized_text(heading, 18.0f, theme::kStrongText);
+    space(10);
+    centred_line("토링이는 거래소 감시(헤드리스 렌더)에 Chrome을 사용합니다.");
+    centred_line("Chrome을 설치한 뒤 앱을 다시 실행해 주세요.");
+    space(18);
+
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float row = ImGui::CalcTextSize("Chrome 다운로드").x + ImGui::CalcTextSize("종료").x
+        + style.FramePadding.x * 4 + style.ItemSpacing.x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - row) / 2);
+    if (ImGui::Button("Chrome 다운로드"))
+        services_.open_url(kBrowserDownloadPage);
+    probe_item("Chrome 다운로드");
+    ImGui::SameLine();
+    if (ImGui::Button("종료"))
+        frame.commands.close = true;
+    probe_item("종료");
+
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+}

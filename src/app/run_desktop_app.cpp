@@ -1,0 +1,64 @@
+#include "app/run_desktop_app.hpp"
+#include "app/form/option_loads.hpp"
+#include "app/brand.hpp"
+#include "app/chrome_needed_app.hpp"
+#include "app/watcher_app.hpp"
+
+#include <pthread.h>
+
+#include <system_error>
+#include <thread>
+
+WindowOptions main_window_options()
+{
+    WindowOptions options;
+    options.title = "토링이";
+    options.width = 540;
+    options.height = 640;
+    options.min_size = std::pair { 400, 440 };
+    options.icon = brand_icon_rgba(64);
+    options.vsync = true;
+    return options;
+}
+
+Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
+{
+    if (!services.chrome_path()) {
+        auto shown = run_window(
+            "토링이 Chrome 필요", chrome_needed_window_options(),
+            [&] { return create_chrome_needed_app(services); }, hooks);
+        if (!shown)
+            return fail_fmt("Chrome 안내 팝업 실행 실패: {}", shown.error().message());
+        return {};
+    }
+
+    auto [status, flags] = make_shared_state();
+    std::thread loop;
+    try {
+        loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
+            pthread_setname_np(pthread_self(), "quorvel-loop");
+            // An exception leaving a thread would end the whole process; the
+            // loop's own failures are reported in the status by its body.
+            try {
+                if (body)
+                    body(status, flags);
+            } catch (...) { }
+        });
+    } catch (const std::system_error& e) {
+        return fail(e.what());
+    }
+
+    auto ran = run_window(
+        "시세 등대", main_window_options(),
+        [&] { return WatcherApp::create(status, flags, services); }, hooks);
+    if (!ran) {
+        // The process ends at once with an error; the loop goes with it.
+        loop.detach();
+        return ran;
+    }
+    flags->quit.store(true);
+    // A filter-option load still running ends its browser before we go.
+    window_option_loads().stop_and_wait(std::chrono::seconds(3));
+    loop.join();
+    return {};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The desktop mode: the browser-needed window when Chrome is missing, else
+// the watch loop on its own thread and the main window on this one.
+
+#include "app/app_services.hpp"
+#include "app/window_shell.hpp"
+#include "core/result.hpp"
+
+/// Window options of the main window: "토링이", 540 × 640, at least
+/// 400 × 440, the 64 × 64 brand icon, vertical sync.
+WindowOptions main_window_options();
+
+/// Runs the desktop application on the calling (main) thread until its
+/// window has closed for good, then stops and joins the loop thread. Errors:
+/// the toolkit's message, or "Chrome 안내 팝업 실행 실패: {}".
+Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks = {});

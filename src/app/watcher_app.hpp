@@ -1,0 +1,79 @@
+#pragma once
+// The main window's application record: what lives from one frame to the
+// next, its creation (fonts, theme, tray, one-shot start-up state) and its
+// per-frame update.
+
+#include "app/app_services.hpp"
+#include "app/window_records.hpp"
+#include "app/window_shell.hpp"
+#include "platform/tray.hpp"
+#include "runtime/shared_status.hpp"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+
+/// The tray icon's title, shown by hosts in place of a tooltip.
+inline constexpr std::string_view kTrayTooltip = "토링이 — 시세 등대";
+
+class WatcherApp final : public ShellApp {
+public:
+    /// The creator the window shell calls once inside the opened window:
+    /// installs the fonts and the theme, builds the tray icon with its menu
+    /// (a failure is one "[app] …" line on standard error and no tray), and
+    /// reads the one-shot start-up state.
+    static std::unique_ptr<WatcherApp> create(
+        SharedStatusHandle status, ControlFlagsHandle flags, const AppServices& services);
+
+    void update(Frame& frame) override;
+
+    /// The filter-option load in progress (filled by the form's loader).
+    std::optional<std::future<OptionLoadResult>> option_rx;
+    WatchForm form;
+    /// Result line of the last form or row action.
+    std::string status_message;
+    std::unique_ptr<platform::TrayPort> tray_icon;
+    std::string open_item_id { "open" };
+    std::string quit_item_id { "quit" };
+    std::optional<std::string> editing_id;
+    std::optional<AppUpdateNotice> update_notice;
+    /// The release for which "나중에" was pressed in this run.
+    std::optional<std::string> dismissed_version;
+    std::optional<std::chrono::steady_clock::time_point> last_check_now;
+    SharedStatusHandle status;
+    /// quit, paused, config_changed and check_now.
+    ControlFlagsHandle flags;
+    /// The pause item: its identifier and its current text.
+    std::string toggle_item_id { "toggle" };
+    std::string toggle_item_text { "감시 중지" };
+    bool show_close_dialog = false;
+    bool quitting = false;
+    bool settings_open = false;
+    bool first_frame_done = false;
+    bool show_start_window = false;
+    bool autostart_on = false;
+    bool show_home_prompt = false;
+    std::optional<FontSize> font_override;
+    std::optional<NotifySound> sound_override;
+
+    AppServices services;
+
+    /// Whether a tray host shows the icon now (false without a tray).
+    bool tray_host() const { return tray_icon != nullptr && tray_icon->host_connected(); }
+    /// Sets the pause item's text (and remembers it).
+    void set_toggle_text(std::string_view text);
+
+private:
+    WatcherApp() = default;
+    // Heights of the top and bottom panels in the last frame, for laying out
+    // the central panel between them.
+    float top_height_ = 80.0f;
+    float bottom_height_ = 80.0f;
+    friend void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+};
+
+/// Copies the shared status's panel fields; the empty snapshot when the lock
+/// is poisoned.
+StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status);

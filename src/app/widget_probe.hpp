@@ -1,0 +1,30 @@
+#pragma once
+// Where the labelled widgets and the dialog windows of the last frame were
+// drawn. The window tests use it to click a button by its label through the
+// toolkit's real input; recording costs a few small copies per frame.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProbeRect {
+    float x0, y0, x1, y1;
+    float centre_x() const { return (x0 + x1) / 2; }
+    float centre_y() const { return (y0 + y1) / 2; }
+};
+
+/// Start and end of a frame's record (the shell calls them).
+void probe_begin_frame();
+void probe_end_frame();
+/// Records the last drawn widget under `label`.
+void probe_item(std::string_view label);
+/// Records that the window `title` was shown in this frame.
+void probe_window(std::string_view title);
+
+/// The rectangle of `label` in the last finished frame.
+std::optional<ProbeRect> probe_find(std::string_view label);
+/// Whether `title` was shown in the last finished frame.
+bool probe_window_shown(std::string_view title);
+/// The titles shown in the last finished frame, in drawing order.
+std::vector<std::string> probe_windows();

@@ -1,0 +1,341 @@
+// The shell follows the frame order of the toolkit's own SDL2 + OpenGL 3
+// example. It never spins: it waits for the next event at most as long as
+// the application asked, so a hidden window costs almost nothing.
+
+#include "app/window_shell.hpp"
+
+#include "app/form/korean_input.hpp"
+#include "app/theme.hpp"
+#include "app/widget_probe.hpp"
+#include "app/window_state.hpp"
+#include "records/text_file.hpp"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kSaveInterval = std::chrono::seconds(30);
+
+// Owns everything the run creates and releases it in reverse order.
+struct Session {
+    bool sdl = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    bool imgui = false;
+    bool sdl_backend = false;
+    bool gl_backend = false;
+
+    ~Session()
+    {
+        if (gl_backend)
+            ImGui_ImplOpenGL3_Shutdown();
+        if (sdl_backend)
+            ImGui_ImplSDL2_Shutdown();
+        if (imgui)
+            ImGui::DestroyContext();
+        if (gl != nullptr)
+            SDL_GL_DeleteContext(gl);
+        if (window != nullptr)
+            SDL_DestroyWindow(window);
+        if (sdl)
+            SDL_Quit();
+    }
+};
+
+std::string sdl_error()
+{
+    return SDL_GetError();
+}
+
+void set_icon(SDL_Window* window, const IconRgba& icon)
+{
+    if (icon.width == 0)
+        return;
+    SDL_Surface* surface
+        = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()),
+            int(icon.width), int(icon.height), 32, int(icon.width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr)
+        return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
+WindowState current_state(SDL_Window* window)
+{
+    WindowState state;
+    WindowGeometry g;
+    SDL_GetWindowPosition(window, &g.x, &g.y);
+    SDL_GetWindowSize(window, &g.width, &g.height);
+    if (g.width > 0 && g.height > 0)
+        state.geometry = g;
+    size_t size = 0;
+    const char* ini = ImGui::SaveIniSettingsToMemory(&size);
+    state.toolkit_memory.assign(ini, size);
+    return state;
+}
+
+void save_state(const std::optional<std::filesystem::path>& file, SDL_Window* window)
+{
+    // Saving the shell's memory is best effort: a failure only loses the
+    // window's position for the next start.
+    if (file)
+        (void)write_file_replacing(*file, format_window_state(current_state(window)));
+}
+
+// FNV-1a over everything a frame's draw data would put on screen.
+std::uint64_t draw_data_hash(const ImDrawData* data)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    auto mix = [&hash](const void* bytes, std::size_t size) {
+        const auto* p = static_cast<const unsigned char*>(bytes);
+        for (std::size_t i = 0; i < size; ++i) {
+            hash ^= p[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(&data->DisplaySize, sizeof data->DisplaySize);
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImDrawList* list = data->CmdLists[n];
+        mix(list->VtxBuffer.Data, std::size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(list->IdxBuffer.Data, std::size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            mix(&cmd.ClipRect, sizeof cmd.ClipRect);
+            mix(&cmd.TextureId, sizeof cmd.TextureId);
+            mix(&cmd.ElemCount, sizeof cmd.ElemCount);
+            mix(&cmd.IdxOffset, sizeof cmd.IdxOffset);
+            mix(&cmd.VtxOffset, sizeof cmd.VtxOffset);
+        }
+    }
+    return hash;
+}
+
+bool is_motion(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEMOTION)
+        return true;
+    return event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE;
+}
+
+void apply(SDL_Window* window, const WindowCommands& commands)
+{
+    if (commands.inner_size)
+        SDL_SetWindowSize(window, commands.inner_size->first, commands.inner_size->second);
+    if (commands.outer_position)
+        SDL_SetWindowPosition(
+            window, commands.outer_position->first, commands.outer_position->second);
+    if (commands.minimise)
+        SDL_MinimizeWindow(window);
+    if (commands.visible) {
+        if (*commands.visible) {
+            SDL_ShowWindow(window);
+            if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
+                SDL_RestoreWindow(window);
+        } else {
+            SDL_HideWindow(window);
+        }
+    }
+    if (commands.focus) {
+        SDL_RaiseWindow(window);
+        SDL_SetWindowInputFocus(window);
+    }
+}
+
+} // namespace
+
+Result<void> run_window(std::string_view app_name, const WindowOptions& options,
+    const AppCreator& creator, const ShellHooks& hooks)
+{
+    // A close of the window is a close request that the application may
+    // cancel; SIGTERM and the session's logout still arrive as SDL_QUIT.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+
+    Session session;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
+        return fail(sdl_error());
+    session.sdl = true;
+    // Without a display SDL falls back to drivers that draw nowhere; a
+    // window nobody can see or close would keep the program running unseen.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        std::string_view driver
+            = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
+            return fail("화면(디스플레이)을 찾을 수 없습니다");
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    auto state_file = window_state_file(app_name);
+    WindowState saved;
+    if (state_file) {
+        if (auto text = read_text_file(*state_file))
+            saved = parse_window_state(*text);
+    }
+
+    int x = SDL_WINDOWPOS_UNDEFINED;
+    int y = SDL_WINDOWPOS_UNDEFINED;
+    int width = options.width;
+    int height = options.height;
+    if (saved.geometry) {
+        x = saved.geometry->x;
+        y = saved.geometry->y;
+        if (options.resizable) {
+            width = saved.geometry->width;
+            height = saved.geometry->height;
+        }
+    }
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.resizable)
+        flags |= SDL_WINDOW_RESIZABLE;
+    session.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+    if (session.window == nullptr)
+        return fail(sdl_error());
+    if (options.min_size)
+        SDL_SetWindowMinimumSize(session.window, options.min_size->first, options.min_size->second);
+    if (options.icon)
+        set_icon(session.window, *options.icon);
+
+    session.gl = SDL_GL_CreateContext(session.window);
+    if (session.gl == nullptr)
+        return fail(sdl_error());
+    SDL_GL_MakeCurrent(session.window, session.gl);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    session.imgui = true;
+    ImGuiIO& io = ImGui::GetIO();
+    // The shell keeps the toolkit's memory in its own state file.
+    io.IniFilename = nullptr;
+    if (!saved.toolkit_memory.empty())
+        ImGui::LoadIniSettingsFromMemory(saved.toolkit_memory.data(), saved.toolkit_memory.size());
+    ImGui::StyleColorsDark();
+    if (!ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl))
+        return fail("SDL 입력을 초기화할 수 없습니다");
+    session.sdl_backend = true;
+    // The IME's candidate window follows the text cursor (Korean typing).
+    install_ime_position_callback(ImGui::GetIO());
+    if (!ImGui_ImplOpenGL3_Init("#version 130"))
+        return fail("OpenGL을 초기화할 수 없습니다");
+    session.gl_backend = true;
+
+    std::unique_ptr<ShellApp> app = creator();
+
+    const Uint32 window_id = SDL_GetWindowID(session.window);
+    std::optional<int> wait_ms = 0;
+    int follow_up_frames = 1;
+    bool close_pending = false;
+    auto last_save = Clock::now();
+    bool texture_released = false;
+    std::uint64_t last_drawn = 0;
+
+    for (int frame_no = 0;; ++frame_no) {
+        Frame frame;
+        frame.input.close_requested = close_pending;
+        close_pending = false;
+        bool quit = false;
+        bool any_event = false;
+        bool must_present = frame_no < 2;
+
+        // Wait for the first event no longer than the application asked,
+        // then take everything that is queued.
+        SDL_Event event;
+        int timeout
+            = frame.input.close_requested || follow_up_frames > 0 ? 0 : wait_ms.value_or(-1);
+        bool have
+            = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+        while (have) {
+            any_event = true;
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT)
+                quit = true;
+            else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE
+                && event.window.windowID == window_id)
+                frame.input.close_requested = true;
+            if (!is_motion(event))
+                frame.input.non_motion_event = true;
+            // The window system may have lost what was shown.
+            if (event.type == SDL_WINDOWEVENT)
+                must_present = true;
+            have = SDL_PollEvent(&event) == 1;
+        }
+        if (quit)
+            break;
+        // The toolkit sees a short click only over two frames (press, then
+        // release), so input is followed by one more frame.
+        follow_up_frames = any_event ? 1 : std::max(0, follow_up_frames - 1);
+
+        Uint32 window_flags = SDL_GetWindowFlags(session.window);
+        frame.input.focused = (window_flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+        frame.input.pointer_button_down = SDL_GetMouseState(nullptr, nullptr) != 0;
+        int w = 0;
+        int h = 0;
+        SDL_GetWindowSize(session.window, &w, &h);
+        if (w > 0 && h > 0)
+            frame.input.inner_size = std::pair { w, h };
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        probe_begin_frame();
+
+        app->update(frame);
+        probe_end_frame();
+
+        ImGui::Render();
+        // Most idle frames draw exactly what is on screen already; those
+        // skip the (possibly software) rasteriser and the buffer swap.
+        std::uint64_t drawn = draw_data_hash(ImGui::GetDrawData());
+        if (must_present || drawn != last_drawn) {
+            glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+                int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+            ImVec4 clear = theme::kPanelFill.vec();
+            glClearColor(clear.x, clear.y, clear.z, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+            SDL_GL_SwapWindow(session.window);
+            last_drawn = drawn;
+        }
+        if (!texture_released) {
+            // The atlas lives in the GPU texture now; its CPU copy is large.
+            io.Fonts->ClearTexData();
+            texture_released = true;
+        }
+
+        if (hooks.after_frame)
+            hooks.after_frame(session.window, frame_no);
+
+        if (frame.input.close_requested && !frame.commands.cancel_close)
+            break;
+        apply(session.window, frame.commands);
+        if (frame.commands.close)
+            close_pending = true;
+        wait_ms = frame.commands.repaint_after_ms;
+
+        if (Clock::now() - last_save >= kSaveInterval) {
+            save_state(state_file, session.window);
+            last_save = Clock::now();
+        }
+    }
+
+    save_state(state_file, session.window);
+    // The application (and its tray icon) goes before the window.
+    app.reset();
+    return {};
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The window shell's own memory between runs: the window's geometry and the
+// toolkit's interface memory, in "data/app.ron" of a folder named after the
+// application in the roaming application-data folder. The program's own
+// records never live here.
+
+#include "platform/folders.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+struct WindowState {
+    std::optional<WindowGeometry> geometry;
+    /// The toolkit's own settings text (open and collapsed parts and the like).
+    std::string toolkit_memory;
+};
+
+/// The state file of `app_name`, its folder created; nullopt when the
+/// roaming folder is unknown or the folder cannot be made (saving is then off
+/// for the run).
+std::optional<std::filesystem::path> window_state_file(
+    std::string_view app_name, const platform::EnvLookup& env = platform::real_env);
+
+/// The state's text form, read back by parse_window_state.
+std::string format_window_state(const WindowState& state);
+
+/// Reads a state text; what it cannot read is left empty.
+WindowState parse_window_state(std::string_view text);

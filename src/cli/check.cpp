@@ -1,0 +1,74 @@
+#include "adapters/registry.hpp"
+#include "adapter.hpp"
+#include "cli/commands.hpp"
+#include "cli/listing_line.hpp"
+#include "core/console_text.hpp"
+#include "engine/criteria_matching.hpp"
+#include "fetch/edge.hpp"
+#include "runtime/config_text.hpp"
+#include "runtime/watch_page.hpp"
+
+#include <cstdio>
+#include <fmt/format.h>
+
+// One watch's report, on standard output: its header, then its counts and
+// the two lists, or the reason it has none.
+static void check_watch(fetch::EdgeEngine& engine, const Watch& watch)
+{
+    fmt::print("\n=== [{}] {} ===\n", console_safe(watch.id), console_safe(watch.url));
+    const SiteAdapter* adapter = adapter_for_url(watch.url);
+    if (adapter == nullptr) {
+        fmt::print("  지원하지 않는 사이트\n");
+        return;
+    }
+    const std::string list_url = watch_list_url(*adapter, watch);
+    auto html = engine.render_page(list_url);
+    if (!html) {
+        fmt::print("  렌더 실패: {}\n", console_safe(html.error().message()));
+        return;
+    }
+    // A page that cannot be parsed is a page without listings here.
+    std::vector<Listing> listings;
+    if (auto parsed = adapter->parse_listings(*html, list_url))
+        listings = std::move(*parsed);
+
+    std::vector<const Listing*> all;
+    all.reserve(listings.size());
+    for (const Listing& l : listings)
+        all.push_back(&l);
+    auto all_sorted = sorted_by_price(all);
+    auto matched_sorted = sorted_by_price(collect_matching(listings, watch.criteria));
+
+    fmt::print("  전체 {}개 · 조건 충족 {}개\n", listings.size(), matched_sorted.size());
+    fmt::print("  -- 전체 최저가 순 5 --\n");
+    for (std::size_t i = 0; i < all_sorted.size() && i < 5; ++i)
+        fmt::print("    {}\n", format_listing_line(*all_sorted[i]));
+    fmt::print("  -- 조건 충족(알림 대상) --\n");
+    if (matched_sorted.empty())
+        fmt::print("    (없음)\n");
+    for (std::size_t i = 0; i < matched_sorted.size() && i < 15; ++i)
+        fmt::print("    [!] {}\n", format_listing_line(*matched_sorted[i]));
+    std::fflush(stdout);
+}
+
+int run_check(std::span<const std::string> args)
+{
+    if (args.empty()) {
+        fmt::print(stderr, "usage: quorvel check <config.json>\n");
+        return 2;
+    }
+    const std::string& path = args[0];
+    auto config = load_config_file(path);
+    if (!config) {
+        fmt::print(stderr, "설정을 읽을 수 없습니다: {}\n", path);
+        return 1;
+    }
+    auto engine = fetch::EdgeEngine::create();
+    if (!engine) {
+        fmt::print(stderr, "{}\n", engine.error().message());
+        return 1;
+    }
+    for (const Watch& watch : config->watches)
+        check_watch(*engine, watch);
+    return 0;
+}

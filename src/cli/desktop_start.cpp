@@ -1,0 +1,30 @@
+// The desktop start: the steps before the window, in their order, then the
+// window itself.
+
+#include "app/app_services.hpp"
+#include "app/run_desktop_app.hpp"
+#include "cli/commands.hpp"
+#include "records/data_dir.hpp"
+#include "update/update_install.hpp"
+#include "update/usage_ping.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+int run_desktop_start(const std::vector<std::string>& args)
+{
+    cleanup_update_leftovers();
+    migrate_legacy_data_dir();
+    // An installed newer release ends this process inside the update.
+    if (!has_no_update_flag(args))
+        auto_update_at_start();
+    usage_ping_at_start();
+
+    auto ran = run_desktop_app(production_services());
+    if (!ran) {
+        std::fputs(fmt::format("GUI 실행 실패: {}\n", ran.error().message()).c_str(), stderr);
+        return 1;
+    }
+    return 0;
+}

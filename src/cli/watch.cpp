@@ -1,0 +1,33 @@
+#include "cli/commands.hpp"
+
+#include "runtime/watch_thread.hpp"
+#include "update/update_install.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+bool has_no_update_flag(std::span<const std::string> args)
+{
+    return std::find(args.begin(), args.end(), "--no-update") != args.end();
+}
+
+std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args)
+{
+    if (all_args.size() > 2 && !all_args[2].starts_with("--"))
+        return std::filesystem::path(all_args[2]);
+    return std::nullopt;
+}
+
+int run_watch(std::span<const std::string> all_args)
+{
+    // A newer signed release is installed and started here, and this
+    // process ends; otherwise watching starts with the running version.
+    if (!has_no_update_flag(all_args))
+        auto_update_at_start();
+    auto result = run_watch_command(watch_config_argument(all_args));
+    if (!result) {
+        fmt::print(stderr, "실행 실패: {}\n", result.error().message());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// Size limits on what the program reads from outside: a page (from a file,
+// from the browser's DevTools connection or its standard output) larger than
+// this is refused with an error instead of growing memory without end.
+
+#include <cstddef>
+
+/// The largest page or message accepted, 64 MiB.
+inline constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;

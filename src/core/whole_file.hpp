@@ -1,0 +1,68 @@
+#pragma once
+// The one whole-file reader of the program: plain system calls, a size limit
+// (a device such as /dev/zero, or a huge file, is refused instead of growing
+// memory without end), and errors that carry the system's own message.
+
+#include "core/limits.hpp"
+#include "core/result.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+/// The message of a system error code: "No such file or directory (os error 2)".
+inline Error os_error(int code)
+{
+    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
+}
+
+/// Reads the whole file as bytes. A folder is an error (EISDIR); content
+/// beyond `max_bytes` is the error "파일이 너무 큽니다(최대 {} MiB)".
+inline Result<std::string> read_whole_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxPageBytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    auto too_big = [&] {
+        ::close(fd);
+        return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024));
+    };
+    struct stat st { };
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::unexpected(os_error(EISDIR));
+    }
+    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+        return too_big();
+    std::string content;
+    try {
+        if (S_ISREG(st.st_mode))
+            content.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                int code = errno;
+                ::close(fd);
+                return std::unexpected(os_error(code));
+            }
+            if (n == 0)
+                break;
+            if (content.size() + static_cast<std::size_t>(n) > max_bytes)
+                return too_big();
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        ::close(fd);
+        return std::unexpected(os_error(ENOMEM));
+    }
+    ::close(fd);
+    return content;
+}

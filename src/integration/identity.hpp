@@ -1,0 +1,12 @@
+#pragma once
+// The names under which the program shows itself to the desktop.
+
+#include <string_view>
+
+/// The application identifier: notifications carry it, and the desktop
+/// entry of the URL scheme is named after it.
+inline constexpr std::string_view kAppIdentifier = "Kelvask.Quorvel";
+/// The name shown with notifications and shortcuts.
+inline constexpr std::string_view kAppDisplayName = "토링이";
+/// The URL scheme of activation links.
+inline constexpr std::string_view kUrlScheme = "fennlow";

@@ -1,0 +1,248 @@
+#include "integration/toast.hpp"
+
+#include "core/console_text.hpp"
+#include "integration/activation.hpp"
+#include "integration/identity.hpp"
+#include "integration/toast_document.hpp"
+#include "platform/commands.hpp"
+#include "platform/sound.hpp"
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+constexpr std::array<std::string_view, 8> kTitles { "조건 매물 발견", "▼ 새 최저단가",
+    "▼▼ 역대 최저가", "▼ 가격 급락", "▲ 새 최고단가", "▲▲ 역대 최고가", "▲ 가격 급등",
+    "매물 사라짐(판매 추정)" };
+
+struct SoundRow {
+    NotifySound sound;
+    std::string_view event_uri;
+    std::string_view theme_event;
+};
+
+// The freedesktop theme has one instant-message sound, which serves both
+// "im" and "sms"; "silent" has neither an event nor a file.
+constexpr std::array<SoundRow, 5> kSounds { {
+    { NotifySound::Default, "ms-winsoundevent:Notification.Default", "dialog-information" },
+    { NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant" },
+    { NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message" },
+    { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder", "alarm-clock-elapsed" },
+    { NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant" },
+} };
+
+const SoundRow* sound_row(NotifySound sound)
+{
+    for (const auto& row : kSounds) {
+        if (row.sound == sound)
+            return &row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string_view toast_title(AlertKind kind)
+{
+    return kTitles[static_cast<std::size_t>(kind)];
+}
+
+std::optional<std::string_view> sound_event_uri(NotifySound sound)
+{
+    if (const auto* row = sound_row(sound))
+        return row->event_uri;
+    return std::nullopt;
+}
+
+std::optional<NotifySound> sound_from_event_uri(std::string_view uri)
+{
+    for (const auto& row : kSounds) {
+        if (row.event_uri == uri)
+            return row.sound;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string_view> sound_theme_event(NotifySound sound)
+{
+    if (const auto* row = sound_row(sound))
+        return row->theme_event;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> preview_wav(NotifySound sound)
+{
+    if (auto event = sound_theme_event(sound))
+        return platform::sound_theme_file(*event);
+    return std::nullopt;
+}
+
+std::string xml_escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string toast_body(const Listing& listing)
+{
+    std::string body = fmt::format("{}원", listing.unit_price);
+    if (listing.quantity_min) {
+        if (listing.quantity_max && *listing.quantity_max != *listing.quantity_min)
+            body += fmt::format(" · {}~{}만", *listing.quantity_min, *listing.quantity_max);
+        else
+            body += fmt::format(" · {}만", *listing.quantity_min);
+    }
+    if (listing.extra)
+        body += fmt::format(" · {}", *listing.extra);
+    if (listing.online.value_or(false))
+        body += " · 온라인";
+    body += '\n';
+    body += listing.title;
+    return body;
+}
+
+ToastLines split_toast_body(std::string_view body)
+{
+    auto feed = body.find('\n');
+    if (feed == std::string_view::npos)
+        return { std::string(body), {} };
+    return { std::string(body.substr(0, feed)), std::string(body.substr(feed + 1)) };
+}
+
+std::string toast_xml(const Alert& alert, NotifySound sound)
+{
+    std::optional<std::string> link;
+    if (alert.listing.url)
+        link = xml_escape(make_open_link(*alert.listing.url));
+    auto lines = split_toast_body(toast_body(alert.listing));
+
+    std::string xml = link ? fmt::format("<toast launch=\"{}\" activationType=\"protocol\">", *link)
+                           : std::string("<toast>");
+    xml += "<visual><binding template=\"ToastGeneric\">";
+    xml += fmt::format("<text>{}</text><text>{}</text><text>{}</text>",
+        xml_escape(toast_title(alert.kind)), xml_escape(lines.line1), xml_escape(lines.line2));
+    xml += "</binding></visual>";
+    if (auto uri = sound_event_uri(sound))
+        xml += fmt::format("<audio src=\"{}\"/>", *uri);
+    else
+        xml += "<audio silent=\"true\"/>";
+    if (link) {
+        xml += fmt::format("<actions><action content=\"열기\" arguments=\"{}\" "
+                           "activationType=\"protocol\"/></actions>",
+            *link);
+    }
+    xml += "</toast>";
+    return xml;
+}
+
+FallbackText fallback_text(const Alert& alert)
+{
+    // The notification service reads the body as markup: a title could
+    // otherwise add links or formatting of its own.
+    std::string body = platform::notification_markup_escape(toast_body(alert.listing));
+    if (alert.listing.url) {
+        body += '\n';
+        body += platform::notification_markup_escape(*alert.listing.url);
+    }
+    return { std::string(toast_title(alert.kind)), std::move(body) };
+}
+
+void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders)
+{
+    auto request = read_toast_document(toast_xml(alert, sound));
+    if (request && senders.notify(*request))
+        return;
+    // The first sender's failure is not reported: the fallback shows the text.
+    auto sent = senders.fallback(fallback_text(alert));
+    if (!sent)
+        std::fprintf(stderr, "%s\n",
+            fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())).c_str());
+}
+
+static void play_theme_event(const std::string& event)
+{
+    (void)platform::play_sound_file(platform::sound_theme_file(event));
+}
+
+static void open_activation_link(const std::string& link)
+{
+    follow_open_link(link, [](std::string_view url) { open_url(url); });
+}
+
+// One notifier for the program's life: libnotify is bound to the thread and
+// main context it first ran on, and clicks on shown notifications arrive
+// there long after show_toast returned.
+static platform::Notifier& app_notifier()
+{
+    static platform::Notifier notifier(
+        { std::string(kAppDisplayName), std::string(kAppIdentifier) }, open_activation_link,
+        play_theme_event);
+    return notifier;
+}
+
+void show_toast(const Alert& alert, NotifySound sound)
+{
+    show_toast_with(alert, sound,
+        { [](const platform::NotificationRequest& request) { return app_notifier().show(request); },
+            send_with_notify_send });
+}
+
+static std::string trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+Result<void> send_with_notify_send(const FallbackText& text)
+{
+    auto outcome = platform::run_command({ "notify-send",
+        { fmt::format("--app-name={}", kAppDisplayName),
+            fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier), "--", text.summary,
+            text.body } });
+    if (!outcome)
+        return std::unexpected(outcome.error());
+    if (outcome->exit_code != 0) {
+        std::string why = trimmed(outcome->err);
+        if (why.empty())
+            return fail_fmt("notify-send 종료 코드 {}", outcome->exit_code);
+        return fail(why);
+    }
+    return {};
+}
+
+void preview_sound(NotifySound sound)
+{
+    static std::mutex mutex;
+    static platform::ChildTicket playing = 0;
+    auto file = preview_wav(sound);
+    if (!file)
+        return;
+    std::lock_guard lock(mutex);
+    platform::terminate_child(playing);
+    playing = platform::play_sound_file(*file);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Alerts as desktop notifications: the toast document of an alert, its
+// showing through the notification service with a simpler sender as the
+// fallback, and the preview of the alert sounds.
+
+#include "core/result.hpp"
+#include "engine/alert.hpp"
+#include "platform/notifier.hpp"
+#include "records/enums.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// The notification's title for an alert kind.
+std::string_view toast_title(AlertKind kind);
+
+/// The sound event of the toast's audio element; nullopt for "silent".
+std::optional<std::string_view> sound_event_uri(NotifySound sound);
+
+/// The sound whose event is `uri`.
+std::optional<NotifySound> sound_from_event_uri(std::string_view uri);
+
+/// The freedesktop sound theme event that plays a sound ("im" and "sms"
+/// share one); nullopt for "silent".
+std::optional<std::string_view> sound_theme_event(NotifySound sound);
+
+/// The sound theme file that previews a sound; nullopt for "silent".
+std::optional<std::filesystem::path> preview_wav(NotifySound sound);
+
+/// `text` for XML: "&" first, then "<", ">", '"' and "'" as entities.
+std::string xml_escape(std::string_view text);
+
+/// The body of an alert: price, quantity, extra and online parts, a line
+/// feed, the title.
+std::string toast_body(const Listing& listing);
+
+/// The body split at its first line feed (line 2 keeps any further ones).
+struct ToastLines {
+    std::string line1;
+    std::string line2;
+};
+ToastLines split_toast_body(std::string_view body);
+
+/// The toast XML document of an alert.
+std::string toast_xml(const Alert& alert, NotifySound sound);
+
+/// What the fallback sender shows: the title and the body, with the
+/// listing's URL on a last line. The body is escaped for markup.
+struct FallbackText {
+    std::string summary;
+    std::string body;
+};
+FallbackText fallback_text(const Alert& alert);
+
+/// The two senders show_toast tries in turn.
+struct ToastSenders {
+    /// Shows the notification read from the toast document.
+    std::function<Result<void>(const platform::NotificationRequest&)> notify;
+    /// The simpler sender, given a summary and a body.
+    std::function<Result<void>(const FallbackText&)> fallback;
+};
+
+/// show_toast with its senders given: the toast document through `notify`,
+/// else the fallback; when both fail, "[notify] 토스트 실패: {}" on
+/// standard error.
+void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders);
+
+/// Shows an alert as a desktop notification and returns when it is shown
+/// or has failed; reports nothing to its caller.
+void show_toast(const Alert& alert, NotifySound sound);
+
+/// The fallback sender: notify-send with the summary and body, no actions.
+Result<void> send_with_notify_send(const FallbackText& text);
+
+/// Starts a sample of the sound and returns at once; a new preview ends the
+/// one still playing. "silent" plays nothing.
+void preview_sound(NotifySound sound);

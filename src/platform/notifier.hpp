@@ -1,0 +1,78 @@
+#pragma once
+// Desktop notifications through the freedesktop notification service on the
+// session bus (libnotify). libnotify is not thread-safe and delivers action
+// signals only to the GLib main context that was current when it connected,
+// so a Notifier owns one thread with its own main context for its whole
+// life; every libnotify call runs there.
+
+#include "core/result.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct NotificationButton {
+    std::string label;
+    /// What the button opens, handed to the link handler when clicked.
+    std::string link;
+};
+
+/// One notification, in plain text: the notifier escapes the body for
+/// servers that read markup.
+struct NotificationRequest {
+    std::string summary;
+    std::string body;
+    /// A sound theme event name ("dialog-information"), sent as the
+    /// sound-name hint and played by us when the server plays no sounds.
+    std::optional<std::string> sound_name;
+    /// Asks the server for silence (the suppress-sound hint).
+    bool suppress_sound = false;
+    /// Opened when the notification itself is clicked (the "default" action).
+    std::optional<std::string> default_link;
+    std::vector<NotificationButton> buttons;
+};
+
+struct NotifierIdentity {
+    /// The application name the server shows.
+    std::string app_name;
+    /// The desktop entry name without ".desktop", sent as a hint.
+    std::string desktop_entry;
+};
+
+/// Receives the link of a clicked notification or button, on the
+/// notifier's thread.
+using LinkHandler = std::function<void(const std::string& link)>;
+/// Plays a sound theme event when the server cannot.
+using SoundPlayer = std::function<void(const std::string& event_name)>;
+
+class Notifier {
+public:
+    Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer play_sound);
+    /// Stops the thread; notifications still shown stay with the server.
+    ~Notifier();
+    Notifier(const Notifier&) = delete;
+    Notifier& operator=(const Notifier&) = delete;
+
+    /// Shows one notification and waits until the server has taken it or
+    /// the attempt failed; the error holds the bus's description.
+    Result<void> show(const NotificationRequest& request);
+
+    /// How many shown notifications the server has not closed yet.
+    std::size_t open_notifications();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+/// `text` with '&', '<' and '>' written as entities, for a notification body
+/// that the server reads as markup.
+std::string notification_markup_escape(std::string_view text);
+
+} // namespace platform

@@ -1,0 +1,157 @@
+#include "platform/self_exe.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+static Error os_error(int code)
+{
+    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
+}
+
+Result<fs::path> current_exe()
+{
+    std::error_code ec;
+    fs::path path = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::unexpected(os_error(ec.value()));
+    return path;
+}
+
+std::vector<std::string> current_arguments()
+{
+    std::vector<std::string> args;
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    if (!in)
+        return args;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string* text = &content;
+    // NUL-separated, each argument ended by a NUL; the first is the program.
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text->size()) {
+        std::size_t end = text->find('\0', start);
+        if (end == std::string::npos)
+            end = text->size();
+        if (!first)
+            args.emplace_back(text->substr(start, end - start));
+        first = false;
+        start = end + 1;
+    }
+    return args;
+}
+
+Result<void> rename_file(const fs::path& from, const fs::path& to)
+{
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return std::unexpected(os_error(errno));
+    return {};
+}
+
+Result<unsigned> permission_bits(const fs::path& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return std::unexpected(os_error(errno));
+    return static_cast<unsigned>(st.st_mode & 07777);
+}
+
+Result<void> write_new_file(const fs::path& path, std::string_view content, unsigned mode)
+{
+    // O_EXCL refuses anything already there, a planted symbolic link included.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    int failure = 0;
+    // The creation mode passes through the umask; fchmod sets the bits exactly.
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
+        failure = errno;
+    while (failure == 0 && !content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = errno;
+            break;
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (failure == 0 && ::fsync(fd) != 0)
+        failure = errno;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0) {
+        ::unlink(path.c_str());
+        return std::unexpected(os_error(failure));
+    }
+    return {};
+}
+
+Result<void> start_program(const fs::path& program, const std::vector<std::string>& args,
+    std::string_view env_name, std::string_view env_value)
+{
+    std::string program_text = program.string();
+    std::vector<char*> argv;
+    argv.push_back(program_text.data());
+    std::vector<std::string> arg_copies(args);
+    for (auto& a : arg_copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string prefix = fmt::format("{}=", env_name);
+    std::vector<std::string> env_copies;
+    for (char** e = environ; e && *e; ++e) {
+        if (!std::string_view(*e).starts_with(prefix))
+            env_copies.emplace_back(*e);
+    }
+    env_copies.push_back(prefix + std::string(env_value));
+    std::vector<char*> envp;
+    for (auto& e : env_copies)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // Only the standard three reach the new program, whatever was opened
+    // without close-on-exec; signals start with their defaults, unblocked.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    int rc
+        = posix_spawn(&pid, program_text.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0)
+        return std::unexpected(os_error(rc));
+    return {};
+}
+
+void exit_process_now(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(code);
+}
+
+} // namespace platform

@@ -1,0 +1,83 @@
+// MatchCriteria::matches: whether one listing passes a watch's criteria.
+// It lives with the criteria record, so records never wait on the engine
+// for a member they declare.
+
+#include "records/config.hpp"
+
+#include "core/listing.hpp"
+
+#include <string_view>
+
+namespace {
+
+// Containment is a plain byte substring test: case-sensitive, no trimming,
+// no normalisation.
+bool contains(std::string_view text, std::string_view entry)
+{
+    return text.find(entry) != std::string_view::npos;
+}
+
+bool contains_any(std::string_view text, const std::vector<std::string>& entries)
+{
+    for (const auto& entry : entries) {
+        if (!entry.empty() && contains(text, entry))
+            return true;
+    }
+    return false;
+}
+
+bool quantity_passes(CmpOp op, std::int64_t n, const Listing& listing)
+{
+    const auto& lo = listing.quantity_min;
+    // Without a maximum, the minimum is the only amount on offer.
+    const auto& hi = listing.quantity_max ? listing.quantity_max : listing.quantity_min;
+    switch (op) {
+    case CmpOp::Lte:
+        return lo && *lo <= n;
+    case CmpOp::Eq:
+        return lo && hi && *lo <= n && n <= *hi;
+    case CmpOp::Gte:
+        return hi && *hi >= n;
+    }
+    return false;
+}
+
+bool keywords_pass(const MatchCriteria& criteria, std::string_view title)
+{
+    if (criteria.require_all_keywords) {
+        for (const auto& entry : criteria.include_keywords) {
+            if (!entry.empty() && !contains(title, entry))
+                return false;
+        }
+        return true;
+    }
+    bool any_entry = false;
+    for (const auto& entry : criteria.include_keywords) {
+        if (entry.empty())
+            continue;
+        if (contains(title, entry))
+            return true;
+        any_entry = true;
+    }
+    // A list of nothing but empty entries asks for nothing.
+    return !any_entry;
+}
+
+} // namespace
+
+bool MatchCriteria::matches(const Listing& listing) const
+{
+    if (max_price && listing.unit_price > *max_price)
+        return false;
+    if (min_price && listing.unit_price < *min_price)
+        return false;
+    if (quantity && !quantity_passes(quantity->first, quantity->second, listing))
+        return false;
+    if (online_only && listing.online != true)
+        return false;
+    if (listing.seller && contains_any(*listing.seller, exclude_sellers))
+        return false;
+    if (contains_any(listing.title, exclude_keywords))
+        return false;
+    return keywords_pass(*this, listing.title);
+}

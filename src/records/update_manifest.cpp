@@ -1,0 +1,43 @@
+#include "records/update_manifest.hpp"
+
+#include "records/record_reader.hpp"
+
+#include <array>
+
+using record::Member;
+using strict_json::Value;
+
+namespace {
+
+constexpr std::array<Member, 6> manifest_members { {
+    { "version", true },
+    { "url", true },
+    { "sha256", true },
+    { "notes" },
+    { "force" },
+    { "sig" },
+} };
+
+template <class T, class F>
+Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
+{
+    if (const Value* v = fields[index])
+        target = TRY(read(*v, fields.path(index)));
+    return {};
+}
+
+} // namespace
+
+Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
+{
+    Value root = TRY(strict_json::parse(text));
+    auto fields = TRY(record::open(root, manifest_members, "", "UpdateManifest"));
+    UpdateManifest m;
+    TRY_VOID(take(fields, 0, m.version, record::read_string));
+    TRY_VOID(take(fields, 1, m.url, record::read_string));
+    TRY_VOID(take(fields, 2, m.sha256, record::read_string));
+    TRY_VOID(take(fields, 3, m.notes, record::read_string));
+    TRY_VOID(take(fields, 4, m.force, record::read_bool));
+    TRY_VOID(take(fields, 5, m.sig, record::read_string));
+    return m;
+}

@@ -1,0 +1,17 @@
+#include "runtime/config_text.hpp"
+
+#include "core/utf8.hpp"
+#include "records/text_file.hpp"
+
+Result<WatcherConfig> parse_config(std::string_view text)
+{
+    if (!is_valid_utf8(text))
+        return fail("설정 파일이 UTF-8이 아닙니다");
+    return WatcherConfig::deserialize(text);
+}
+
+Result<WatcherConfig> load_config_file(const std::filesystem::path& path)
+{
+    std::string text = TRY(read_text_file(path));
+    return parse_config(text);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Reading a configuration file's text, shared by the watch loop and `check`.
+
+#include "core/result.hpp"
+#include "records/config.hpp"
+
+#include <filesystem>
+#include <string_view>
+
+/// The configuration in `text`; only blanks may follow the JSON value and
+/// the text must be valid UTF-8.
+Result<WatcherConfig> parse_config(std::string_view text);
+
+/// Reads and parses the configuration file.
+Result<WatcherConfig> load_config_file(const std::filesystem::path& path);

@@ -1,0 +1,50 @@
+#include "runtime/status_rows.hpp"
+
+#include "records/sample_config.hpp"
+
+#include <array>
+#include <fmt/format.h>
+
+std::string_view kind_label(AlertKind kind)
+{
+    static constexpr std::array<std::string_view, 8> labels { "조건충족", "최저가", "역대최저",
+        "급락", "최고가", "역대최고", "급등", "판매됨" };
+    return labels[static_cast<std::size_t>(kind)];
+}
+
+std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches)
+{
+    std::vector<WatchRow> rows;
+    rows.reserve(watches.size());
+    for (const Watch& watch : watches)
+        rows.push_back(WatchRow { watch.id, watch.url, watch_summary(watch), watch.name });
+    return rows;
+}
+
+std::string row_quantity_text(const Listing& listing)
+{
+    const auto& min = listing.quantity_min;
+    const auto& max = listing.quantity_max;
+    if (min && max && *min != *max)
+        return fmt::format("{}~{}만", *min, *max);
+    if (min)
+        return fmt::format("{}만", *min);
+    if (max)
+        return fmt::format("{}만", *max);
+    return "-";
+}
+
+AlertRow alert_row(const Alert& alert, std::string_view time_text)
+{
+    const Listing& l = alert.listing;
+    return AlertRow {
+        .time_text = std::string(time_text),
+        .kind_label = std::string(kind_label(alert.kind)),
+        .price_text = fmt::format("{}원", l.unit_price),
+        .quantity_text = row_quantity_text(l),
+        .title = l.title,
+        .extra = l.extra,
+        .url = l.url,
+        .is_price_alert = is_price_alert(alert.kind),
+    };
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The rows the watch loop puts into the shared status: one per configured
+// watch, one per alert of a poll, and the texts of the loop's state.
+
+#include "engine/alert.hpp"
+#include "records/config.hpp"
+#include "runtime/shared_status.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The label of an alert kind in the window's list of recent alerts.
+std::string_view kind_label(AlertKind kind);
+
+/// One row per watch, same order.
+std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches);
+
+/// The recent-alert row of an alert raised by a poll whose local time text
+/// ("%H:%M:%S") is `time_text`.
+AlertRow alert_row(const Alert& alert, std::string_view time_text);
+
+/// The quantity of a listing as an alert row shows it: "10~50만", "10만",
+/// "30만" (only a maximum) or "-".
+std::string row_quantity_text(const Listing& listing);
+
+/// The texts `status_text` takes.
+namespace status_texts {
+inline constexpr std::string_view kLookingForBrowser = "Edge/Chrome 헤드리스 렌더러 확인 중…";
+/// With the engine's not-found message.
+inline constexpr std::string_view kNoBrowser = "렌더러(Edge/Chrome) 없음: {}";
+/// With the number of watches.
+inline constexpr std::string_view kWatching = "알림 {}개 감시 중";
+inline constexpr std::string_view kNoWatches = "등록된 알림 없음 — '감시 추가'로 등록하세요";
+inline constexpr std::string_view kPaused = "감시 중지됨 — \u2018감시 시작\u2019으로 재개";
+inline constexpr std::string_view kStopped = "중지됨";
+/// With the loop's error message.
+inline constexpr std::string_view kLoopEnded = "워처 종료: {}";
+} // namespace status_texts

@@ -1,0 +1,233 @@
+#include "runtime/watch_loop.hpp"
+
+#include "records/data_dir.hpp"
+#include "records/price_history.hpp"
+#include "records/sample_config.hpp"
+#include "records/text_file.hpp"
+#include "runtime/config_text.hpp"
+#include "runtime/console_lines.hpp"
+#include "runtime/poll.hpp"
+#include "runtime/status_rows.hpp"
+
+#include <fmt/format.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+WaitBounds wait_bounds(std::uint64_t poll_min_secs, std::uint64_t poll_max_secs)
+{
+    std::uint64_t low = std::max<std::uint64_t>(poll_min_secs, 3);
+    return WaitBounds { low, std::max(poll_max_secs, low) };
+}
+
+// Whole seconds as milliseconds, saturating: a wait of more than 292
+// million years is as good as forever.
+static std::chrono::milliseconds seconds_to_ms(std::uint64_t seconds)
+{
+    constexpr std::uint64_t most = static_cast<std::uint64_t>(INT64_MAX) / 1000;
+    if (seconds > most)
+        return std::chrono::milliseconds(INT64_MAX);
+    return std::chrono::milliseconds(static_cast<std::int64_t>(seconds) * 1000);
+}
+
+void interruptible_sleep(std::chrono::milliseconds duration, ControlFlags& flags,
+    const std::function<void(std::chrono::milliseconds)>& sleep)
+{
+    while (duration > 0ms) {
+        if (flags.quit.load())
+            return;
+        if (flags.check_now.exchange(false))
+            return;
+        auto slice = std::min(duration, kSleepSlice);
+        sleep(slice);
+        duration -= slice;
+    }
+}
+
+void save_price_history(const WatchStates& states, const fs::path& history_path)
+{
+    PriceHistories histories;
+    for (const auto& [id, state] : states)
+        histories.emplace(id, state.history);
+    write_price_history_file(history_path, histories);
+}
+
+namespace {
+
+// The loop's own data between cycles.
+class WatchLoop {
+public:
+    WatchLoop(fs::path config_path, const SharedStatusHandle& status,
+        const ControlFlagsHandle& flags, const LoopServices& services)
+        : config_path_(std::move(config_path))
+        , history_path_(history_path(config_path_))
+        , status_(status)
+        , flags_(flags)
+        , services_(services)
+    { }
+
+    Result<void> run();
+
+private:
+    void with_status(auto&& write) { status_->with_locked(write); }
+    void load();
+    void cycle();
+    void pass(const WatcherConfig& config, WaitBounds bounds);
+    // Histories are written only once a configuration was read: until then
+    // the file keeps what it holds.
+    void save()
+    {
+        if (loaded_)
+            save_price_history(states_, history_path_);
+    }
+
+    fs::path config_path_;
+    fs::path history_path_;
+    const SharedStatusHandle& status_;
+    const ControlFlagsHandle& flags_;
+    const LoopServices& services_;
+
+    std::unique_ptr<PageRenderer> renderer_;
+    std::optional<WatcherConfig> loaded_;
+    WatchStates states_;
+    StoredHistories stored_histories_;
+    std::chrono::steady_clock::time_point last_update_check_;
+    bool previous_pause_ = false;
+};
+
+Result<void> WatchLoop::run()
+{
+    std::error_code ec;
+    auto metadata = fs::status(config_path_, ec);
+    if (ec || !fs::exists(metadata)) {
+        if (config_path_.has_parent_path()) {
+            std::error_code ignored;
+            fs::create_directories(config_path_.parent_path(), ignored);
+        }
+        TRY_VOID(write_file_replacing(config_path_, sample_config().serialize()));
+        print_out_line(fmt::format("[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.",
+            config_path_.string()));
+    }
+
+    with_status([&](SharedStatus& s) {
+        s.config_path_text = config_path_.string();
+        s.running = true;
+        s.status_text = std::string(status_texts::kLookingForBrowser);
+    });
+
+    // The renderer sees the quit flag, so a render in progress ends soon
+    // after a quit instead of running to its own time limits.
+    auto renderer
+        = services_.make_renderer(std::shared_ptr<const std::atomic<bool>>(flags_, &flags_->quit));
+    if (!renderer) {
+        with_status([&](SharedStatus& s) {
+            s.running = false;
+            s.status_text
+                = fmt::format(fmt::runtime(status_texts::kNoBrowser), renderer.error().message());
+        });
+        return std::unexpected<Error>(std::move(renderer).error());
+    }
+    renderer_ = std::move(*renderer);
+
+    stored_histories_ = read_price_history_file(history_path_);
+    last_update_check_ = services_.monotonic_now();
+    print_out_line(fmt::format(
+        "[watcher] 시작 — 설정: {} (폴링·렌더 Edge/Chrome 헤드리스)", config_path_.string()));
+
+    while (!flags_->quit.load())
+        cycle();
+
+    save();
+    with_status([&](SharedStatus& s) {
+        s.running = false;
+        s.status_text = std::string(status_texts::kStopped);
+    });
+    renderer_.reset();
+    return {};
+}
+
+void WatchLoop::load()
+{
+    auto config = load_config_file(config_path_);
+    if (!config) {
+        print_err_line("[watcher] 설정 읽기/파싱 실패 — 이전 설정 유지");
+        return;
+    }
+    reconcile_states(states_, stored_histories_, config->watches);
+    print_out_line(fmt::format("[watcher] 설정 로드: 감시 {}개", config->watches.size()));
+    auto rows = build_watch_rows(config->watches);
+    with_status([&](SharedStatus& s) {
+        s.watch_rows = std::move(rows);
+        s.font_size = config->font_size;
+        s.sound = config->sound;
+    });
+    loaded_ = std::move(*config);
+}
+
+void WatchLoop::cycle()
+{
+    if (services_.monotonic_now() - last_update_check_ >= std::chrono::seconds(3600)) {
+        last_update_check_ = services_.monotonic_now();
+        if (auto release = services_.check_update())
+            with_status([&](SharedStatus& s) { s.update = std::move(*release); });
+    }
+
+    if (!loaded_ || flags_->config_changed.exchange(false))
+        load();
+
+    const WatcherConfig config = loaded_ ? *loaded_ : sample_config();
+    const WaitBounds bounds = wait_bounds(config.poll_min_secs, config.poll_max_secs);
+
+    const bool paused = flags_->paused.load();
+    if (!paused && previous_pause_) {
+        for (auto& [id, state] : states_)
+            reset_watch_state(state);
+        with_status([&](SharedStatus& s) { s.recent_alerts.clear(); });
+    }
+
+    with_status([&](SharedStatus& s) {
+        s.running = !paused;
+        if (paused)
+            s.status_text = std::string(status_texts::kPaused);
+        else if (config.watches.empty())
+            s.status_text = std::string(status_texts::kNoWatches);
+        else
+            s.status_text
+                = fmt::format(fmt::runtime(status_texts::kWatching), config.watches.size());
+    });
+
+    if (paused)
+        interruptible_sleep(300ms, *flags_, services_.sleep);
+    else if (config.watches.empty())
+        interruptible_sleep(seconds_to_ms(bounds.high), *flags_, services_.sleep);
+    else
+        pass(config, bounds);
+
+    previous_pause_ = paused;
+}
+
+void WatchLoop::pass(const WatcherConfig& config, WaitBounds bounds)
+{
+    PollContext context { config, states_, stored_histories_, *renderer_, status_, *flags_,
+        services_ };
+    for (const Watch& watch : config.watches) {
+        if (flags_->quit.load())
+            break;
+        poll_watch(watch, context);
+        interruptible_sleep(seconds_to_ms(services_.random_between(bounds.low, bounds.high)),
+            *flags_, services_.sleep);
+    }
+    save();
+}
+
+} // namespace
+
+Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedStatusHandle& status,
+    const ControlFlagsHandle& flags, const LoopServices& services)
+{
+    migrate_legacy_data_dir();
+    fs::path path = config_path ? std::move(*config_path) : ::config_path();
+    services.register_app_identity();
+    WatchLoop loop(std::move(path), status, flags, services);
+    return loop.run();
+}

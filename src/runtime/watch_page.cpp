@@ -1,0 +1,17 @@
+#include "adapters/list_url.hpp"
+#include "runtime/watch_page.hpp"
+
+#include <algorithm>
+
+std::string watch_list_url(const SiteAdapter& adapter, const Watch& watch)
+{
+    return adapter.build_list_url(watch.url, list_sort_for(watch));
+}
+
+std::vector<const Listing*> sorted_by_price(std::span<const Listing* const> listings)
+{
+    std::vector<const Listing*> sorted(listings.begin(), listings.end());
+    std::stable_sort(sorted.begin(), sorted.end(),
+        [](const Listing* a, const Listing* b) { return a->unit_price < b->unit_price; });
+    return sorted;
+}

@@ -1,0 +1,62 @@
+#include "runtime/watch_state.hpp"
+
+#include "core/siphash.hpp"
+
+#include <set>
+
+std::uint64_t watch_fingerprint(const Watch& watch)
+{
+    std::string bytes = watch.url;
+    bytes += '\xff';
+    bytes += watch.criteria.serialize();
+    bytes += '\xff';
+    bytes += watch.notify_new ? '\x01' : '\x00';
+    bytes += watch.notify_new_lowest ? '\x01' : '\x00';
+    bytes += watch.notify_sold ? '\x01' : '\x00';
+    return siphash13_zero_key(bytes);
+}
+
+WatchState new_watch_state(const Watch& watch, StoredHistories& stored)
+{
+    WatchState state;
+    if (auto found = stored.find(watch.id); found != stored.end()) {
+        state.history = std::move(found->second);
+        stored.erase(found);
+    }
+    state.history.sig = watch_fingerprint(watch);
+    return state;
+}
+
+void reset_watch_state(WatchState& state)
+{
+    state.memory = WatchMemory {};
+    state.last_notified.reset();
+    state.baseline = true;
+}
+
+void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<const Watch> watches)
+{
+    std::set<std::string> ids;
+    for (const Watch& watch : watches)
+        ids.insert(watch.id);
+    for (auto it = states.begin(); it != states.end();) {
+        if (ids.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        stored.insert_or_assign(it->first, std::move(it->second.history));
+        it = states.erase(it);
+    }
+    for (const Watch& watch : watches) {
+        std::uint64_t fingerprint = watch_fingerprint(watch);
+        auto found = states.find(watch.id);
+        if (found == states.end()) {
+            states.emplace(watch.id, new_watch_state(watch, stored));
+            continue;
+        }
+        if (found->second.history.sig == fingerprint)
+            continue;
+        reset_watch_state(found->second);
+        found->second.history.sig = fingerprint;
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// HTTP GET requests to the maker's servers (manifest, release download,
+// usage ping): TLS checked against the system's certificate store, one
+// overall time limit per request that covers the body, and a status of 400
+// or above counted as a failed request.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace maker_http {
+
+struct Request {
+    std::string url;
+    std::chrono::milliseconds timeout { 30'000 };
+    /// A body longer than this fails as a body failure.
+    std::optional<std::size_t> body_limit;
+    /// False: the body is received and dropped.
+    bool keep_body = true;
+};
+
+struct Failure {
+    /// True when the response was under way and reading its body failed;
+    /// false when the request itself failed (address, connection, TLS, time
+    /// limit, status of 400 or above).
+    bool in_body = false;
+    std::string message;
+};
+
+/// Sends the request and returns the body (empty when not kept).
+std::expected<std::string, Failure> get(const Request& request);
+
+} // namespace maker_http

@@ -1,0 +1,292 @@
+#include "update/update_install.hpp"
+
+#include "core/utf8.hpp"
+#include "core/version.hpp"
+#include "records/data_dir.hpp"
+#include "records/text_file.hpp"
+#include "update/maker_http.hpp"
+#include "update/sodium_ready.hpp"
+#include "update/trim.hpp"
+#include "update/update_public_key.hpp"
+
+#include <array>
+#include <cstdio>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Paths are shown as text; bytes that are not UTF-8 become U+FFFD.
+std::string display_path(const fs::path& path)
+{
+    const std::string& raw = path.native();
+    std::string out;
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        auto c = static_cast<unsigned char>(raw[i]);
+        std::size_t len = c < 0x80 ? 1
+            : (c & 0xE0) == 0xC0   ? 2
+            : (c & 0xF0) == 0xE0   ? 3
+            : (c & 0xF8) == 0xF0   ? 4
+                                   : 0;
+        if (len > 0 && i + len <= raw.size()
+            && is_valid_utf8(std::string_view(raw).substr(i, len))) {
+            out.append(raw, i, len);
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
+
+void remove_quietly(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
+
+bool same_digest(std::string_view expected, std::string_view actual)
+{
+    expected = trim_space(expected);
+    if (expected.size() != actual.size())
+        return false;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        auto lower
+            = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(expected[i]) != lower(actual[i]))
+            return false;
+    }
+    return true;
+}
+
+fs::path notice_path()
+{
+    return data_dir() / "update_notice.txt";
+}
+
+bool already_tried(std::string_view version, const Result<fs::path>& exe)
+{
+    return exe ? update_already_tried(version, *exe) : update_already_tried(version);
+}
+
+} // namespace
+
+Result<void> relaunch_installed(const fs::path& exe, std::string_view version)
+{
+    return platform::start_program(
+        exe, platform::current_arguments(), "QUORVEL_UPDATED_TO", version);
+}
+
+void cleanup_update_leftovers(const fs::path& exe)
+{
+    remove_quietly(exe_sibling_path(exe, ".old"));
+    remove_quietly(exe_sibling_path(exe, ".new"));
+    // A recorded version newer than the running one stays, so that the
+    // update check keeps refusing a release that does not report it.
+    if (auto state = read_update_state(exe); state && !version_is_newer(*state, kRunningVersion))
+        remove_quietly(exe_sibling_path(exe, ".update-state"));
+}
+
+void cleanup_update_leftovers()
+{
+    if (auto exe = platform::current_exe())
+        cleanup_update_leftovers(*exe);
+}
+
+void write_update_notice(std::string_view version, std::string_view notes)
+{
+    fs::path path = notice_path();
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    (void)write_file_replacing(path, fmt::format("{}\n{}", version, notes));
+}
+
+std::optional<UpdateNotice> take_update_notice()
+{
+    fs::path path = notice_path();
+    auto text = read_text_file(path);
+    if (!text || !is_valid_utf8(*text))
+        return std::nullopt;
+    remove_quietly(path);
+    std::string_view all = *text;
+    auto line_feed = all.find('\n');
+    std::string_view version = trim_space(all.substr(0, line_feed));
+    std::string_view notes = line_feed == std::string_view::npos
+        ? std::string_view()
+        : trim_space(all.substr(line_feed + 1));
+    if (version.empty())
+        return std::nullopt;
+    return UpdateNotice { std::string(version), std::string(notes) };
+}
+
+std::string to_hex(std::span<const std::uint8_t> bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 0x0F];
+    }
+    return out;
+}
+
+Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
+{
+    auto exe_found = steps.executable_path();
+    if (!exe_found)
+        return Error(fmt::format("현재 실행파일 경로 확인 실패: {}", exe_found.error().message()));
+    const fs::path exe = *exe_found;
+    // Whoever hands a manifest in, only one signed with the built-in key is
+    // downloaded and installed.
+    if (auto verified = verify_manifest(manifest, update_public_key()); !verified)
+        return std::move(verified).error();
+
+    fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
+    auto body = maker_http::get(
+        maker_http::Request { .url = manifest.url, .timeout = steps.download_timeout });
+    if (!body) {
+        if (body.error().in_body)
+            return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message));
+        return Error(fmt::format("다운로드 요청 실패: {}", body.error().message));
+    }
+    if (body->empty())
+        return Error("다운로드 본문이 비어 있음");
+
+    // Nothing downloaded is written next to the executable before its digest
+    // matched the signed manifest.
+    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
+    if (!sodium_ready())
+        return Error("sha256 계산 실패: libsodium 초기화 실패");
+    crypto_hash_sha256(
+        digest.data(), reinterpret_cast<const unsigned char*>(body->data()), body->size());
+    std::string actual = to_hex(digest);
+    if (!same_digest(manifest.sha256, actual))
+        return Error(fmt::format("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual));
+
+    const fs::path new_path = exe_sibling_path(exe, ".new");
+    const fs::path old_path = exe_sibling_path(exe, ".old");
+    remove_quietly(new_path);
+    // The release gets the permission bits of the file it replaces.
+    unsigned mode = platform::permission_bits(exe).value_or(0755);
+    if (auto written = platform::write_new_file(new_path, *body, mode); !written)
+        return Error(fmt::format("새 실행파일 쓰기 실패: {}", written.error().message()));
+
+    remove_quietly(old_path);
+    if (auto moved = steps.rename(exe, old_path); !moved)
+        return Error(fmt::format("기존 실행파일 이름변경 실패: {}", moved.error().message()));
+
+    bool installed = false;
+    std::string last_error;
+    for (int attempt = 0; attempt < 5 && !installed; ++attempt) {
+        auto moved = steps.rename(new_path, exe);
+        if (moved) {
+            installed = true;
+        } else {
+            last_error = moved.error().message();
+            std::this_thread::sleep_for(steps.rename_retry_wait);
+        }
+    }
+    if (!installed) {
+        auto restored = steps.rename(old_path, exe);
+        if (restored) {
+            remove_quietly(new_path);
+            return Error(
+                fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
+        }
+        fmt::print(stderr,
+            "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
+            "파일을 {} 로 "
+            "직접 옮겨 복구하세요.\n",
+            last_error, restored.error().message(), display_path(old_path), display_path(exe));
+        return Error(fmt::format(
+            "실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path)));
+    }
+
+    write_update_state(exe, manifest.version);
+    fmt::print(stdout, "[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
+    // The line must reach a redirected stream before this process ends.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (auto started = steps.relaunch(exe, manifest.version); !started)
+        return Error(fmt::format(
+            "재실행 실패: {} (다음 실행부터 새 버전이 적용됩니다)", started.error().message()));
+    steps.exit(0);
+    return Error("재실행 후 종료 실패");
+}
+
+Error apply_update(const UpdateManifest& manifest)
+{
+    return apply_update(manifest, InstallSteps {});
+}
+
+void run_self_update(const InstallSteps& steps)
+{
+    auto exe = steps.executable_path();
+    if (exe)
+        cleanup_update_leftovers(*exe);
+    auto offer = check_for_update();
+    if (!offer) {
+        fmt::print(stderr, "[update] 점검 실패: {}\n", offer.error().message());
+        return;
+    }
+    if (!*offer) {
+        fmt::print(stdout, "[update] 최신 버전입니다(v{}).\n", kRunningVersion);
+        return;
+    }
+    const UpdateManifest& m = **offer;
+    if (already_tried(m.version, exe)) {
+        fmt::print(stderr,
+            "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
+            "건너뜁니다(배포 "
+            "매니페스트/실파일 버전 불일치 가능).\n",
+            m.version);
+        return;
+    }
+    std::string notes_part = m.notes.empty() ? std::string() : fmt::format("\n  - {}", m.notes);
+    fmt::print(
+        stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
+    write_update_notice(m.version, m.notes);
+    Error failure = apply_update(m, steps);
+    fmt::print(stderr, "[update] 적용 실패: {}\n", failure.message());
+}
+
+void run_self_update()
+{
+    run_self_update(InstallSteps {});
+}
+
+void auto_update_at_start(const InstallSteps& steps)
+{
+    auto exe = steps.executable_path();
+    if (exe)
+        cleanup_update_leftovers(*exe);
+    auto offer = check_for_update();
+    if (!offer) {
+        fmt::print(stderr, "[update] 업데이트 점검 건너뜀: {}\n", offer.error().message());
+        return;
+    }
+    if (!*offer)
+        return;
+    const UpdateManifest& m = **offer;
+    if (already_tried(m.version, exe)) {
+        fmt::print(stderr,
+            "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
+            m.version);
+        return;
+    }
+    fmt::print(
+        stdout, "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
+    write_update_notice(m.version, m.notes);
+    Error failure = apply_update(m, steps);
+    fmt::print(stderr, "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
+}
+
+void auto_update_at_start()
+{
+    auto_update_at_start(InstallSteps {});
+}

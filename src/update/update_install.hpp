@@ -1,0 +1,77 @@
+#pragma once
+// Installing a verified release: download, digest check, the swap of the
+// running executable with a backup and a rollback, and the relaunch; around
+// it the clean-up of leftovers, the update notice for the next window start,
+// and the two update flows (the `self-update` command and the update at start).
+
+#include "core/result.hpp"
+#include "platform/self_exe.hpp"
+#include "records/update_manifest.hpp"
+#include "update/update_check.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+/// The update notice: the version announced before an installation attempt,
+/// which the next window start shows once.
+struct UpdateNotice {
+    std::string version; // never empty
+    std::string notes;
+};
+
+/// Starts the installed release at `exe` with this process's arguments and
+/// QUORVEL_UPDATED_TO set to `version`.
+Result<void> relaunch_installed(const std::filesystem::path& exe, std::string_view version);
+
+/// What an installation works with. The defaults are the real ones; tests
+/// replace them to reach what a real system cannot produce on demand.
+struct InstallSteps {
+    std::function<Result<std::filesystem::path>()> executable_path = platform::current_exe;
+    std::function<Result<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
+        rename = platform::rename_file;
+    std::function<Result<void>(const std::filesystem::path& exe, std::string_view version)> relaunch
+        = relaunch_installed;
+    /// Ends the process after a successful relaunch.
+    std::function<void(int code)> exit = platform::exit_process_now;
+    std::chrono::milliseconds download_timeout = kUpdateRequestTimeout;
+    std::chrono::milliseconds rename_retry_wait { 80 };
+};
+
+/// Deletes the ".old" and ".new" files next to the running executable, and
+/// its ".update-state" once the running version has caught up with it.
+/// Failures are ignored.
+void cleanup_update_leftovers();
+void cleanup_update_leftovers(const std::filesystem::path& exe);
+
+/// Writes "update_notice.txt" in the data folder; failures are ignored.
+void write_update_notice(std::string_view version, std::string_view notes);
+
+/// Reads and deletes "update_notice.txt"; none when it cannot be read or its
+/// first line is blank.
+std::optional<UpdateNotice> take_update_notice();
+
+/// Two lower-case hexadecimal digits per byte.
+std::string to_hex(std::span<const std::uint8_t> bytes);
+
+/// Installs the release and starts it, once its signature is verified with
+/// the built-in key; on success the process ends with exit code 0 and this
+/// does not return. Otherwise the error is returned and the running version
+/// is installed again (except after a failed relaunch, which leaves the new
+/// release installed for the next start).
+Error apply_update(const UpdateManifest& manifest);
+Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps);
+
+/// The `self-update` and `update` commands: check, report, install.
+void run_self_update();
+void run_self_update(const InstallSteps& steps);
+
+/// The update at start (desktop start and `watch`): when it returns, start-up
+/// goes on with the running version.
+void auto_update_at_start();
+void auto_update_at_start(const InstallSteps& steps);

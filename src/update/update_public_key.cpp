@@ -1,0 +1,8 @@
+#include "update/update_public_key.hpp"
+
+#include "build_config.hpp"
+
+std::string_view update_public_key()
+{
+    return kUpdatePublicKey;
+}

@@ -1,0 +1,291 @@
+// The built program's desktop start under the private X server: the window
+// "토링이" appears and is dark, a polite close (the window manager's close
+// request) keeps the program running with the close dialog, and SIGTERM
+// ends it normally. The configuration's watch points at 127.0.0.1.
+
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+namespace {
+
+// Runs a shell command line and returns its standard output.
+std::string shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+struct Child {
+    pid_t pid = -1;
+    ~Child()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool alive() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+    int wait_exit()
+    {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+
+// Starts quorvel with its own home; its standard error goes to `err_file`.
+pid_t spawn_quorvel(
+    const std::vector<std::string>& args, const fs::path& home, const fs::path& err_file)
+{
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
+            continue;
+        env_text.push_back(entry);
+    }
+    env_text.push_back("HOME=" + home.string());
+    env_text.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    std::vector<char*> env;
+    for (auto& e : env_text)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+
+    std::vector<std::string> argv_text { test_support::quorvel_binary() };
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_text)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+// Polls `ready` every 100 ms; gives up after about a minute so a broken
+// program fails the test instead of hanging it.
+template <class F> bool eventually(F ready)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (ready())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+struct Stats {
+    double mean = 0;
+    double deviation = 0;
+};
+
+// Mean and standard deviation (0 to 1) of a screenshot's region.
+Stats region_stats(const fs::path& png, const std::string& geometry)
+{
+    std::istringstream in(shell("convert '" + png.string() + "' -crop " + geometry
+        + " +repage -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]' info: "
+          "2>/dev/null"));
+    Stats stats;
+    in >> stats.mean >> stats.deviation;
+    return stats;
+}
+
+} // namespace
+
+TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sigterm)
+{
+    TempDir home;
+    fs::path data = home / "config" / "fennlow";
+    test_support::write_file(data / "cfg.json",
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com","criteria":{}}],)"
+        R"("poll_seconds_min":60,"poll_seconds_max":90})");
+    // The start-up windows would cover the centre: they have been seen.
+    test_support::write_file(data / "first_run_done", "");
+    test_support::write_file(data / "home_prompt_dismissed", "");
+    fs::create_directories(QUORVEL_ARTEFACTS);
+    fs::path artefacts = QUORVEL_ARTEFACTS;
+
+    Child child;
+    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
+    ASSERT_GT(child.pid, 0);
+
+    std::string window;
+    ASSERT_TRUE(eventually([&] {
+        std::istringstream ids(shell("xdotool search --onlyvisible --pid "
+            + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
+        ids >> window;
+        return !window.empty();
+    })) << "no window titled 토링이; stderr: "
+        << test_support::read_file(home / "stderr.txt");
+
+    // Screenshots of the window's own content (not of the screen, whose
+    // frame positions the window manager may still be changing).
+    auto size = [&] {
+        std::istringstream in(shell("xdotool getwindowgeometry --shell " + window
+            + " | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2"));
+        int w = 0, h = 0;
+        in >> w >> h;
+        return std::pair { w, h };
+    };
+    auto [w, h] = size();
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 640);
+    const std::string whole = std::to_string(w) + "x" + std::to_string(h) + "+0+0";
+    const std::string centre = std::to_string(w / 2) + "x" + std::to_string(h / 4) + "+"
+        + std::to_string(w / 4) + "+" + std::to_string(h * 3 / 8);
+    auto capture = [&](const fs::path& png) {
+        shell("import -window " + window + " '" + png.string() + "' 2>/dev/null");
+    };
+
+    fs::path before = artefacts / "main_window.png";
+    Stats window_stats;
+    ASSERT_TRUE(eventually([&] {
+        capture(before);
+        window_stats = region_stats(before, whole);
+        return window_stats.deviation > 0.05;
+    })) << "the window stayed blank";
+    EXPECT_LT(window_stats.mean, 0.35) << "the window is dark";
+    Stats centre_before = region_stats(before, centre);
+
+    // The window manager's close: the program stays and shows "창 닫기"
+    // over the centre of the window.
+    shell("wmctrl -c '토링이'");
+    fs::path after = artefacts / "close_dialog.png";
+    EXPECT_TRUE(eventually([&] {
+        capture(after);
+        Stats now = region_stats(after, centre);
+        return now.deviation > centre_before.deviation + 0.01;
+    })) << "no close dialog appeared";
+    EXPECT_TRUE(child.alive()) << "a polite close must not end the program";
+
+    // The watch loop runs on its own named thread.
+    std::string threads = shell("cat /proc/" + std::to_string(child.pid) + "/task/*/comm");
+    EXPECT_NE(threads.find("quorvel-loop\n"), std::string::npos) << threads;
+
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.wait_exit(), 0);
+    std::string err = test_support::read_file(home / "stderr.txt");
+    EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[app]"), std::string::npos) << "the tray was made: " << err;
+    EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron"))
+        << "the window state is saved at the end";
+}
+
+namespace {
+
+// The tray menu as the indicator exports it on the session bus: the bus name
+// of the program's connection that serves the menu, found by process id.
+std::string tray_menu_bus_name(pid_t pid)
+{
+    return shell(
+        "for n in $(gdbus call --session --dest org.freedesktop.DBus --object-path "
+        "/org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.ListNames | grep -o \"':[0-9.]*'\" | tr -d \"'\"); do "
+        "p=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.GetConnectionUnixProcessID $n 2>/dev/null | sed -E "
+        "'s/.*uint32 ([0-9]+).*/\\1/'); "
+        "[ \"$p\" = \""
+        + std::to_string(pid)
+        + "\" ] && gdbus introspect --session --dest $n --object-path "
+          "/org/ayatana/NotificationItem/quorvel/Menu "
+          ">/dev/null 2>&1 && { printf %s $n; break; }; done");
+}
+
+const char* const kMenuPath = "/org/ayatana/NotificationItem/quorvel/Menu";
+
+std::string tray_menu_layout(const std::string& bus)
+{
+    return shell("gdbus call --session --dest " + bus + " --object-path " + kMenuPath
+        + " --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[\"label\"]' 2>/dev/null");
+}
+
+// The id of the item labelled `label` in a layout text, or "".
+std::string tray_item_id(const std::string& layout, const std::string& label)
+{
+    auto at = layout.find("{'label': <'" + label + "'>}");
+    if (at == std::string::npos)
+        return "";
+    auto open = layout.rfind('(', at);
+    return layout.substr(open + 1, layout.find(',', open) - open - 1);
+}
+
+void click_tray_item(const std::string& bus, const std::string& id)
+{
+    shell("gdbus call --session --dest " + bus + " --object-path " + kMenuPath
+        + " --method com.canonical.dbusmenu.Event -- " + id + " clicked '<0>' 0 >/dev/null 2>&1");
+}
+
+} // namespace
+
+TEST(desktop_binary, tray_menu_on_the_session_bus_pauses_and_quits)
+{
+    TempDir home;
+    fs::path data = home / "config" / "fennlow";
+    test_support::write_file(data / "cfg.json",
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com","criteria":{}}],)"
+        R"("poll_seconds_min":60,"poll_seconds_max":90})");
+    test_support::write_file(data / "first_run_done", "");
+    test_support::write_file(data / "home_prompt_dismissed", "");
+
+    Child child;
+    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
+    ASSERT_GT(child.pid, 0);
+
+    std::string bus;
+    ASSERT_TRUE(eventually([&] {
+        bus = tray_menu_bus_name(child.pid);
+        return !bus.empty();
+    })) << "the tray menu is not on the session bus; stderr: "
+        << test_support::read_file(home / "stderr.txt");
+
+    std::string layout = tray_menu_layout(bus);
+    std::string toggle = tray_item_id(layout, "감시 중지");
+    ASSERT_FALSE(toggle.empty()) << layout;
+    ASSERT_FALSE(tray_item_id(layout, "열기").empty()) << layout;
+    std::string quit = tray_item_id(layout, "종료");
+    ASSERT_FALSE(quit.empty()) << layout;
+
+    // The pause item names the action it would take next.
+    click_tray_item(bus, toggle);
+    EXPECT_TRUE(eventually([&] {
+        return tray_item_id(tray_menu_layout(bus), "감시 시작") == toggle;
+    })) << tray_menu_layout(bus);
+
+    click_tray_item(bus, quit);
+    EXPECT_EQ(child.wait_exit(), 0);
+}

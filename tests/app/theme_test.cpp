@@ -1,0 +1,87 @@
+// The theme's values as the toolkit's style holds them after apply_theme.
+
+#include "app/theme.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <set>
+
+namespace {
+
+class Theme : public ::testing::Test {
+protected:
+    void SetUp() override { ImGui::CreateContext(); }
+    void TearDown() override { ImGui::DestroyContext(); }
+};
+
+std::array<int, 4> bytes(const ImVec4& c)
+{
+    auto b = [](float x) { return int(x * 255.0f + 0.5f); };
+    return { b(c.x), b(c.y), b(c.z), b(c.w) };
+}
+
+} // namespace
+
+TEST_F(Theme, maps_the_palette_onto_the_style)
+{
+    apply_theme();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    struct Case {
+        ImGuiCol slot;
+        std::array<int, 4> want;
+    };
+    // The designed values: panel fill, window fill, faint and extreme
+    // backgrounds, the text colours, the widget states and the selection.
+    const Case cases[] = {
+        { ImGuiCol_WindowBg, { 13, 13, 22, 255 } },
+        { ImGuiCol_PopupBg, { 19, 19, 31, 255 } },
+        { ImGuiCol_TableRowBgAlt, { 23, 23, 37, 255 } },
+        { ImGuiCol_FrameBg, { 8, 8, 16, 255 } },
+        { ImGuiCol_Text, { 217, 219, 232, 255 } },
+        { ImGuiCol_Border, { 36, 36, 54, 255 } },
+        { ImGuiCol_Button, { 28, 28, 44, 255 } },
+        { ImGuiCol_ButtonHovered, { 39, 39, 60, 255 } },
+        { ImGuiCol_ButtonActive, { 48, 44, 28, 255 } },
+        { ImGuiCol_TextSelectedBg, { 245, 158, 11, 70 } },
+        { ImGuiCol_Header, { 245, 158, 11, 70 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(bytes(style.Colors[c.slot]), c.want) << ImGui::GetStyleColorName(c.slot);
+    EXPECT_EQ(style.WindowRounding, 10.0f);
+    EXPECT_EQ(style.FrameRounding, 7.0f);
+    EXPECT_EQ(style.PopupRounding, 6.0f);
+    EXPECT_EQ(style.ItemSpacing.x, 8.0f);
+    EXPECT_EQ(style.ItemSpacing.y, 7.0f);
+    EXPECT_EQ(style.FramePadding.x, 12.0f);
+    EXPECT_EQ(style.FramePadding.y, 5.0f);
+}
+
+TEST_F(Theme, every_table_entry_reaches_its_slot_once)
+{
+    apply_theme();
+    std::set<int> slots;
+    for (const ThemeColour& entry : theme_colours()) {
+        EXPECT_TRUE(slots.insert(entry.slot).second)
+            << "slot mapped twice: " << ImGui::GetStyleColorName(entry.slot);
+        EXPECT_EQ(bytes(ImGui::GetStyle().Colors[entry.slot]),
+            (std::array<int, 4> { entry.colour.r, entry.colour.g, entry.colour.b, entry.colour.a }))
+            << entry.role;
+    }
+}
+
+TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
+{
+    install_korean_font();
+    ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
+    const AppFonts& fonts = app_fonts();
+    ASSERT_NE(fonts.body, nullptr);
+    for (ImWchar c : { ImWchar(u'감'), ImWchar(u'힣'), ImWchar(u'●'), ImWchar(u'○'), ImWchar(u'…'),
+             ImWchar(u'—'), ImWchar(u'‘') })
+        EXPECT_NE(fonts.body->FindGlyphNoFallback(c), nullptr) << int(c);
+    // The heading font holds its texts' glyphs only.
+    ASSERT_NE(fonts.heading, nullptr);
+    EXPECT_NE(fonts.heading->FindGlyphNoFallback(u'토'), nullptr);
+    EXPECT_EQ(fonts.heading->FindGlyphNoFallback(u'힣'), nullptr);
+}

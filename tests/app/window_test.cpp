@@ -1,0 +1,343 @@
+// The real windows under a private X server: the main window and the
+// browser-needed window, driven through the toolkit's real input (the pointer
+// is moved onto a widget found by its label, then pressed), with the tray and
+// the other collaborators replaced by recording fakes.
+
+#include "app/run_desktop_app.hpp"
+#include "app/widget_probe.hpp"
+#include "build_config.hpp"
+#include "fake_services.hpp"
+#include "support/temp_dir.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using test_app::Fakes;
+
+namespace {
+
+// A frame-by-frame script: each step runs in the frames after its
+// predecessor finished until it reports done. A script that does not finish
+// within its frame budget ends the run with SDL_QUIT and fails the test, so
+// a test never hangs.
+class Script {
+public:
+    using Step = std::function<bool(SDL_Window*)>;
+
+    Script& then(Step step)
+    {
+        steps_.push_back(std::move(step));
+        return *this;
+    }
+
+    /// Waits until `title` is shown (or, with `shown` false, not shown).
+    Script& await_window(std::string title, bool shown = true)
+    {
+        return then([title, shown](SDL_Window*) { return probe_window_shown(title) == shown; });
+    }
+
+    /// Clicks the widget labelled `label`: the pointer moves onto it, then
+    /// the left button is pressed; the release follows from the real pointer.
+    Script& click(std::string label)
+    {
+        then([label](SDL_Window* window) {
+            auto rect = probe_find(label);
+            if (!rect)
+                return false;
+            SDL_WarpMouseInWindow(window, int(rect->centre_x()), int(rect->centre_y()));
+            return true;
+        });
+        then([](SDL_Window*) { return true; });
+        then([](SDL_Window* window) {
+            SDL_Event event {};
+            event.type = SDL_MOUSEBUTTONDOWN;
+            event.button.windowID = SDL_GetWindowID(window);
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = SDL_PRESSED;
+            event.button.clicks = 1;
+            SDL_PushEvent(&event);
+            return true;
+        });
+        return then([](SDL_Window*) { return true; });
+    }
+
+    /// Sends the window manager's close request for the window.
+    Script& request_close()
+    {
+        return then([](SDL_Window* window) {
+            SDL_Event event {};
+            event.type = SDL_WINDOWEVENT;
+            event.window.event = SDL_WINDOWEVENT_CLOSE;
+            event.window.windowID = SDL_GetWindowID(window);
+            SDL_PushEvent(&event);
+            return true;
+        });
+    }
+
+    ShellHooks hooks()
+    {
+        return { [this](SDL_Window* window, int) {
+            if (at_ < steps_.size() && steps_[at_](window))
+                ++at_;
+            if (keep_awake_ && !finished()) {
+                SDL_Event wake {};
+                wake.type = SDL_USEREVENT;
+                SDL_PushEvent(&wake);
+            }
+            if (++frames_ > kFrameBudget && !gave_up_) {
+                gave_up_ = true;
+                SDL_Event quit {};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+        } };
+    }
+
+    /// For windows that draw only on input: a wake-up event after every
+    /// frame keeps the script's frames coming.
+    Script& keep_awake()
+    {
+        keep_awake_ = true;
+        return *this;
+    }
+
+    bool finished() const { return at_ == steps_.size(); }
+    std::size_t step() const { return at_; }
+
+private:
+    static constexpr int kFrameBudget = 1000;
+    std::vector<Step> steps_;
+    std::size_t at_ = 0;
+    int frames_ = 0;
+    bool gave_up_ = false;
+    bool keep_awake_ = false;
+};
+
+// Every test gets its own roaming folder, so the window state of one run
+// never reaches another.
+class Window : public ::testing::Test {
+protected:
+    test_support::TempDir home;
+    void SetUp() override { setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1); }
+
+    Result<void> run(const Fakes& fakes, Script& script)
+    {
+        auto ran = run_desktop_app(fakes.services(), script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        return ran;
+    }
+
+    static Script::Step tray_event(const Fakes& fakes, std::string id)
+    {
+        return [tray = fakes.tray, id](SDL_Window*) {
+            tray->menu_events.push_back(id);
+            return true;
+        };
+    }
+
+    static Script::Step window_flag(Uint32 flag, bool set)
+    {
+        return [flag, set](SDL_Window* window) {
+            return ((SDL_GetWindowFlags(window) & flag) != 0) == set;
+        };
+    }
+};
+
+} // namespace
+
+TEST_F(Window, close_request_shows_the_close_dialog_until_a_real_exit)
+{
+    Fakes fakes;
+    Script script;
+    script.await_window("창 닫기", false)
+        .request_close()
+        .await_window("창 닫기")
+        .request_close() // a second press changes nothing
+        .await_window("창 닫기")
+        .click("취소")
+        .await_window("창 닫기", false)
+        .then(tray_event(fakes, "quit"));
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(fakes.calls->loop_saw_quit) << "the loop thread saw the quit flag and was joined";
+}
+
+TEST_F(Window, full_exit_from_the_close_dialog_ends_the_run)
+{
+    Fakes fakes;
+    Script script;
+    script.request_close().await_window("창 닫기").click("완전 종료");
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(fakes.calls->loop_saw_quit);
+}
+
+TEST_F(Window, move_to_tray_hides_with_a_tray_host_and_minimises_without_one)
+{
+    for (bool host : { true, false }) {
+        SCOPED_TRACE(host ? "with a tray host" : "without a tray host");
+        Fakes fakes;
+        fakes.tray->host = host;
+        Script script;
+        script.request_close()
+            .await_window("창 닫기")
+            .click("트레이로 이동")
+            .then(window_flag(host ? SDL_WINDOW_HIDDEN : SDL_WINDOW_MINIMIZED, true))
+            .then(tray_event(fakes, "open"))
+            .then(window_flag(SDL_WINDOW_HIDDEN, false))
+            .then(window_flag(SDL_WINDOW_MINIMIZED, false))
+            .await_window("창 닫기", false)
+            .then(tray_event(fakes, "quit"));
+        auto ran = run(fakes, script);
+        ASSERT_TRUE(ran) << ran.error().message();
+    }
+}
+
+TEST_F(Window, first_run_shows_the_start_window_alone_then_the_homepage_prompt)
+{
+    Fakes fakes;
+    fakes.first_run = true;
+    fakes.home_prompt = true;
+    Script script;
+    script.await_window("토링이 시작하기")
+        .then([](SDL_Window*) {
+            return probe_windows() == std::vector<std::string> { "토링이 시작하기" };
+        })
+        .click("나중에")
+        .await_window("토링이 홈페이지")
+        .then([](SDL_Window*) { return !probe_window_shown("토링이 시작하기"); })
+        .click("닫기")
+        .await_window("토링이 홈페이지", false)
+        .then(tray_event(fakes, "quit"));
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_EQ(fakes.calls->first_run_marks, 1);
+    EXPECT_EQ(fakes.calls->shortcuts, 0);
+    EXPECT_EQ(fakes.calls->home_dismissals, 0) << "닫기 hides the prompt for this run only";
+}
+
+TEST_F(Window, update_notice_holds_back_the_new_version_window_until_dismissed)
+{
+    Fakes fakes;
+    fakes.notice = AppUpdateNotice { "1.6.1", "" };
+    // The loop reports a newer release as soon as it runs.
+    auto calls = fakes.calls;
+    AppServices services = fakes.services();
+    services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
+        status->with_locked([](SharedStatus& s) {
+            s.update = UpdateManifest { .version = "1.7.0", .notes = "새 기능" };
+        });
+        while (!flags->quit.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        calls->loop_saw_quit = true;
+    };
+    Script script;
+    script.await_window("업데이트 완료")
+        .then([](SDL_Window*) { return !probe_window_shown("새 버전 알림"); })
+        .click("확인")
+        .await_window("새 버전 알림")
+        .click("지금 업데이트")
+        .await_window("새 버전 알림", false)
+        .then([tray = fakes.tray](SDL_Window*) {
+            tray->menu_events.push_back("quit");
+            return true;
+        });
+    auto ran = run_desktop_app(services, script.hooks());
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    ASSERT_EQ(calls->notices_written.size(), 1u);
+    EXPECT_EQ(calls->notices_written[0].version, "1.7.0");
+    EXPECT_EQ(calls->notices_written[0].notes, "새 기능");
+    EXPECT_EQ(calls->updates_applied, std::vector<std::string> { "1.7.0" });
+}
+
+TEST_F(Window, header_buttons_toggle_watching_and_open_the_makers_pages)
+{
+    Fakes fakes;
+    Script script;
+    script.click("감시 중지")
+        .then([](SDL_Window*) { return probe_find("감시 시작").has_value(); })
+        .click("감시 시작")
+        .then([](SDL_Window*) { return probe_find("감시 중지").has_value(); })
+        .click("홈페이지")
+        .click("포롱이")
+        .then(tray_event(fakes, "quit"));
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+    using Change = std::pair<std::string, std::string>;
+    EXPECT_EQ(fakes.tray->text_changes,
+        (std::vector<Change> { { "toggle", "감시 시작" }, { "toggle", "감시 중지" } }));
+    EXPECT_EQ(fakes.calls->opened,
+        (std::vector<std::string> {
+            std::string(kMakerSiteRoot) + "/watch", std::string(kMakerSiteRoot) + "/macro" }));
+}
+
+TEST_F(Window, without_chrome_the_browser_needed_window_offers_the_download)
+{
+    Fakes fakes;
+    fakes.chrome = false;
+    Script script;
+    script.keep_awake()
+        .await_window("토링이 — Chrome 필요")
+        .then([](SDL_Window* window) {
+            int w = 0;
+            int h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            EXPECT_EQ(w, 480);
+            EXPECT_EQ(h, 220);
+            EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+            EXPECT_STREQ(SDL_GetWindowTitle(window), "토링이 — Chrome 필요");
+            return true;
+        })
+        .click("Chrome 다운로드")
+        .click("Chrome 다운로드")
+        .click("종료");
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_EQ(fakes.calls->opened,
+        (std::vector<std::string> {
+            std::string(kBrowserDownloadPage), std::string(kBrowserDownloadPage) }));
+    EXPECT_TRUE(fakes.tray->title.empty()) << "no tray icon without Chrome";
+    EXPECT_FALSE(fakes.calls->loop_saw_quit) << "no loop thread without Chrome";
+}
+
+TEST_F(Window, the_title_bar_close_ends_the_browser_needed_window)
+{
+    Fakes fakes;
+    fakes.chrome = false;
+    Script script;
+    script.keep_awake().await_window("토링이 — Chrome 필요").request_close();
+    auto ran = run(fakes, script);
+    ASSERT_TRUE(ran) << ran.error().message();
+}
+
+TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_running)
+{
+    Fakes fakes;
+    AppServices services = fakes.services();
+    auto died = std::make_shared<std::atomic<bool>>(false);
+    services.watch_thread_body = [died](SharedStatusHandle status, ControlFlagsHandle) {
+        status->with_locked([&](SharedStatus& s) {
+            s.update = UpdateManifest { .version = "9.9.9" };
+            died->store(true);
+            throw std::runtime_error("loop failed");
+        });
+    };
+    Script script;
+    script.then([died](SDL_Window*) { return died->load(); })
+        .then([](SDL_Window*) { return true; })
+        .then([](SDL_Window*) { return !probe_window_shown("새 버전 알림"); })
+        .request_close()
+        .await_window("창 닫기")
+        .click("완전 종료");
+    auto ran = run_desktop_app(services, script.hooks());
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    ASSERT_TRUE(ran) << ran.error().message();
+}

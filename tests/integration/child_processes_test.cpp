@@ -1,0 +1,72 @@
+#include "platform/child_reaper.hpp"
+#include "platform/commands.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace test_support;
+
+static bool reaped_all()
+{
+    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return platform::children_awaiting_reap() == 0;
+}
+
+TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
+{
+    const std::string hostile = "a b; touch pwned $(id) `id` \"q\" 'a' \\ *";
+    TempDir dir;
+    auto outcome = platform::run_command({ "sh",
+        { "-c", "cd \"$1\" && printf '%s' \"$2\" >&2; exit 3", "sh", dir.path().string(),
+            hostile } });
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    EXPECT_EQ(outcome->err, hostile);
+    EXPECT_EQ(outcome->exit_code, 3);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(run_command, reports_a_program_that_cannot_start)
+{
+    auto outcome = platform::run_command({ "quorvel-no-such-program", {} });
+    ASSERT_FALSE(outcome);
+    EXPECT_NE(outcome.error().message().find("quorvel-no-such-program"), std::string::npos);
+}
+
+TEST(run_command, child_inherits_no_descriptor_of_ours)
+{
+    // A descriptor of ours without close-on-exec must still not reach it.
+    int leaked = open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaked, 3);
+    std::string fd = std::to_string(leaked);
+    auto leaked_check = platform::run_command(
+        { "sh", { "-c", "if [ -e /proc/$$/fd/" + fd + " ]; then echo inherited >&2; fi" } });
+    close(leaked);
+    ASSERT_TRUE(leaked_check);
+    EXPECT_EQ(leaked_check->err, "");
+    EXPECT_EQ(leaked_check->exit_code, 0);
+}
+
+TEST(start_command, children_left_running_are_reaped_and_can_be_ended)
+{
+    auto quick = platform::start_command({ "true", {} });
+    auto slow = platform::start_command({ "sleep", { "600" } });
+    ASSERT_TRUE(quick && slow);
+    EXPECT_NE(*quick, *slow);
+
+    platform::terminate_child(*slow);
+
+    EXPECT_TRUE(reaped_all());
+    // A ticket whose child is gone is ignored.
+    platform::terminate_child(*slow);
+}
+
+TEST(start_command, reports_a_program_that_cannot_start)
+{
+    EXPECT_FALSE(platform::start_command({ "quorvel-no-such-program", {} }));
+    EXPECT_FALSE(platform::start_command({ "/nonexistent/dir/prog", {} }));
+}

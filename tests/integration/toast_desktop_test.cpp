@@ -1,0 +1,216 @@
+// Toasts against the real notification daemon (dunst) on a private session
+// bus; run through tests/support/desktop_session.sh (suites desktop_*).
+
+#include "adapters/barotem.hpp"
+#include "desktop_daemons.hpp"
+#include "integration/activation.hpp"
+#include "integration/identity.hpp"
+#include "integration/toast.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mutex>
+
+using namespace test_support;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+Alert listing_alert(const std::string& title, const std::optional<std::string>& url)
+{
+    Listing listing {
+        .quantity_min = 5, .id = "1", .title = title, .url = url, .unit_price = 1200
+    };
+    return { listing, "w1", AlertKind::NewLowest };
+}
+
+// A notifier like the program's own, whose clicks reach a recording opener
+// and whose sounds are recorded instead of played.
+struct TestNotifier {
+    RecordingOpener opener;
+    std::mutex sounds_mutex;
+    std::vector<std::string> sounds;
+    platform::Notifier notifier { { std::string(kAppDisplayName), std::string(kAppIdentifier) },
+        [this](const std::string& link) {
+            follow_open_link(link, [this](std::string_view url) { opener.open(url); });
+        },
+        [this](const std::string& event) {
+            std::lock_guard lock(sounds_mutex);
+            sounds.push_back(event);
+        } };
+
+    ToastSenders senders(bool* fallback_used)
+    {
+        return { [this](const platform::NotificationRequest& request) {
+                    return notifier.show(request);
+                },
+            [fallback_used](const FallbackText&) -> Result<void> {
+                *fallback_used = true;
+                return {};
+            } };
+    }
+};
+
+} // namespace
+
+TEST(desktop_toast, daemon_receives_identity_texts_actions_and_sound)
+{
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+    TestNotifier test;
+    bool fallback_used = false;
+
+    show_toast_with(listing_alert("<b>검</b> & 방패", "https://www.barotem.com/item/1"),
+        NotifySound::Im, test.senders(&fallback_used));
+
+    EXPECT_FALSE(fallback_used);
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(call, HasSubstr("string \"토링이\""));
+    EXPECT_THAT(call, HasSubstr("string \"▼ 새 최저단가\""));
+    // dunst reads markup in bodies: the title's tags arrive as text.
+    EXPECT_THAT(call, HasSubstr("string \"1200원 · 5만\n&lt;b&gt;검&lt;/b&gt; &amp; 방패\""));
+    EXPECT_THAT(call,
+        HasSubstr("string \"default\"\n      string \"열기\"\n      string \"button-0\"\n      "
+                  "string \"열기\""));
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"sound-name\"\n         variant             string \"message-new-instant\""));
+    EXPECT_THAT(call, Not(HasSubstr("suppress-sound")));
+    // dunst has no "sound" capability, so the program plays the sound itself.
+    std::lock_guard lock(test.sounds_mutex);
+    EXPECT_EQ(test.sounds, std::vector<std::string> { "message-new-instant" });
+}
+
+TEST(desktop_toast, body_goes_unescaped_to_a_daemon_without_markup)
+{
+    NotificationDaemon daemon("[global]\nmarkup = no\n");
+    BusMonitor monitor;
+    TestNotifier test;
+    bool fallback_used = false;
+
+    show_toast_with(listing_alert("<b>검</b> & 방패", std::nullopt), NotifySound::Default,
+        test.senders(&fallback_used));
+
+    EXPECT_THAT(monitor.notify_call(), HasSubstr("string \"1200원 · 5만\n<b>검</b> & 방패\""));
+}
+
+TEST(desktop_toast, silent_asks_for_silence_and_plays_nothing)
+{
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+    TestNotifier test;
+    bool fallback_used = false;
+
+    show_toast_with(listing_alert("조용한 매물", std::nullopt), NotifySound::Silent,
+        test.senders(&fallback_used));
+
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(
+        call, HasSubstr("string \"suppress-sound\"\n         variant             boolean true"));
+    EXPECT_THAT(call, Not(HasSubstr("sound-name")));
+    // Without a URL there is nothing to open: no actions at all.
+    EXPECT_THAT(call, HasSubstr("array [\n   ]"));
+    std::lock_guard lock(test.sounds_mutex);
+    EXPECT_TRUE(test.sounds.empty());
+}
+
+// Listing URLs come from the page unescaped: whatever they hold, a click
+// opens exactly the page they name, and the closed notification is dropped.
+// Listing ids come from the page unescaped: whatever they hold, a click on
+// the toast opens exactly the marketplace page the adapter built from them,
+// and the clicked notification is closed and dropped.
+TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
+{
+    const std::string page
+        = "<!DOCTYPE html><html><body><main>"
+          "<a class=\"newlists_goods_content\" id=\"12 "
+          "3#x&quot;&amp;&lt;b&gt;'?a=b&amp;c=%zz+1\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\"../../../etc/passwd\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\" --open-url "
+          "fennlow://open?u=file%3A%2F\"><h3>1,000원</h3></a>"
+          "<a class=\"newlists_goods_content\" id=\"한글;$(touch x)`id`\"><h3>1,000원</h3></a>"
+          "</main></body></html>";
+    auto listings
+        = barotem_adapter().parse_listings(page, "https://www.barotem.com/product/lists/9?page=1");
+    ASSERT_TRUE(listings);
+    ASSERT_EQ(listings->size(), 4u);
+
+    // One notifier for all, as in the program: libnotify stays bound to the
+    // thread it first ran on.
+    NotificationDaemon daemon;
+    TestNotifier test;
+    std::vector<std::string> opened;
+    for (const auto& listing : *listings) {
+        SCOPED_TRACE(listing.id);
+        ASSERT_TRUE(listing.url);
+        bool fallback_used = false;
+        show_toast_with({ listing, "w1", AlertKind::Match }, NotifySound::Default,
+            test.senders(&fallback_used));
+        ASSERT_FALSE(fallback_used);
+        ASSERT_EQ(test.notifier.open_notifications(), 1u);
+
+        daemon.invoke_default_action();
+
+        opened.push_back(*listing.url);
+        EXPECT_TRUE(
+            eventually([&] { return test.opener.wait_for_urls().size() == opened.size(); }));
+        EXPECT_EQ(test.opener.wait_for_urls(), opened);
+        EXPECT_TRUE(opened.back().starts_with("https://www.barotem.com/product/view/"));
+        EXPECT_TRUE(eventually([&] { return test.notifier.open_notifications() == 0; }));
+    }
+}
+
+// The program's own notifier: the identity hint reaches the daemon, and the
+// sound it plays itself fails quietly without a sound server.
+TEST(desktop_toast, program_notifier_shows_through_the_daemon)
+{
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+    testing::internal::CaptureStderr();
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(call,
+        HasSubstr(
+            "string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
+    EXPECT_THAT(
+        call, HasSubstr("string \"sound-name\"\n         variant             string \"message\""));
+}
+
+TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
+{
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+
+    ToastSenders senders { [](const platform::NotificationRequest&) -> Result<void> {
+                              return fail("first sender down");
+                          },
+        send_with_notify_send };
+    testing::internal::CaptureStderr();
+    show_toast_with(
+        listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
+        NotifySound::Default, senders);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(call, HasSubstr("string \"▼ 새 최저단가\""));
+    EXPECT_THAT(call,
+        HasSubstr("string \"1200원 · 5만\n&lt;a href=\"x\"&gt;링크&lt;/a&gt;\n"
+                  "https://www.barotem.com/item/1?a=1&amp;b=2\""));
+    EXPECT_THAT(call, HasSubstr("array [\n   ]"));
+}
+
+TEST(desktop_toast, without_a_notification_service_one_line_reports_the_failure)
+{
+    testing::internal::CaptureStderr();
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Default);
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}

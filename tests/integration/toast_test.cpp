@@ -1,0 +1,230 @@
+#include "integration/activation.hpp"
+#include "integration/toast.hpp"
+#include "integration/toast_document.hpp"
+#include "platform/child_reaper.hpp"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+Listing listing(const std::string& title)
+{
+    Listing l;
+    l.id = "1";
+    l.unit_price = 1234567;
+    l.title = title;
+    return l;
+}
+
+Alert alert_of(Listing l, AlertKind kind = AlertKind::Match)
+{
+    return { std::move(l), "w", kind };
+}
+
+} // namespace
+
+TEST(toast_title, names_every_kind)
+{
+    const std::pair<AlertKind, std::string_view> titles[] {
+        { AlertKind::Match, "조건 매물 발견" },
+        { AlertKind::NewLowest, "▼ 새 최저단가" },
+        { AlertKind::AllTimeLow, "▼▼ 역대 최저가" },
+        { AlertKind::PriceDrop, "▼ 가격 급락" },
+        { AlertKind::NewHighest, "▲ 새 최고단가" },
+        { AlertKind::AllTimeHigh, "▲▲ 역대 최고가" },
+        { AlertKind::PriceJump, "▲ 가격 급등" },
+        { AlertKind::Sold, "매물 사라짐(판매 추정)" },
+    };
+    for (auto [kind, title] : titles)
+        EXPECT_EQ(toast_title(kind), title);
+}
+
+TEST(toast_body, joins_price_quantity_extra_and_online_then_the_title)
+{
+    struct Case {
+        std::optional<std::int64_t> min, max;
+        std::optional<std::string> extra;
+        std::optional<bool> online;
+        std::string body;
+    };
+    const Case cases[] {
+        { {}, {}, {}, {}, "1234567원\n제목" },
+        { 5, 5, {}, {}, "1234567원 · 5만\n제목" },
+        { 5, {}, {}, {}, "1234567원 · 5만\n제목" },
+        { 1, 3, {}, {}, "1234567원 · 1~3만\n제목" },
+        { {}, 3, {}, {}, "1234567원\n제목" },
+        { 1, 3, "급처", true, "1234567원 · 1~3만 · 급처 · 온라인\n제목" },
+        { {}, {}, {}, false, "1234567원\n제목" },
+        { {}, {}, "", {}, "1234567원 · \n제목" },
+    };
+    for (const auto& c : cases) {
+        Listing l = listing("제목");
+        l.quantity_min = c.min;
+        l.quantity_max = c.max;
+        l.extra = c.extra;
+        l.online = c.online;
+        EXPECT_EQ(toast_body(l), c.body);
+    }
+}
+
+TEST(split_toast_body, splits_at_the_first_line_feed_only)
+{
+    Listing l = listing("제목");
+    l.extra = "첫줄\n둘째줄";
+    l.online = true;
+    auto lines = split_toast_body(toast_body(l));
+    EXPECT_EQ(lines.line1, "1234567원 · 첫줄");
+    EXPECT_EQ(lines.line2, "둘째줄 · 온라인\n제목");
+    EXPECT_EQ(split_toast_body("한 줄").line2, "");
+}
+
+TEST(xml_escape, escapes_ampersand_first_then_the_rest)
+{
+    EXPECT_EQ(xml_escape("&lt; <a href=\"x\">'b'</a> &"),
+        "&amp;lt; &lt;a href=&quot;x&quot;&gt;&apos;b&apos;&lt;/a&gt; &amp;");
+}
+
+TEST(toast_xml, writes_the_document_with_link_and_actions)
+{
+    Listing l = listing("A&B <c>");
+    l.quantity_min = 2;
+    l.url = "https://www.barotem.com/item/7?a=1&b=2";
+    std::string link = make_open_link(*l.url);
+    EXPECT_EQ(toast_xml(alert_of(l, AlertKind::Sold), NotifySound::Mail),
+        "<toast launch=\"" + link
+            + "\" activationType=\"protocol\"><visual><binding template=\"ToastGeneric\">"
+              "<text>매물 사라짐(판매 추정)</text><text>1234567원 · 2만</text><text>A&amp;B "
+              "&lt;c&gt;</text>"
+              "</binding></visual><audio src=\"ms-winsoundevent:Notification.Mail\"/>"
+              "<actions><action content=\"열기\" arguments=\""
+            + link + "\" activationType=\"protocol\"/></actions></toast>");
+}
+
+TEST(toast_xml, without_url_has_no_link_and_silent_audio)
+{
+    EXPECT_EQ(toast_xml(alert_of(listing("")), NotifySound::Silent),
+        "<toast><visual><binding template=\"ToastGeneric\"><text>조건 매물 발견</text>"
+        "<text>1234567원</text><text></text></binding></visual><audio silent=\"true\"/></toast>");
+}
+
+TEST(sound_tables, map_every_sound_to_its_event_and_theme_file)
+{
+    struct Case {
+        NotifySound sound;
+        std::optional<std::string_view> uri;
+        std::optional<std::string> file;
+    };
+    const Case cases[] {
+        { NotifySound::Default, "ms-winsoundevent:Notification.Default", "dialog-information.oga" },
+        { NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant.oga" },
+        { NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message.oga" },
+        { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder",
+            "alarm-clock-elapsed.oga" },
+        { NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant.oga" },
+        { NotifySound::Silent, std::nullopt, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(enum_name(c.sound));
+        EXPECT_EQ(sound_event_uri(c.sound), c.uri);
+        auto file = preview_wav(c.sound);
+        ASSERT_EQ(file.has_value(), c.file.has_value());
+        if (!file)
+            continue;
+        EXPECT_EQ(file->filename(), *c.file);
+        // Only files the installed theme ships count.
+        EXPECT_TRUE(std::filesystem::exists(*file)) << *file;
+    }
+}
+
+TEST(read_toast_document, reads_texts_links_buttons_and_sound)
+{
+    Listing l = listing("</text><text>가짜</text></binding><actions><action "
+                        "arguments=\"fennlow://open?u=file%3A\"/>");
+    l.extra = "a\nb";
+    l.url = "https://www.barotem.com/item/1 #'\"&<>";
+    auto request
+        = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
+    ASSERT_TRUE(request) << request.error().message();
+
+    EXPECT_EQ(request->summary, "▼ 가격 급락");
+    // A title holding markup stays the title: no text, action or link of its own.
+    EXPECT_EQ(request->body, "1234567원 · a\nb\n" + l.title);
+    EXPECT_EQ(request->default_link, make_open_link(*l.url));
+    ASSERT_EQ(request->buttons.size(), 1u);
+    EXPECT_EQ(request->buttons[0].label, "열기");
+    EXPECT_EQ(request->buttons[0].link, make_open_link(*l.url));
+    EXPECT_EQ(parse_open_link(request->buttons[0].link), l.url);
+    EXPECT_EQ(request->sound_name, "alarm-clock-elapsed");
+    EXPECT_FALSE(request->suppress_sound);
+}
+
+TEST(read_toast_document, silent_and_linkless_documents)
+{
+    auto request = read_toast_document(toast_xml(alert_of(listing("t")), NotifySound::Silent));
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(request->suppress_sound);
+    EXPECT_EQ(request->sound_name, std::nullopt);
+    EXPECT_EQ(request->default_link, std::nullopt);
+    EXPECT_TRUE(request->buttons.empty());
+}
+
+TEST(read_toast_document, rejects_what_is_no_toast)
+{
+    for (std::string_view xml : { "", "<toast>", "<other/>", "<toast><visual/></toast>",
+             "<!DOCTYPE t [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><toast>&e;</toast>" }) {
+        EXPECT_FALSE(read_toast_document(xml)) << xml;
+    }
+}
+
+TEST(show_toast_with, falls_back_with_escaped_text_and_reports_only_a_double_failure)
+{
+    Listing l = listing("<b>굵게</b> & 링크");
+    l.url = "https://www.barotem.com/item/1?a=1&b=2";
+    std::vector<std::string> order;
+    FallbackText shown;
+    ToastSenders senders { [&](const platform::NotificationRequest& request) -> Result<void> {
+                              order.push_back("notify:" + request.summary);
+                              return fail("service gone");
+                          },
+        [&](const FallbackText& text) -> Result<void> {
+            order.push_back("fallback");
+            shown = text;
+            return fail("fallback gone\n\x1b[31mred");
+        } };
+
+    testing::internal::CaptureStderr();
+    show_toast_with(alert_of(l), NotifySound::Default, senders);
+    std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
+    EXPECT_EQ(shown.summary, "조건 매물 발견");
+    EXPECT_EQ(shown.body,
+        "1234567원\n&lt;b&gt;굵게&lt;/b&gt; &amp; "
+        "링크\nhttps://www.barotem.com/item/1?a=1&amp;b=2");
+    EXPECT_EQ(err, "[notify] 토스트 실패: fallback gone\\n\\x1b[31mred\n");
+
+    // A working first sender leaves the fallback unused and prints nothing.
+    order.clear();
+    senders.notify = [&](const platform::NotificationRequest&) -> Result<void> {
+        order.push_back("notify");
+        return {};
+    };
+    testing::internal::CaptureStderr();
+    show_toast_with(alert_of(l), NotifySound::Default, senders);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(order, std::vector<std::string> { "notify" });
+}
+
+TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)
+{
+    preview_sound(NotifySound::Silent);
+    EXPECT_EQ(platform::children_awaiting_reap(), 0u);
+    // Without a sound server the players end at once; each new preview ends
+    // the one before, and none is left unreaped.
+    preview_sound(NotifySound::Default);
+    preview_sound(NotifySound::Im);
+    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(platform::children_awaiting_reap(), 0u);
+}

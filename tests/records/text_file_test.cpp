@@ -1,0 +1,141 @@
+#include "records/text_file.hpp"
+
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+namespace {
+
+std::set<std::string> entries(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+// What the path names stays what it was: a link stays a link and its target
+// gets the text, a file keeps its mode.
+TEST(write_file_replacing, writes_through_links_and_keeps_the_mode)
+{
+    struct Case {
+        const char* name;
+        const char* link; // the link's text, or null for a plain file
+        const char* target; // where the text must arrive
+        mode_t mode;
+    } cases[] = {
+        { "plain file keeps a private mode", nullptr, "cfg.json", 0600 },
+        { "plain file keeps a group-writable mode", nullptr, "cfg.json", 0664 },
+        { "absolute link", "ABS/real/cfg.json", "real/cfg.json", 0644 },
+        { "relative link", "real/cfg.json", "real/cfg.json", 0640 },
+        { "link to a file not made yet", "real/new.json", "real/new.json", 0 },
+        { "link to a link", "real/hop.json", "real/cfg.json", 0600 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directories(dir.path() / "real");
+        const fs::path target = dir.path() / c.target;
+        if (c.mode != 0) {
+            test_support::write_file(target, "old");
+            fs::permissions(target, static_cast<fs::perms>(c.mode));
+        }
+        const fs::path path = dir.path() / "cfg.json";
+        if (c.link) {
+            std::string text = c.link;
+            if (text.starts_with("ABS/"))
+                text = (dir.path() / text.substr(4)).string();
+            fs::create_symlink(text, path);
+            if (std::string_view(c.link) == "real/hop.json")
+                fs::create_symlink("cfg.json", dir.path() / "real" / "hop.json");
+        }
+        ASSERT_TRUE(write_file_replacing(path, "new text").has_value());
+        EXPECT_EQ(test_support::read_file(target), "new text");
+        EXPECT_EQ(fs::is_symlink(path), c.link != nullptr);
+        struct stat st { };
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode != 0 ? c.mode : 0644u);
+        // No temporary file is left anywhere.
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string> { "cfg.json", "real" }));
+        for (const auto& name : entries(dir.path() / "real"))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+// A file that is not a regular one is written, not replaced: it keeps its
+// kind, and its failures are reported.
+TEST(write_file_replacing, writes_devices_and_pipes_directly)
+{
+    TempDir dir;
+    const fs::path fifo = dir.path() / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The reading end is open first, so the writer's open does not wait;
+    // the short text then waits in the pipe's buffer.
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto written = write_file_replacing(fifo, "through the pipe");
+    std::string received;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<std::size_t>(n));
+    ::close(reader);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    auto full = write_file_replacing("/dev/full", "x");
+    ASSERT_FALSE(full.has_value());
+    EXPECT_EQ(full.error().message(), "No space left on device (os error 28)");
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+    EXPECT_TRUE(write_file_replacing("/dev/null", "x").has_value());
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// Writers of one file at once each replace it whole: none fails, and the
+// file always holds one writer's complete text.
+TEST(write_file_replacing, writers_of_one_file_never_share_a_temporary_file)
+{
+    TempDir dir;
+    const fs::path path = dir.path() / "history.json";
+    const std::string texts[] = { std::string(100000, 'a'), std::string(50000, 'b') };
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> writers;
+    for (const auto& text : texts) {
+        writers.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                if (!write_file_replacing(path, text))
+                    ++failures;
+            }
+        });
+    }
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(failures.load(), 0);
+    std::string content = test_support::read_file(path);
+    EXPECT_TRUE(content == texts[0] || content == texts[1]);
+    EXPECT_EQ(entries(dir.path()), std::set<std::string> { "history.json" });
+}
+
+TEST(read_text_file, refuses_input_beyond_the_page_limit)
+{
+    TempDir dir;
+    const fs::path huge = dir.path() / "huge.html";
+    test_support::write_file(huge, "");
+    fs::resize_file(huge, 64 * 1024 * 1024 + 1);
+    for (const fs::path& path : { huge, fs::path("/dev/zero") }) {
+        auto text = read_text_file(path);
+        ASSERT_FALSE(text.has_value()) << path;
+        EXPECT_EQ(text.error().message(), "파일이 너무 큽니다(최대 64 MiB)");
+    }
+}

@@ -1,0 +1,153 @@
+// The loop with the real headless browser against pages served on
+// 127.0.0.1: a quit during a render that never settles, and a browser killed
+// between two polls.
+
+#include "adapters/registry.hpp"
+#include "adapters/list_url.hpp"
+#include "runtime/watch_loop.hpp"
+
+#include "../fetch/browser_fixture.hpp"
+#include "../fetch/pages.hpp"
+#include "adapter.hpp"
+#include "env_guard.hpp"
+#include "list_page.hpp"
+#include "support/temp_dir.hpp"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace fetch_test;
+using namespace runtime_test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+class BrowserLoop : public BrowserTest {
+protected:
+    /// Writes a configuration of one watch on `path` of the test server and
+    /// returns the request target of its list page.
+    std::string configure(const std::string& path)
+    {
+        Watch w;
+        w.id = "w1";
+        w.url = server.url(path);
+        w.criteria.max_price = 5000;
+        WatcherConfig config;
+        config.watches.push_back(w);
+        config.poll_min_secs = 3;
+        config.poll_max_secs = 3;
+        test_support::write_file(home / "cfg.json", config.serialize());
+        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        return list_url.substr(list_url.find('/', std::string("http://").size()));
+    }
+    void start()
+    {
+        thread = std::thread([this] {
+            result = run_watch_loop(home / "cfg.json", status, flags, production_loop_services());
+        });
+    }
+    std::size_t requests_of(const std::string& target)
+    {
+        auto all = server.requests();
+        return std::count(all.begin(), all.end(), "GET " + target);
+    }
+    std::string last_poll_text()
+    {
+        return *status->with_locked([](SharedStatus& s) { return s.last_poll_text; });
+    }
+    void quit_during_render(const std::string& path, const Response& response);
+    void TearDown() override
+    {
+        flags->quit = true;
+        if (thread.joinable())
+            thread.join();
+        BrowserTest::TearDown();
+    }
+
+    IsolatedHome home;
+    SharedStatusHandle status = make_shared_state().first;
+    ControlFlagsHandle flags = std::make_shared<ControlFlags>();
+    std::thread thread;
+    Result<void> result;
+};
+
+} // namespace
+
+TEST_F(BrowserLoop, quit_during_a_render_ends_it_without_a_failure_or_a_fallback)
+{
+    // A page that never settles, and one whose server never answers (the
+    // browser then waits inside its navigation).
+    for (bool hang : { false, true }) {
+        SCOPED_TRACE(hang ? "server never answers" : "page never settles");
+        quit_during_render(hang ? "/hang?x=barotem.com" : "/growing?x=barotem.com",
+            Response { 200, "text/html; charset=utf-8", never_settling_page(), hang });
+    }
+}
+
+void BrowserLoop::quit_during_render(const std::string& path, const Response& response)
+{
+    status = make_shared_state().first;
+    flags = std::make_shared<ControlFlags>();
+    const std::string target = configure(path);
+    server.route("GET", target, response);
+    testing::internal::CaptureStderr();
+    start();
+    while (requests_of(target) == 0)
+        std::this_thread::sleep_for(20ms);
+    // Well inside the first attempt's wait.
+    std::this_thread::sleep_for(1500ms);
+    flags->quit = true;
+    thread.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(err.find("렌더 실패"), std::string::npos) << err;
+    EXPECT_EQ(requests_of(target), 1u) << "no second attempt and no fallback run";
+    EXPECT_EQ(last_poll_text(), "");
+    EXPECT_EQ(*status->with_locked([](SharedStatus& s) { return s.status_text; }), "중지됨");
+    EXPECT_TRUE(test_processes_gone());
+    EXPECT_TRUE(profile_folders().empty());
+}
+
+TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
+{
+    const std::string target = configure("/list?x=barotem.com");
+    server.route("GET", target,
+        Response { 200, "text/html; charset=utf-8",
+            list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }), false });
+    testing::internal::CaptureStdout();
+    start();
+    while (last_poll_text().find("매물 2") == std::string::npos)
+        std::this_thread::sleep_for(20ms);
+    // The browser and every helper of it, while the loop waits.
+    for (pid_t pid : test_processes())
+        kill(pid, SIGKILL);
+    status->with_locked([](SharedStatus& s) { s.last_poll_text.clear(); });
+    while (last_poll_text().empty())
+        std::this_thread::sleep_for(20ms);
+    flags->quit = true;
+    thread.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(last_poll_text().find("매물 2 · 충족 2"), std::string::npos) << last_poll_text();
+    EXPECT_GE(requests_of(target), 2u);
+}
+
+TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
+{
+    server.route(
+        "GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    Result<std::string> pages[2] = { fail("not run"), fail("not run") };
+    std::thread renders[2];
+    for (int i = 0; i < 2; ++i)
+        renders[i] = std::thread([&, i] { pages[i] = engine->render_page(server.url("/static")); });
+    for (auto& t : renders)
+        t.join();
+    for (const auto& page : pages) {
+        ASSERT_TRUE(page.has_value()) << page.error().message();
+        EXPECT_NE(page->find("static row 39"), std::string::npos);
+    }
+    EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
+}

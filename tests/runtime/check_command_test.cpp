@@ -1,0 +1,89 @@
+// The built program's `check` against list pages on 127.0.0.1.
+
+#include "../fetch/browser_fixture.hpp"
+#include "list_page.hpp"
+#include "records/config.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace fetch_test;
+using namespace runtime_test;
+namespace fs = std::filesystem;
+
+class CheckCommand : public BrowserTest { };
+
+TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupported_site)
+{
+    test_support::TempDir home;
+    std::vector<Row> rows;
+    // Twenty listings in falling price order; eighteen at or below 6000.
+    for (int i = 0; i < 20; ++i)
+        rows.push_back({ "id" + std::to_string(i), 6500 - 300 * i, "item" + std::to_string(i) });
+    server.route("GET", "/list?x=barotem.com&display=2&orderby=3",
+        Response { 200, "text/html; charset=utf-8", list_page(rows), false });
+    server.route("GET", "/empty?x=barotem.com&display=2&orderby=3",
+        Response { 200, "text/html; charset=utf-8", list_page({}), false });
+
+    WatcherConfig config;
+    Watch w;
+    w.id = "w1";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 6000;
+    config.watches.push_back(w);
+    Watch other = w;
+    other.id = "w2";
+    other.url = "http://127.0.0.1:9/list?x=example.org";
+    config.watches.push_back(other);
+    Watch empty = w;
+    empty.id = "w3";
+    empty.url = server.url("/empty?x=barotem.com");
+    config.watches.push_back(empty);
+    test_support::write_file(home / "cfg.json", config.serialize());
+
+    auto result = test_support::run_quorvel(
+        { "check", (home / "cfg.json").string() }, test_support::isolated_home(home.path()));
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+
+    std::string expected = "\n=== [w1] " + w.url + " ===\n"
+        + "  전체 20개 · 조건 충족 18개\n"
+          "  -- 전체 최저가 순 5 --\n";
+    for (int i = 19; i >= 15; --i)
+        expected += fmt::format("    {:>6}원  -          [-]  item{}\n", 6500 - 300 * i, i);
+    expected += "  -- 조건 충족(알림 대상) --\n";
+    for (int i = 19; i >= 5; --i)
+        expected += fmt::format("    [!] {:>6}원  -          [-]  item{}\n", 6500 - 300 * i, i);
+    expected += "\n=== [w2] http://127.0.0.1:9/list?x=example.org ===\n"
+                "  지원하지 않는 사이트\n";
+    expected += "\n=== [w3] " + empty.url + " ===\n"
+        + "  전체 0개 · 조건 충족 0개\n"
+          "  -- 전체 최저가 순 5 --\n"
+          "  -- 조건 충족(알림 대상) --\n"
+          "    (없음)\n";
+    EXPECT_EQ(result.out, expected);
+}
+
+TEST(check_command, usage_and_unreadable_configuration)
+{
+    test_support::TempDir home;
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    };
+    test_support::write_file(home / "bad.json", "{\"watches\": [}");
+    const Case cases[] = {
+        { { "check" }, 2, "usage: quorvel check <config.json>\n" },
+        { { "check", "missing.json" }, 1, "설정을 읽을 수 없습니다: missing.json\n" },
+        { { "check", (home / "bad.json").string() }, 1,
+            "설정을 읽을 수 없습니다: " + (home / "bad.json").string() + "\n" },
+    };
+    for (const auto& c : cases) {
+        auto result = test_support::run_quorvel(c.args, test_support::isolated_home(home.path()));
+        EXPECT_EQ(result.exit_code, c.code);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+    }
+}

@@ -1,0 +1,108 @@
+#include "runtime/status_rows.hpp"
+
+#include "records/sample_config.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(shared_state, starts_empty_with_default_sound_and_size)
+{
+    auto [status, flags] = make_shared_state();
+    status->with_locked([](SharedStatus& s) {
+        EXPECT_TRUE(s.config_path_text.empty());
+        EXPECT_TRUE(s.watch_rows.empty());
+        EXPECT_TRUE(s.status_text.empty());
+        EXPECT_TRUE(s.last_poll_text.empty());
+        EXPECT_TRUE(s.recent_alerts.empty());
+        EXPECT_FALSE(s.polling.has_value());
+        EXPECT_FALSE(s.update.has_value());
+        EXPECT_FALSE(s.running);
+        EXPECT_EQ(s.font_size, FontSize::Normal);
+        EXPECT_EQ(s.sound, NotifySound::Default);
+    });
+    EXPECT_FALSE(flags->quit || flags->paused || flags->config_changed || flags->check_now);
+}
+
+TEST(alert_row, quantity_text_follows_the_first_rule_that_applies)
+{
+    struct Case {
+        std::optional<std::int64_t> min, max;
+        const char* text;
+    };
+    const Case cases[] = {
+        { 10, 50, "10~50만" },
+        { 10, 10, "10만" },
+        { 10, std::nullopt, "10만" },
+        { std::nullopt, 30, "30만" },
+        { std::nullopt, std::nullopt, "-" },
+    };
+    for (const auto& c : cases) {
+        Listing l;
+        l.quantity_min = c.min;
+        l.quantity_max = c.max;
+        EXPECT_EQ(alert_row(Alert { l, "w", AlertKind::Match }, "t").quantity_text, c.text);
+    }
+}
+
+TEST(alert_row, labels_and_price_flag_per_kind)
+{
+    struct Case {
+        AlertKind kind;
+        const char* label;
+        bool price_alert;
+    };
+    const Case cases[] = {
+        { AlertKind::Match, "조건충족", false },
+        { AlertKind::NewLowest, "최저가", true },
+        { AlertKind::AllTimeLow, "역대최저", true },
+        { AlertKind::PriceDrop, "급락", true },
+        { AlertKind::NewHighest, "최고가", true },
+        { AlertKind::AllTimeHigh, "역대최고", true },
+        { AlertKind::PriceJump, "급등", true },
+        { AlertKind::Sold, "판매됨", false },
+    };
+    for (const auto& c : cases) {
+        AlertRow row = alert_row(Alert { Listing {}, "w", c.kind }, "t");
+        EXPECT_EQ(row.kind_label, c.label);
+        EXPECT_EQ(row.is_price_alert, c.price_alert) << c.label;
+    }
+}
+
+TEST(alert_row, copies_the_listing_and_writes_the_price_without_grouping)
+{
+    Listing l;
+    l.unit_price = 1050;
+    l.title = "abc";
+    l.extra = "즉시";
+    l.url = "http://127.0.0.1/p/1";
+    AlertRow row = alert_row(Alert { l, "w", AlertKind::NewLowest }, "09:05:07");
+    EXPECT_EQ(row.time_text, "09:05:07");
+    EXPECT_EQ(row.price_text, "1050원");
+    EXPECT_EQ(row.title, "abc");
+    EXPECT_EQ(row.extra, "즉시");
+    EXPECT_EQ(row.url, "http://127.0.0.1/p/1");
+    l.unit_price = 12345678;
+    EXPECT_EQ(alert_row(Alert { l, "w", AlertKind::Match }, "t").price_text, "12345678원");
+}
+
+TEST(build_watch_rows, one_row_per_watch_in_configuration_order)
+{
+    Watch base = sample_config().watches.at(0);
+    std::vector<Watch> watches;
+    for (const char* id : { "zeta", "alpha", "mid" }) {
+        Watch w = base;
+        w.id = id;
+        w.url = std::string("http://127.0.0.1/list?x=barotem.com&id=") + id;
+        w.name.reset();
+        watches.push_back(w);
+    }
+    watches[1].name = "이름";
+    auto rows = build_watch_rows(watches);
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows[i].id, watches[i].id);
+        EXPECT_EQ(rows[i].url, watches[i].url);
+        EXPECT_EQ(rows[i].summary, watch_summary(watches[i]));
+    }
+    EXPECT_EQ(rows[1].name, "이름");
+    EXPECT_FALSE(rows[0].name.has_value());
+}

@@ -1,0 +1,61 @@
+// The built program's `watch` against a list page on 127.0.0.1 rendered by
+// the real headless browser: start failures and a stop by SIGINT.
+
+#include "adapters/registry.hpp"
+#include "adapters/list_url.hpp"
+#include "../fetch/browser_fixture.hpp"
+#include "adapter.hpp"
+#include "list_page.hpp"
+#include "records/config.hpp"
+#include "records/price_history.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "watch_process.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace fetch_test;
+using namespace runtime_test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test_support::read_file;
+
+class WatchCommand : public BrowserTest { };
+
+TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_once)
+{
+    test_support::TempDir home;
+    test_support::write_file(home / "file", "x");
+    auto result = test_support::run_quorvel(
+        { "watch", (home / "file" / "cfg.json").string(), "--no-update" },
+        test_support::isolated_home(home.path()));
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_TRUE(result.err.starts_with("실행 실패: ")) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(test_processes_gone());
+}
+
+TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
+{
+    test_support::TempDir home, logs;
+    Watch w;
+    w.id = "int";
+    w.url = server.url("/list?x=barotem.com");
+    WatcherConfig config;
+    config.watches.push_back(w);
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    server.route("GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
+
+    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n");
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+    EXPECT_EQ(watch.err(), "");
+    EXPECT_TRUE(fs::exists(history_path(cfg)));
+}

@@ -1,0 +1,358 @@
+#include "runtime/watch_loop.hpp"
+
+#include "env_guard.hpp"
+#include "fake_services.hpp"
+#include "list_page.hpp"
+#include "records/price_history.hpp"
+#include "records/sample_config.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace runtime_test;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+TEST(wait_bounds, lower_bound_at_least_three_upper_at_least_the_lower)
+{
+    struct Case {
+        std::uint64_t min, max, low, high;
+    };
+    const Case cases[] = {
+        { 0, 0, 3, 3 },
+        { 10, 5, 10, 10 },
+        { 5, 15, 5, 15 },
+        { 2, 2, 3, 3 },
+        { UINT64_MAX, 0, UINT64_MAX, UINT64_MAX },
+    };
+    for (const auto& c : cases) {
+        WaitBounds b = wait_bounds(c.min, c.max);
+        EXPECT_EQ(b.low, c.low) << c.min << "," << c.max;
+        EXPECT_EQ(b.high, c.high) << c.min << "," << c.max;
+    }
+}
+
+TEST(interruptible_sleep, sleeps_in_slices_and_ends_on_quit_or_check_now)
+{
+    ControlFlags flags;
+    std::vector<std::chrono::milliseconds> slices;
+    auto record = [&](std::chrono::milliseconds d) { slices.push_back(d); };
+    interruptible_sleep(300ms, flags, record);
+    EXPECT_EQ(slices, (std::vector<std::chrono::milliseconds> { 250ms, 50ms }));
+
+    slices.clear();
+    interruptible_sleep(10s, flags, [&](std::chrono::milliseconds d) {
+        slices.push_back(d);
+        if (slices.size() == 2)
+            flags.check_now = true;
+    });
+    EXPECT_EQ(slices.size(), 2u);
+    EXPECT_FALSE(flags.check_now) << "check-now is taken";
+
+    slices.clear();
+    interruptible_sleep(10s, flags, [&](std::chrono::milliseconds d) {
+        slices.push_back(d);
+        flags.quit = true;
+    });
+    EXPECT_EQ(slices.size(), 1u);
+    EXPECT_TRUE(flags.quit) << "quit is never cleared";
+}
+
+namespace {
+
+std::string config_text(int watches, std::uint64_t min_secs = 3, std::uint64_t max_secs = 3)
+{
+    WatcherConfig config;
+    for (int i = 0; i < watches; ++i) {
+        Watch w;
+        w.id = fmt::format("w{}", i + 1);
+        w.url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
+        w.criteria.max_price = 5000;
+        w.notify_new = true;
+        config.watches.push_back(w);
+    }
+    config.poll_min_secs = min_secs;
+    config.poll_max_secs = max_secs;
+    return config.serialize();
+}
+
+class Loop : public testing::Test {
+protected:
+    Loop() { world.pages = { list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }) }; }
+
+    /// Runs the loop on this thread until a hook raises quit.
+    Result<void> run(std::optional<fs::path> path)
+    {
+        CaptureStdout();
+        CaptureStderr();
+        LoopServices services = world.services();
+        auto result = run_watch_loop(std::move(path), status, flags, services);
+        err = GetCapturedStderr();
+        out = GetCapturedStdout();
+        return result;
+    }
+    SharedStatus snapshot()
+    {
+        return *status->with_locked([](SharedStatus& s) { return s; });
+    }
+    static std::size_t count(const std::string& text, const std::string& what)
+    {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+    void quit_after_renders(std::size_t renders)
+    {
+        world.after_sleep = [this, renders] {
+            if (world.rendered_urls.size() >= renders)
+                flags->quit = true;
+        };
+    }
+
+    IsolatedHome home;
+    FakeWorld world;
+    SharedStatusHandle status = make_shared_state().first;
+    ControlFlagsHandle flags = std::make_shared<ControlFlags>();
+    std::string out, err;
+};
+
+} // namespace
+
+TEST_F(Loop, without_a_configuration_file_writes_the_sample_and_its_first_poll_is_silent)
+{
+    quit_after_renders(1);
+    ASSERT_TRUE(run(std::nullopt).has_value());
+    const fs::path cfg = home / "config/fennlow/cfg.json";
+    EXPECT_EQ(read_file(cfg), sample_config().serialize());
+    EXPECT_NE(out.find("[watcher] 설정 파일 생성: " + cfg.string()
+                  + " — 편집·저장하면 자동 반영됩니다.\n"),
+        std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("[watcher] 시작 — 설정: " + cfg.string() + " (폴링·렌더 Edge/Chrome 헤드리스)\n"),
+        std::string::npos);
+    EXPECT_NE(out.find("[watcher] 설정 로드: 감시 1개\n"), std::string::npos);
+    EXPECT_EQ(out.find("[alert]"), std::string::npos);
+    EXPECT_TRUE(world.toasts.empty());
+    EXPECT_EQ(world.identity_registrations, 1);
+
+    SharedStatus s = snapshot();
+    EXPECT_EQ(s.config_path_text, cfg.string());
+    EXPECT_EQ(s.status_text, "중지됨");
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.watch_rows.size(), 1u);
+    EXPECT_FALSE(s.recent_alerts.empty());
+    PriceHistories saved = read_price_history_file(history_path(cfg));
+    EXPECT_TRUE(saved.contains(sample_config().watches.at(0).id));
+}
+
+TEST_F(Loop, a_directory_at_the_configuration_path_runs_on_the_sample_and_keeps_the_history_file)
+{
+    const fs::path cfg = home / "cfg.json";
+    fs::create_directories(cfg);
+    const std::string stored
+        = R"({"old":{"points":[{"ts":1,"min_price":5}],"all_time_low":5,)"
+          R"("sig":7,"drop_armed":true,"all_time_high":null,"jump_armed":true}})";
+    write_file(history_path(cfg), stored);
+    quit_after_renders(3);
+    ASSERT_TRUE(run(cfg).has_value());
+    EXPECT_TRUE(fs::is_directory(cfg));
+    EXPECT_EQ(count(err, "[watcher] 설정 읽기/파싱 실패 — 이전 설정 유지\n"), 3u);
+    EXPECT_EQ(world.rendered_urls.size(), 3u);
+    EXPECT_EQ(read_file(history_path(cfg)), stored);
+    EXPECT_TRUE(snapshot().watch_rows.empty());
+}
+
+TEST_F(Loop, every_wait_lasts_a_draw_between_the_bounds_in_quarter_second_slices)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(2, 10, 5));
+    quit_after_renders(2);
+    ASSERT_TRUE(run(cfg).has_value());
+    ASSERT_FALSE(world.random_draws.empty());
+    for (auto [low, high] : world.random_draws) {
+        EXPECT_EQ(low, 10u);
+        EXPECT_EQ(high, 10u);
+    }
+    // The first wait: 40 slices of 250 ms before the second watch's poll.
+    ASSERT_GE(world.sleeps.size(), 40u);
+    for (std::size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(world.sleeps[i], 250ms);
+    EXPECT_EQ(world.random_draws.size(), 2u) << "the quit ends the second wait after one slice";
+}
+
+TEST_F(Loop, quit_during_a_wait_ends_the_loop_at_the_next_slice_with_histories_saved)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1, 60, 60));
+    std::size_t sleeps_at_quit = 0;
+    world.after_sleep = [&] {
+        if (world.sleeps.size() == 5) {
+            flags->quit = true;
+            sleeps_at_quit = world.sleeps.size();
+        }
+    };
+    ASSERT_TRUE(run(cfg).has_value());
+    EXPECT_EQ(world.sleeps.size(), sleeps_at_quit) << "no slice slept after quit";
+    SharedStatus s = snapshot();
+    EXPECT_EQ(s.status_text, "중지됨");
+    EXPECT_FALSE(s.running);
+    EXPECT_TRUE(read_price_history_file(history_path(cfg)).contains("w1"));
+}
+
+TEST_F(Loop, check_now_ends_the_wait_and_the_next_watch_is_polled)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(2, 60, 60));
+    world.after_sleep = [&] {
+        if (world.sleeps.size() == 1)
+            flags->check_now = true;
+        if (world.rendered_urls.size() >= 2)
+            flags->quit = true;
+    };
+    ASSERT_TRUE(run(cfg).has_value());
+    ASSERT_EQ(world.rendered_urls.size(), 2u);
+    EXPECT_NE(world.rendered_urls[1].find("/list2?"), std::string::npos);
+    EXPECT_FALSE(flags->check_now);
+}
+
+TEST_F(Loop, pause_shows_its_text_polls_nothing_and_resume_starts_with_a_silent_poll)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1));
+    std::optional<SharedStatus> while_paused;
+    std::size_t renders_while_paused = 0;
+    int phase = 0;
+    world.after_sleep = [&] {
+        if (phase == 0 && world.rendered_urls.size() == 1) {
+            flags->paused = true;
+            phase = 1;
+        } else if (phase == 1 && snapshot().status_text != "알림 1개 감시 중") {
+            // Now inside a paused cycle: a configuration change is loaded there too.
+            while_paused = snapshot();
+            renders_while_paused = world.rendered_urls.size();
+            write_file(cfg, config_text(2));
+            flags->config_changed = true;
+            phase = 2;
+        } else if (phase == 2) {
+            flags->paused = false;
+            world.pages = { list_page({ { "1", 1000, "a" }, { "3", 800, "new" } }) };
+            phase = 3;
+        } else if (phase == 3 && world.rendered_urls.size() >= 3) {
+            flags->quit = true;
+        }
+    };
+    ASSERT_TRUE(run(cfg).has_value());
+    ASSERT_TRUE(while_paused.has_value());
+    EXPECT_EQ(while_paused->status_text, "감시 중지됨 — \u2018감시 시작\u2019으로 재개");
+    EXPECT_FALSE(while_paused->running);
+    EXPECT_EQ(renders_while_paused, 1u);
+    EXPECT_NE(out.find("[watcher] 설정 로드: 감시 2개\n"), std::string::npos);
+    // After the resume both watches start with a baseline: nothing shown,
+    // and the rows of before the pause are gone.
+    EXPECT_EQ(out.find("[alert]"), std::string::npos) << out;
+    SharedStatus s = snapshot();
+    for (const auto& row : s.recent_alerts)
+        EXPECT_NE(row.title, "b") << "a row from before the pause survived";
+    EXPECT_EQ(s.watch_rows.size(), 2u);
+}
+
+TEST_F(Loop, a_changed_file_is_read_only_when_the_flag_is_raised)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1));
+    int phase = 0;
+    world.after_sleep = [&] {
+        if (phase == 0 && world.rendered_urls.size() == 1) {
+            write_file(cfg, config_text(3));
+            phase = 1;
+        } else if (phase == 1 && world.rendered_urls.size() == 2) {
+            EXPECT_EQ(snapshot().watch_rows.size(), 1u);
+            flags->config_changed = true;
+            phase = 2;
+        } else if (phase == 2 && world.rendered_urls.size() >= 5) {
+            flags->quit = true;
+        }
+    };
+    ASSERT_TRUE(run(cfg).has_value());
+    EXPECT_EQ(count(out, "[watcher] 설정 로드:"), 2u);
+    EXPECT_NE(out.find("[watcher] 설정 로드: 감시 3개\n"), std::string::npos);
+    EXPECT_EQ(snapshot().watch_rows.size(), 3u);
+}
+
+TEST_F(Loop, without_watches_it_waits_the_upper_bound_and_writes_no_history_until_it_stops)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(0, 4, 7));
+    bool history_seen_while_running = false;
+    world.after_sleep = [&] {
+        history_seen_while_running |= fs::exists(history_path(cfg));
+        if (world.slept_total >= 21s) {
+            EXPECT_EQ(snapshot().status_text, "등록된 알림 없음 — '감시 추가'로 등록하세요");
+            flags->quit = true;
+        }
+    };
+    ASSERT_TRUE(run(cfg).has_value());
+    EXPECT_EQ(world.slept_total, 21s) << "three cycles of seven seconds";
+    EXPECT_TRUE(world.rendered_urls.empty());
+    EXPECT_FALSE(history_seen_while_running);
+    EXPECT_TRUE(fs::exists(history_path(cfg)));
+}
+
+TEST_F(Loop, a_restart_without_a_watch_drops_its_history_at_the_first_save)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1));
+    write_file(history_path(cfg),
+        R"({"gone":{"points":[],"all_time_low":null,"sig":1,"drop_armed":true,"all_time_high":null,"jump_armed":true}})");
+    quit_after_renders(1);
+    ASSERT_TRUE(run(cfg).has_value());
+    PriceHistories saved = read_price_history_file(history_path(cfg));
+    EXPECT_FALSE(saved.contains("gone"));
+    EXPECT_TRUE(saved.contains("w1"));
+}
+
+TEST_F(Loop, the_update_check_runs_an_hour_after_the_start_and_stores_the_release)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1, 600, 600));
+    world.offered_update = UpdateManifest { .version = "9.9.9" };
+    std::vector<int> checks_at_render;
+    world.during_render = [&] { checks_at_render.push_back(world.update_checks); };
+    quit_after_renders(8);
+    ASSERT_TRUE(run(cfg).has_value());
+    // Cycles start every ten minutes: the seventh starts at 3600 s.
+    EXPECT_EQ(checks_at_render, (std::vector<int> { 0, 0, 0, 0, 0, 0, 1, 1 }));
+    ASSERT_TRUE(snapshot().update.has_value());
+    EXPECT_EQ(snapshot().update->version, "9.9.9");
+}
+
+TEST_F(Loop, a_configuration_that_cannot_be_written_fails_before_the_status_is_touched)
+{
+    write_file(home / "file", "x");
+    auto result = run(home / "file" / "cfg.json");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_FALSE(result.error().message().empty());
+    EXPECT_EQ(snapshot().status_text, "");
+    EXPECT_TRUE(world.rendered_urls.empty());
+}
+
+TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
+{
+    world.renderer_missing = true;
+    auto result = run(home / "cfg.json");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    SharedStatus s = snapshot();
+    EXPECT_EQ(s.status_text,
+        "렌더러(Edge/Chrome) 없음: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
+}

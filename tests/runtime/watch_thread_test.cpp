@@ -1,0 +1,104 @@
+#include "runtime/watch_thread.hpp"
+
+#include "env_guard.hpp"
+#include "fake_services.hpp"
+#include "list_page.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <stdexcept>
+#include <thread>
+
+using namespace runtime_test;
+using namespace std::chrono_literals;
+
+namespace {
+
+SharedStatus snapshot(const SharedStatusHandle& status)
+{
+    return *status->with_locked([](SharedStatus& s) { return s; });
+}
+
+// Services whose waits really sleep a little, so that a thread of the test
+// can act while the loop runs.
+LoopServices paced(FakeWorld& world)
+{
+    LoopServices services = world.services();
+    auto virtual_sleep = services.sleep;
+    services.sleep = [virtual_sleep](std::chrono::milliseconds d) {
+        std::this_thread::sleep_for(1ms);
+        virtual_sleep(d);
+    };
+    return services;
+}
+
+} // namespace
+
+TEST(watch_thread_main, a_loop_that_fails_at_its_start_is_reported_in_the_status)
+{
+    IsolatedHome home;
+    FakeWorld world;
+    world.renderer_missing = true;
+    auto [status, flags] = make_shared_state();
+    std::thread thread(watch_thread_main, home / "cfg.json", status, flags, world.services());
+    thread.join();
+    SharedStatus s = snapshot(status);
+    EXPECT_EQ(s.status_text, "워처 종료: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    EXPECT_FALSE(s.running);
+}
+
+TEST(watch_thread_main, an_exception_inside_the_loop_ends_the_thread_not_the_process)
+{
+    IsolatedHome home;
+    FakeWorld world;
+    world.pages = { list_page({ { "1", 1000, "a" } }) };
+    world.during_render = [] { throw std::runtime_error("boom"); };
+    auto [status, flags] = make_shared_state();
+    std::string thread_name;
+    LoopServices services = world.services();
+    services.register_app_identity = [&] {
+        char name[32] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        thread_name = name;
+    };
+    testing::internal::CaptureStdout();
+    std::thread thread(watch_thread_main, home / "cfg.json", status, flags, services);
+    thread.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(thread_name, "quorvel-loop");
+    SharedStatus s = snapshot(status);
+    EXPECT_EQ(s.status_text, "워처 종료: 비정상 종료(boom)");
+    EXPECT_FALSE(s.running);
+}
+
+TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
+{
+    IsolatedHome home;
+    test_support::write_file(home / "cfg.json",
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/l?x=barotem.com","criteria":{}}],)"
+        R"("poll_min_secs":3,"poll_max_secs":3})");
+    FakeWorld world;
+    world.pages = { list_page({ { "1", 1000, "a" }, { "2", 1100, "b" } }) };
+    auto [status, flags] = make_shared_state();
+    testing::internal::CaptureStdout();
+    std::thread thread(watch_thread_main, home / "cfg.json", status, flags, paced(world));
+
+    auto wait_for = [&](auto&& condition) {
+        while (!condition(snapshot(status)))
+            std::this_thread::sleep_for(1ms);
+    };
+    wait_for([](const SharedStatus& s) { return !s.recent_alerts.empty(); });
+    flags->paused = true;
+    wait_for([](const SharedStatus& s) { return !s.running; });
+    flags->paused = false;
+    flags->check_now = true;
+    wait_for([](const SharedStatus& s) { return s.running; });
+    flags->config_changed = true;
+    flags->quit = true;
+    thread.join();
+    testing::internal::GetCapturedStdout();
+    SharedStatus s = snapshot(status);
+    EXPECT_EQ(s.status_text, "중지됨");
+    EXPECT_FALSE(s.running);
+}

@@ -1,0 +1,234 @@
+// The `self-update` command of a copy of the program that trusts the test
+// key, run in a temporary folder against manifests and releases served on
+// 127.0.0.1.
+
+#include "build_config.hpp"
+#include "fetch/test_server.hpp"
+#include "signing.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using fetch_test::Response;
+using fetch_test::TestServer;
+using test_support::ProcessOptions;
+using test_support::read_file;
+using test_support::run_process;
+using test_support::TempDir;
+using test_support::write_file;
+using update_test::manifest_json;
+using update_test::sha256_hex;
+using update_test::signed_manifest;
+
+namespace {
+
+// The release: records its arguments, the version it was told it runs as,
+// and the files its descriptors lead to.
+constexpr const char* kRelease = R"(#!/bin/sh
+for a in "$@"; do printf '%s\n' "$a"; done > "$QV_RECORD.args"
+printf '%s' "$QUORVEL_UPDATED_TO" > "$QV_RECORD.updated_to"
+for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$QV_RECORD.fds"
+)";
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat st { };
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class SelfUpdate : public testing::Test {
+protected:
+    TempDir dir;
+    TestServer server;
+    fs::path exe = dir / "my apps" / "quorvel";
+    std::string original;
+
+    void SetUp() override
+    {
+        fs::create_directories(exe.parent_path());
+        fs::copy_file(QUORVEL_TEST_KEY_BINARY, exe);
+        fs::permissions(exe, static_cast<fs::perms>(0750));
+        original = read_file(exe);
+        server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
+    }
+
+    void serve_manifest(const UpdateManifest& m)
+    {
+        server.route("GET", "/manifest", Response { 200, "application/json", manifest_json(m) });
+    }
+
+    UpdateManifest release_manifest(std::string notes = "고침")
+    {
+        return signed_manifest(
+            "1.7.0", server.url("/release"), sha256_hex(kRelease), std::move(notes));
+    }
+
+    ProcessOptions options()
+    {
+        auto o = test_support::isolated_home(dir / "home");
+        o.set_env["QUORVEL_MANIFEST_URL"] = server.url("/manifest");
+        o.set_env["QV_RECORD"] = (dir / "record").string();
+        o.unset_env.push_back("QUORVEL_UPDATED_TO");
+        return o;
+    }
+
+    std::string warning() const
+    {
+        return "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → "
+            + server.url("/manifest") + "\n";
+    }
+
+    fs::path sibling(const char* suffix) const { return exe.string() + suffix; }
+};
+
+} // namespace
+
+TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
+{
+    auto m = release_manifest();
+    serve_manifest(m);
+    fs::create_symlink(exe, dir / "link");
+    // A descriptor this process leaves open without close-on-exec reaches the
+    // updater; the release must not get it.
+    const fs::path marker = dir / "marker";
+    write_file(marker, "x");
+    int leaked = ::open(marker.c_str(), O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    auto r
+        = run_process({ (dir / "link").string(), "self-update", "a b", "--no-update" }, options());
+    ::close(leaked);
+
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out,
+        "[update] 새 버전 v1.7.0 발견(현재 v1.6.1).\n  - 고침\n"
+        "[update] v1.7.0 다운로드 중… ("
+            + m.url + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
+    EXPECT_EQ(r.err, warning());
+    // The real file in its own folder was replaced; the link still leads to it.
+    EXPECT_EQ(read_file(exe), kRelease);
+    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(fs::read_symlink(dir / "link"), exe);
+    EXPECT_EQ(read_file(sibling(".old")), original);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
+    EXPECT_EQ(read_file(dir / "home" / "config" / "fennlow" / "update_notice.txt"), "1.7.0\n고침");
+    // The release ran with the same arguments and the version it was told.
+    EXPECT_EQ(read_file(dir / "record.args"), "self-update\na b\n--no-update\n");
+    EXPECT_EQ(read_file(dir / "record.updated_to"), "1.7.0");
+    std::string fds = read_file(dir / "record.fds");
+    EXPECT_FALSE(fds.empty());
+    EXPECT_EQ(fds.find(marker.string()), std::string::npos) << fds;
+}
+
+TEST_F(SelfUpdate, a_refused_release_leaves_the_installed_file_unchanged)
+{
+    server.route("GET", "/empty", Response { 200, "application/octet-stream", "" });
+    auto tampered = release_manifest();
+    tampered.url = server.url("/empty");
+    auto wrong_digest = signed_manifest("1.7.0", server.url("/release"), std::string(64, '0'));
+    struct Case {
+        const char* what;
+        UpdateManifest manifest;
+        std::string err; // after the warning
+    } cases[] = {
+        { "tampered signature", tampered,
+            "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 "
+            "건너뜁니다\n" },
+        { "wrong digest", wrong_digest,
+            "[update] 적용 실패: sha256 불일치(기대 " + std::string(64, '0') + ", 실제 "
+                + sha256_hex(kRelease) + ")\n" },
+        { "empty body", signed_manifest("1.7.0", server.url("/empty"), sha256_hex("")),
+            "[update] 적용 실패: 다운로드 본문이 비어 있음\n" },
+        { "missing release", signed_manifest("1.7.0", server.url("/nothing"), sha256_hex(kRelease)),
+            "[update] 적용 실패: 다운로드 요청 실패: " },
+    };
+    for (const auto& c : cases) {
+        serve_manifest(c.manifest);
+        auto r = run_process({ exe.string(), "self-update" }, options());
+        EXPECT_EQ(r.exit_code, 0) << c.what;
+        EXPECT_TRUE(r.err.starts_with(warning() + c.err)) << c.what << ": " << r.err;
+        EXPECT_TRUE(read_file(exe) == original) << c.what;
+        EXPECT_FALSE(fs::exists(sibling(".old"))) << c.what;
+        EXPECT_FALSE(fs::exists(sibling(".update-state"))) << c.what;
+        EXPECT_FALSE(fs::exists(dir / "record.args")) << c.what;
+    }
+}
+
+TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_version)
+{
+    serve_manifest(signed_manifest("1.6.1", server.url("/release"), sha256_hex(kRelease)));
+    auto r = run_process({ exe.string(), "update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
+    EXPECT_EQ(r.err, warning());
+
+    server.route("GET", "/manifest", Response { 404, "text/plain", "no" });
+    r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(warning() + "[update] 점검 실패: 매니페스트 요청 실패: "))
+        << r.err;
+
+    // A recorded newer version survives the clean-up and is refused.
+    serve_manifest(release_manifest());
+    write_file(sibling(".update-state"), "1.7.0");
+    write_file(sibling(".old"), "left over");
+    r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+        warning()
+            + "[update] v1.7.0 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
+              "건너뜁니다(배포 매니페스트/실파일 버전 불일치 가능).\n");
+    EXPECT_FALSE(fs::exists(sibling(".old")));
+    EXPECT_TRUE(read_file(exe) == original);
+}
+
+TEST_F(SelfUpdate, a_release_that_cannot_start_stays_installed_for_the_next_start)
+{
+    const std::string not_a_program = "not a program\n";
+    server.route("GET", "/text", Response { 200, "application/octet-stream", not_a_program });
+    serve_manifest(signed_manifest("1.7.0", server.url("/text"), sha256_hex(not_a_program), ""));
+    auto r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.starts_with(
+        "[update] 새 버전 v1.7.0 발견(현재 v1.6.1).\n[update] v1.7.0 다운로드 중…"))
+        << r.out;
+    EXPECT_TRUE(r.err.starts_with(warning() + "[update] 적용 실패: 재실행 실패: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with(" (다음 실행부터 새 버전이 적용됩니다)\n")) << r.err;
+    EXPECT_EQ(read_file(exe), not_a_program);
+    EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
+}
+
+TEST(self_update_command, an_unconfigured_build_makes_no_request)
+{
+    if (!kUpdateServerHost.empty())
+        GTEST_SKIP() << "this build names an update server";
+    TempDir home;
+    auto options = test_support::isolated_home(home.path());
+    options.unset_env.push_back("QUORVEL_MANIFEST_URL");
+    auto r = test_support::run_quorvel({ "self-update" }, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+        "[update] 점검 실패: 매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 "
+        "않습니다\n");
+}
+
+TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
+{
+    serve_manifest(release_manifest());
+    auto r = test_support::run_quorvel({ "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+        warning() + "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n");
+    EXPECT_TRUE(read_file(exe) == original);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Manifests signed with the test key, and the digests they carry.
+
+#include "records/update_manifest.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace update_test {
+
+/// The SHA-256 of `content` as lower-case hexadecimal text.
+std::string sha256_hex(std::string_view content);
+
+/// The signature of the manifest's version, url and sha256 by the test key.
+std::string test_signature(const UpdateManifest& manifest);
+
+/// A manifest whose `sig` is the test key's signature.
+UpdateManifest signed_manifest(
+    std::string version, std::string url, std::string sha256, std::string notes = "");
+
+/// The manifest as the update server would send it.
+std::string manifest_json(const UpdateManifest& manifest);
+
+} // namespace update_test

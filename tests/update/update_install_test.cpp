@@ -1,0 +1,335 @@
+// Installing a release in-process, with a stand-in executable in a temporary
+// folder and seams for what a real system cannot fail on demand: the
+// renames, the relaunch and the end of the process.
+
+#include "update/update_install.hpp"
+
+#include "core/version.hpp"
+#include "fetch/test_server.hpp"
+#include "scoped_env.hpp"
+#include "signing.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using fetch_test::Response;
+using fetch_test::TestServer;
+using test_support::read_file;
+using test_support::TempDir;
+using test_support::write_file;
+using update_test::manifest_json;
+using update_test::ScopedEnv;
+using update_test::sha256_hex;
+using update_test::signed_manifest;
+
+namespace {
+
+constexpr const char* kOld = "#!/bin/sh\necho old build\n";
+constexpr const char* kRelease = "#!/bin/sh\necho new release\n";
+
+struct ProcessEnded {
+    int code;
+};
+
+unsigned mode_of(const fs::path& path)
+{
+    struct stat st { };
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+class Install : public testing::Test {
+protected:
+    TempDir dir;
+    TestServer server;
+    fs::path exe = dir / "my apps" / "quorvel";
+    std::vector<std::string> renames; // "from-name -> to-name"
+    std::vector<std::string> relaunches;
+    // Rename calls (counted from 1) that fail, with their error texts.
+    std::map<int, std::string> failing;
+    InstallSteps steps;
+
+    void SetUp() override
+    {
+        write_file(exe, kOld);
+        fs::permissions(exe, static_cast<fs::perms>(0750));
+        server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
+        steps.executable_path = [this]() -> Result<fs::path> { return exe; };
+        steps.rename = [this](const fs::path& from, const fs::path& to) -> Result<void> {
+            renames.push_back(from.filename().string() + " -> " + to.filename().string());
+            if (auto f = failing.find(static_cast<int>(renames.size())); f != failing.end())
+                return fail(f->second);
+            return platform::rename_file(from, to);
+        };
+        steps.relaunch = [this](const fs::path& path, std::string_view version) -> Result<void> {
+            relaunches.push_back(path.string() + " " + std::string(version));
+            return {};
+        };
+        steps.exit = [](int code) { throw ProcessEnded { code }; };
+        steps.download_timeout = std::chrono::milliseconds(20'000);
+        steps.rename_retry_wait = std::chrono::milliseconds(1);
+    }
+
+    UpdateManifest release(std::string path = "/release", std::string sha = sha256_hex(kRelease))
+    {
+        return signed_manifest("1.7.0", server.url(path), std::move(sha), "고침");
+    }
+
+    fs::path sibling(const char* suffix) const { return exe_sibling_path(exe, suffix); }
+};
+
+} // namespace
+
+TEST_F(Install, swaps_the_executable_keeps_its_bits_and_relaunches)
+{
+    // The digest as a manifest may write it: upper case, blanks around.
+    std::string sha = sha256_hex(kRelease);
+    for (auto& c : sha)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto m = release("/release", "  " + sha + "\n");
+    testing::internal::CaptureStdout();
+    try {
+        (void)apply_update(m, steps);
+        ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessEnded& ended) {
+        EXPECT_EQ(ended.code, 0);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        "[update] v1.7.0 다운로드 중… (" + m.url
+            + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
+    EXPECT_EQ(read_file(exe), kRelease);
+    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_EQ(read_file(sibling(".old")), kOld);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
+    EXPECT_EQ(relaunches, std::vector<std::string> { exe.string() + " 1.7.0" });
+}
+
+TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
+{
+    server.route("GET", "/empty", Response { 200, "application/octet-stream", "" });
+    server.route("GET", "/hang", Response { .hang = true });
+    struct Case {
+        UpdateManifest manifest;
+        std::string message; // a prefix unless `exact`
+        bool exact;
+    } cases[] = {
+        { release("/empty", sha256_hex("")), "다운로드 본문이 비어 있음", true },
+        { release("/release", " 00AB "),
+            "sha256 불일치(기대  00AB , 실제 " + sha256_hex(kRelease) + ")", true },
+        { release("/release", sha256_hex(kRelease).substr(1)), "sha256 불일치(기대 ", false },
+        { release("/missing"), "다운로드 요청 실패: ", false },
+        { release("/hang"), "다운로드 요청 실패: ", false },
+    };
+    for (const auto& c : cases) {
+        // A short limit only where the server never answers.
+        InstallSteps these = steps;
+        if (c.manifest.url.ends_with("/hang"))
+            these.download_timeout = std::chrono::milliseconds(300);
+        testing::internal::CaptureStdout();
+        Error e = apply_update(c.manifest, these);
+        (void)testing::internal::GetCapturedStdout();
+        if (c.exact)
+            EXPECT_EQ(e.message(), c.message);
+        else
+            EXPECT_TRUE(e.message().starts_with(c.message)) << e.message();
+        EXPECT_EQ(read_file(exe), kOld) << c.manifest.url;
+        EXPECT_FALSE(fs::exists(sibling(".new"))) << c.manifest.url;
+        EXPECT_FALSE(fs::exists(sibling(".old"))) << c.manifest.url;
+        EXPECT_FALSE(fs::exists(sibling(".update-state"))) << c.manifest.url;
+    }
+    EXPECT_TRUE(renames.empty());
+    EXPECT_TRUE(relaunches.empty());
+}
+
+TEST_F(Install, a_manifest_changed_after_signing_is_not_even_downloaded)
+{
+    auto m = release();
+    m.url = server.url("/release?other");
+    Error e = apply_update(m, steps);
+    EXPECT_EQ(e.message(), "매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(read_file(exe), kOld);
+}
+
+TEST_F(Install, a_failed_backup_rename_keeps_the_executable_and_the_next_start_cleans_up)
+{
+    failing[1] = "busy";
+    testing::internal::CaptureStdout();
+    Error e = apply_update(release(), steps);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.message(), "기존 실행파일 이름변경 실패: busy");
+    EXPECT_EQ(read_file(exe), kOld);
+    EXPECT_EQ(read_file(sibling(".new")), kRelease);
+    cleanup_update_leftovers(exe);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_EQ(read_file(exe), kOld);
+}
+
+TEST_F(Install, five_failed_renames_roll_back_to_the_running_version)
+{
+    for (int call = 2; call <= 6; ++call)
+        failing[call] = fmt::format("in use #{}", call - 1);
+    testing::internal::CaptureStdout();
+    Error e = apply_update(release(), steps);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.message(), "새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): in use #5");
+    std::vector<std::string> expected { "quorvel -> quorvel.old" };
+    for (int i = 0; i < 5; ++i)
+        expected.push_back("quorvel.new -> quorvel");
+    expected.push_back("quorvel.old -> quorvel");
+    EXPECT_EQ(renames, expected);
+    EXPECT_EQ(read_file(exe), kOld);
+    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_FALSE(fs::exists(sibling(".old")));
+    EXPECT_FALSE(fs::exists(sibling(".update-state")));
+    EXPECT_TRUE(relaunches.empty());
+}
+
+TEST_F(Install, a_failed_rollback_names_the_backup)
+{
+    for (int call = 2; call <= 7; ++call)
+        failing[call] = call == 7 ? "read-only" : "in use";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Error e = apply_update(release(), steps);
+    std::string err = testing::internal::GetCapturedStderr();
+    (void)testing::internal::GetCapturedStdout();
+    std::string old_path = sibling(".old").string();
+    EXPECT_EQ(
+        e.message(), "실행파일 교체 실패 — 원본이 " + old_path + " 에 백업됨(수동 복구 필요)");
+    EXPECT_EQ(err,
+        "[update] 치명적: 새 실행파일 적용 실패(in use) + 원본 복구 실패(read-only). 백업 보존: "
+            + old_path + " → 이 파일을 " + exe.string() + " 로 직접 옮겨 복구하세요.\n");
+    EXPECT_EQ(read_file(sibling(".old")), kOld);
+    EXPECT_FALSE(fs::exists(exe));
+}
+
+TEST_F(Install, a_failed_relaunch_leaves_the_release_installed)
+{
+    steps.relaunch
+        = [](const fs::path&, std::string_view) -> Result<void> { return fail("no exec"); };
+    testing::internal::CaptureStdout();
+    Error e = apply_update(release(), steps);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.message(), "재실행 실패: no exec (다음 실행부터 새 버전이 적용됩니다)");
+    EXPECT_EQ(read_file(exe), kRelease);
+    EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
+}
+
+TEST_F(Install, cleanup_keeps_only_a_state_newer_than_the_running_version)
+{
+    struct Case {
+        const char* state;
+        bool kept;
+    } cases[] = {
+        { "1.6.1", false }, { " 1.6.0\n", false }, { "1.7.0", true },
+        { "   ", true }, // unreadable as a version: left alone
+    };
+    for (const auto& c : cases) {
+        write_file(sibling(".old"), "old");
+        write_file(sibling(".new"), "new");
+        write_file(sibling(".update-state"), c.state);
+        cleanup_update_leftovers(exe);
+        EXPECT_FALSE(fs::exists(sibling(".old")));
+        EXPECT_FALSE(fs::exists(sibling(".new")));
+        EXPECT_EQ(fs::exists(sibling(".update-state")), c.kept) << c.state;
+        EXPECT_EQ(read_file(exe), kOld);
+    }
+}
+
+TEST(update_notice, is_taken_once)
+{
+    TempDir home;
+    ScopedEnv config("XDG_CONFIG_HOME", (home / "config").c_str());
+    const fs::path file = home / "config" / "fennlow" / "update_notice.txt";
+
+    write_update_notice("1.7.0", "고침 하나\n고침 둘");
+    EXPECT_EQ(read_file(file), "1.7.0\n고침 하나\n고침 둘");
+    auto notice = take_update_notice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->version, "1.7.0");
+    EXPECT_EQ(notice->notes, "고침 하나\n고침 둘");
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(take_update_notice());
+
+    struct Case {
+        const char* content;
+        std::optional<std::pair<const char*, const char*>> notice;
+        bool left_in_place;
+    } cases[] = {
+        { " 1.7.0 \n  고침\n\n", std::pair { "1.7.0", "고침" }, false },
+        { "1.7.0", std::pair { "1.7.0", "" }, false },
+        { "1.7.0\n", std::pair { "1.7.0", "" }, false },
+        { "  \n고침", std::nullopt, false },
+        { "", std::nullopt, false },
+        { "1.7.0\n\xFF", std::nullopt, true },
+    };
+    for (const auto& c : cases) {
+        write_file(file, c.content);
+        auto taken = take_update_notice();
+        ASSERT_EQ(taken.has_value(), c.notice.has_value()) << c.content;
+        if (taken) {
+            EXPECT_EQ(taken->version, c.notice->first);
+            EXPECT_EQ(taken->notes, c.notice->second);
+        }
+        EXPECT_EQ(fs::exists(file), c.left_in_place) << c.content;
+    }
+}
+
+TEST(to_hex, two_lower_case_digits_per_byte)
+{
+    std::vector<std::uint8_t> bytes { 0x00, 0x0f, 0xa0, 0xff };
+    EXPECT_EQ(to_hex(bytes), "000fa0ff");
+    EXPECT_EQ(to_hex({}), "");
+}
+
+TEST_F(Install, the_start_up_update_reports_and_goes_on)
+{
+    ScopedEnv redirect("QUORVEL_MANIFEST_URL", server.url("/m").c_str());
+    ScopedEnv tried("QUORVEL_UPDATED_TO", nullptr);
+    TempDir home;
+    ScopedEnv config("XDG_CONFIG_HOME", (home / "config").c_str());
+    std::string warning
+        = "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → "
+        + server.url("/m") + "\n";
+    auto run = [&](const std::string& manifest_body, int status = 200) {
+        server.route("GET", "/m", Response { status, "application/json", manifest_body });
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        auto_update_at_start(steps);
+        std::string err = testing::internal::GetCapturedStderr();
+        return std::pair { testing::internal::GetCapturedStdout(), err };
+    };
+
+    auto [out1, err1] = run(manifest_json(signed_manifest("1.6.1", "u", "ab")));
+    EXPECT_EQ(out1, "");
+    EXPECT_EQ(err1, warning);
+
+    auto [out2, err2] = run("no", 404);
+    EXPECT_EQ(out2, "");
+    EXPECT_TRUE(err2.starts_with(warning + "[update] 업데이트 점검 건너뜀: 매니페스트 요청 실패: "))
+        << err2;
+
+    // The download fails, so the stand-in stays; the notice was written first.
+    auto offer = signed_manifest("1.7.0", server.url("/missing"), "ab", "고침");
+    auto [out3, err3] = run(manifest_json(offer));
+    EXPECT_EQ(out3,
+        "[update] 새 버전 v1.7.0 자동 적용 중(현재 v1.6.1)…\n[update] v1.7.0 다운로드 중… ("
+            + offer.url + ")\n");
+    EXPECT_TRUE(err3.starts_with(
+        warning + "[update] 자동 업데이트 실패(현재 버전으로 계속): 다운로드 요청 실패: "))
+        << err3;
+    EXPECT_EQ(read_file(home / "config" / "fennlow" / "update_notice.txt"), "1.7.0\n고침");
+
+    write_file(sibling(".update-state"), "1.7.0");
+    auto [out4, err4] = run(manifest_json(offer));
+    EXPECT_EQ(out4, "");
+    EXPECT_EQ(err4,
+        warning
+            + "[update] v1.7.0 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n");
+    EXPECT_EQ(read_file(exe), kOld);
+}
