@@ -35,8 +35,7 @@ PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
     return callbacks;
 }
 
-template <class F>
-void with_context(WatcherApp& app, Frame& frame, F&& draw)
+template <class F> void with_context(WatcherApp& app, Frame& frame, F&& draw)
 {
     PanelCallbacks callbacks = callbacks_for(app, frame);
     PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
@@ -49,21 +48,25 @@ void with_context(WatcherApp& app, Frame& frame, F&& draw)
 
 void watch_form_section(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
 {
-    with_context(app, frame, [&](const PanelContext& context) { watch_form_section(context, snapshot); });
+    with_context(
+        app, frame, [&](const PanelContext& context) { watch_form_section(context, snapshot); });
 }
 
 void watch_list(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
 {
-    with_context(app, frame, [&](const PanelContext& context) { watch_list_panel(context, snapshot); });
+    with_context(
+        app, frame, [&](const PanelContext& context) { watch_list_panel(context, snapshot); });
 }
 
 void recent_alerts_header(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
 {
-    with_context(app, frame,
-        [&](const PanelContext& context) { recent_alerts_header(context, snapshot.recent_alerts); });
+    with_context(app, frame, [&](const PanelContext& context) {
+        recent_alerts_header(context, snapshot.recent_alerts);
+    });
 }
 
 void alert_rows(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
 {
-    with_context(app, frame, [&](const PanelContext& context) { recent_alert_list(context, snapshot); });
+    with_context(
+        app, frame, [&](const PanelContext& context) { recent_alert_list(context, snapshot); });
 }
