@@ -1,4 +1,5 @@
 #include "app/run_desktop_app.hpp"
+#include "app/form/option_loads.hpp"
 #include "app/brand.hpp"
 #include "app/chrome_needed_app.hpp"
 #include "app/watcher_app.hpp"
@@ -56,6 +57,8 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
         return ran;
     }
     flags->quit.store(true);
+    // A filter-option load still running ends its browser before we go.
+    window_option_loads().stop_and_wait(std::chrono::seconds(3));
     loop.join();
     return {};
 }

@@ -3,6 +3,8 @@
 // and the flags.
 
 #include "app/watcher_app.hpp"
+
+#include "app/form/option_load.hpp"
 #include "app/brand.hpp"
 #include "app/dialogs.hpp"
 #include "app/frame_decisions.hpp"
@@ -106,8 +108,8 @@ void WatcherApp::update(Frame& frame)
             handle_icon_event(*event, commands);
     }
 
-    // FIXME: receive the filter-option result and start the debounced
-    // option load here (start_option_load, with the watch form).
+    // The filter-option result of a load, then the debounced start of one.
+    option_load_frame_steps(form, option_rx, editing_id.has_value(), std::chrono::steady_clock::now());
 
     if (!first_frame_done) {
         first_frame_done = true;

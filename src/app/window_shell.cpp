@@ -3,6 +3,8 @@
 // the application asked, so a hidden window costs almost nothing.
 
 #include "app/window_shell.hpp"
+
+#include "app/form/korean_input.hpp"
 #include "app/theme.hpp"
 #include "app/widget_probe.hpp"
 #include "app/window_state.hpp"
@@ -227,6 +229,8 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     if (!ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl))
         return fail("SDL 입력을 초기화할 수 없습니다");
     session.sdl_backend = true;
+    // The IME's candidate window follows the text cursor (Korean typing).
+    install_ime_position_callback(ImGui::GetIO());
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("OpenGL을 초기화할 수 없습니다");
     session.gl_backend = true;

@@ -1,0 +1,474 @@
+#include "app/config_edit.hpp"
+
+#include "adapter.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/barotem.hpp"
+#include "adapters/text.hpp"
+#include "core/siphash.hpp"
+#include "records/enum_values.hpp"
+#include "records/text_file.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+using nlohmann::json;
+
+Result<json> read_config_value(std::string_view path)
+{
+    auto text = read_text_file(std::filesystem::path(std::string(path)));
+    if (!text)
+        return fail_fmt("설정 읽기 실패: {}", text.error().message());
+    try {
+        // The default parse accepts trailing white space only.
+        return json::parse(*text);
+    } catch (const std::exception& e) {
+        return fail_fmt("설정 파싱 실패: {}", e.what());
+    }
+}
+
+Result<void> write_config_value(std::string_view path, const json& document)
+{
+    std::string text;
+    try {
+        text = document.dump(2);
+    } catch (const std::exception& e) {
+        return fail_fmt("저장 직렬화 실패: {}", e.what());
+    }
+    auto written = write_file_replacing(std::filesystem::path(std::string(path)), text);
+    if (!written)
+        return fail_fmt("설정 쓰기 실패: {}", written.error().message());
+    return {};
+}
+
+Result<std::string> validate_form_url(bool has_config_path, std::string_view url)
+{
+    std::string_view trimmed = trim_space(url);
+    if (trimmed.empty())
+        return fail("URL을 입력하세요.");
+    if (!barotem_adapter().accepts(trimmed))
+        return fail("지원하지 않는 거래소 URL입니다(바로템 등).");
+    if (!has_config_path)
+        return fail("설정 경로를 찾을 수 없습니다.");
+    return std::string(trimmed);
+}
+
+std::vector<std::string> split_keywords_next(std::string_view text)
+{
+    std::vector<std::string> pieces;
+    while (true) {
+        std::size_t cut = text.find_first_of(",\n");
+        std::string_view piece = trim_space(text.substr(0, cut));
+        if (!piece.empty())
+            pieces.emplace_back(piece);
+        if (cut == std::string_view::npos)
+            return pieces;
+        text.remove_prefix(cut + 1);
+    }
+}
+
+namespace {
+
+// A signed 64-bit decimal: an optional sign, then digits only, in range.
+std::optional<std::int64_t> parse_i64(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        return std::nullopt;
+    // Accumulate as a negative number, whose range is one larger.
+    std::int64_t value = 0;
+    constexpr auto min = std::numeric_limits<std::int64_t>::min();
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        int digit = c - '0';
+        if (value < (min + digit) / 10)
+            return std::nullopt;
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == min)
+            return std::nullopt;
+        value = -value;
+    }
+    return value;
+}
+
+// The form's number texts: commas removed, then trimmed.
+std::optional<std::int64_t> parse_form_number(std::string_view text)
+{
+    std::string without_commas;
+    for (char c : text)
+        if (c != ',')
+            without_commas += c;
+    return parse_i64(trim_space(without_commas));
+}
+
+bool form_number_empty(std::string_view text)
+{
+    std::string without_commas;
+    for (char c : text)
+        if (c != ',')
+            without_commas += c;
+    return trim_space(without_commas).empty();
+}
+
+json string_array(const std::vector<std::string>& items)
+{
+    json array = json::array();
+    for (const auto& item : items)
+        array.push_back(item);
+    return array;
+}
+
+} // namespace
+
+Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
+{
+    std::string trimmed(trim_space(form.url));
+    std::string url = trimmed;
+
+    // Chosen filter options go into the URL only while they belong to it.
+    if (trimmed == form.options_url && !form.option_choices.empty()) {
+        for (const auto& group : form.option_groups) {
+            auto chosen = form.option_choices.find(group.key);
+            if (chosen != form.option_choices.end())
+                url = set_query_param(url, group.key, chosen->second);
+        }
+    }
+    if (query_param(url, "sell"))
+        url = set_query_param(url, "sell", form.buy_side ? "buy" : "sell");
+
+    json limit = nullptr;
+    if (!form_number_empty(form.limit_price)) {
+        auto value = parse_form_number(form.limit_price);
+        if (!value)
+            return fail("지정가는 숫자여야 합니다.");
+        limit = *value;
+    }
+    json quantity = nullptr;
+    if (form.quantity_enabled) {
+        auto amount = parse_form_number(form.quantity);
+        if (!amount)
+            return fail("수량은 숫자여야 합니다.");
+        quantity = json::array({ cmp_op_to_value(form.quantity_op), *amount });
+    }
+
+    json watch = json::object();
+    watch["id"] = std::string(id);
+    watch["direction"] = form.buy_side ? "high" : "low";
+    watch["url"] = url;
+    watch["criteria"] = json {
+        { "max_price", form.buy_side ? json(nullptr) : limit },
+        { "min_price", form.buy_side ? limit : json(nullptr) },
+        { "quantity", quantity },
+        { "include_keywords", string_array(split_keywords_next(form.include_keywords)) },
+        { "exclude_keywords", string_array(split_keywords_next(form.exclude_keywords)) },
+        { "exclude_sellers", string_array(split_keywords_next(form.exclude_sellers)) },
+        { "require_all_keywords", form.require_all_keywords },
+        { "online_only", form.online_only },
+    };
+    watch["notify_new"] = form.notify_new;
+    watch["notify_new_lowest"] = form.notify_new_lowest;
+    watch["notify_sold"] = form.notify_sold;
+    std::string_view name = trim_space(form.name);
+    if (!name.empty())
+        watch["name"] = std::string(name);
+    return watch;
+}
+
+std::string local_watch_id(std::string_view trimmed_url)
+{
+    // The URL's bytes and a final 0xFF, so that no URL is a prefix of
+    // another's hashed input.
+    std::string input(trimmed_url);
+    input += '\xff';
+    return fmt::format("local-{:x}", siphash13_zero_key(input));
+}
+
+const json* find_watch_by_id(const json& watches, std::string_view id)
+{
+    if (!watches.is_array())
+        return nullptr;
+    for (const auto& watch : watches) {
+        auto it = watch.find("id");
+        if (watch.is_object() && it != watch.end() && it->is_string()
+            && it->get_ref<const std::string&>() == id)
+            return &watch;
+    }
+    return nullptr;
+}
+
+json* find_watch_by_id(json& watches, std::string_view id)
+{
+    return const_cast<json*>(find_watch_by_id(static_cast<const json&>(watches), id));
+}
+
+namespace {
+
+bool has_string(const json& object, const char* key, std::string_view value)
+{
+    if (!object.is_object())
+        return false;
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() && it->get_ref<const std::string&>() == value;
+}
+
+const json* member(const json* object, std::string_view key)
+{
+    if (object == nullptr || !object->is_object())
+        return nullptr;
+    auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+bool bool_or(const json* object, std::string_view key, bool fallback)
+{
+    const json* value = member(object, key);
+    return value != nullptr && value->is_boolean() ? value->get<bool>() : fallback;
+}
+
+std::string string_or_empty(const json* object, std::string_view key)
+{
+    const json* value = member(object, key);
+    return value != nullptr && value->is_string() ? value->get<std::string>() : std::string();
+}
+
+// An integer in the signed 64-bit range as decimal text, else empty.
+std::string integer_text(const json* value)
+{
+    if (value == nullptr)
+        return {};
+    if (value->is_number_integer() && !value->is_number_unsigned())
+        return std::to_string(value->get<std::int64_t>());
+    if (value->is_number_unsigned()) {
+        auto u = value->get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::to_string(u);
+    }
+    return {};
+}
+
+} // namespace
+
+std::string join_json_strings(const json* criteria, std::string_view key)
+{
+    const json* array = member(criteria, key);
+    std::string joined;
+    if (array == nullptr || !array->is_array())
+        return joined;
+    for (const auto& item : *array) {
+        if (!item.is_string())
+            continue;
+        if (!joined.empty())
+            joined += ", ";
+        joined += item.get_ref<const std::string&>();
+    }
+    return joined;
+}
+
+void remove_watch_by_url(json& watches, std::string_view url)
+{
+    if (!watches.is_array())
+        return;
+    json kept = json::array();
+    for (auto& watch : watches)
+        if (!has_string(watch, "url", url))
+            kept.push_back(std::move(watch));
+    watches = std::move(kept);
+}
+
+WatchForm watch_json_to_form(const json& watch)
+{
+    WatchForm form;
+    const json* criteria = member(&watch, "criteria");
+    form.url = string_or_empty(&watch, "url");
+
+    auto sell = query_param(form.url, "sell");
+    if (sell == "buy") {
+        form.buy_side = true;
+    } else if (sell == "sell") {
+        form.buy_side = false;
+    } else if (const json* direction = member(&watch, "direction")) {
+        auto read = watch_direction_from_value(*direction);
+        form.buy_side = read && *read == WatchDirection::High;
+    }
+
+    form.limit_price = integer_text(member(criteria, form.buy_side ? "min_price" : "max_price"));
+
+    const json* quantity = member(criteria, "quantity");
+    if (quantity != nullptr && quantity->is_array() && quantity->size() == 2) {
+        form.quantity_enabled = true;
+        auto op = cmp_op_from_value((*quantity)[0]);
+        form.quantity_op = op ? *op : CmpOp::Gte;
+        form.quantity = integer_text(&(*quantity)[1]);
+    }
+
+    // Every named, valued pair of the query becomes a choice; a later pair
+    // of the same name wins.
+    std::string_view url = form.url;
+    if (auto start = url.find('?'); start != std::string_view::npos) {
+        std::string_view query = url.substr(start + 1);
+        query = query.substr(0, query.find('?'));
+        while (true) {
+            auto amp = query.find('&');
+            std::string_view piece = query.substr(0, amp);
+            auto eq = piece.find('=');
+            if (eq != std::string_view::npos && eq > 0 && eq + 1 < piece.size())
+                form.option_choices[std::string(piece.substr(0, eq))]
+                    = std::string(piece.substr(eq + 1));
+            if (amp == std::string_view::npos)
+                break;
+            query.remove_prefix(amp + 1);
+        }
+    }
+
+    form.name = string_or_empty(&watch, "name");
+    form.include_keywords = join_json_strings(criteria, "include_keywords");
+    form.exclude_keywords = join_json_strings(criteria, "exclude_keywords");
+    form.exclude_sellers = join_json_strings(criteria, "exclude_sellers");
+    form.require_all_keywords = bool_or(criteria, "require_all_keywords", false);
+    form.online_only = bool_or(criteria, "online_only", false);
+    form.notify_new = bool_or(&watch, "notify_new", true);
+    form.notify_new_lowest = bool_or(&watch, "notify_new_lowest", false);
+    form.notify_sold = bool_or(&watch, "notify_sold", false);
+    return form;
+}
+
+namespace {
+
+// The steps of an add or a saved edit up to the write; the first failure's
+// text is the result.
+Result<void> add_steps(const WatchForm& form, std::string_view config_path)
+{
+    std::string url = TRY(validate_form_url(!config_path.empty(), form.url));
+    json watch = TRY(form_to_watch_json(local_watch_id(url), form));
+    json document = TRY(read_config_value(config_path));
+    if (!document.is_object())
+        return fail("설정 형식이 올바르지 않습니다.");
+    if (!document.contains("watches"))
+        document["watches"] = json::array();
+    json& watches = document["watches"];
+    if (!watches.is_array())
+        return fail("watches 형식이 올바르지 않습니다.");
+    for (const auto& existing : watches)
+        if (has_string(existing, "url", url))
+            return fail("이미 등록된 URL입니다.");
+    watches.push_back(std::move(watch));
+    return write_config_value(config_path, document);
+}
+
+Result<void> save_steps(const WatchForm& form, std::string_view config_path, std::string_view id)
+{
+    std::string url = TRY(validate_form_url(!config_path.empty(), form.url));
+    json watch = TRY(form_to_watch_json(id, form));
+    json document = TRY(read_config_value(config_path));
+    json* watches = nullptr;
+    if (document.is_object()) {
+        auto it = document.find("watches");
+        if (it != document.end() && it->is_array())
+            watches = &*it;
+    }
+    if (watches == nullptr)
+        return fail("watches 형식이 올바르지 않습니다.");
+    for (const auto& existing : *watches)
+        if (!has_string(existing, "id", id) && has_string(existing, "url", url))
+            return fail("다른 감시가 이미 쓰는 URL입니다.");
+    json* target = find_watch_by_id(*watches, id);
+    if (target == nullptr)
+        return fail("수정할 감시를 찾을 수 없습니다.");
+    *target = std::move(watch);
+    return write_config_value(config_path, document);
+}
+
+} // namespace
+
+void add_watch_from_form(FormEditTarget target, std::string_view config_path)
+{
+    auto added = add_steps(target.form, config_path);
+    if (!added) {
+        target.status_message = added.error().message();
+        return;
+    }
+    target.config_changed_flag.store(true);
+    target.status_message = "감시를 추가했습니다.";
+    target.form = WatchForm {};
+}
+
+void save_edited_watch(FormEditTarget target, std::string_view config_path)
+{
+    if (!target.editing_id)
+        return;
+    auto saved = save_steps(target.form, config_path, *target.editing_id);
+    if (!saved) {
+        target.status_message = saved.error().message();
+        return;
+    }
+    target.config_changed_flag.store(true);
+    target.status_message = "감시를 수정했습니다.";
+    target.form = WatchForm {};
+    if (target.status != nullptr)
+        (void)target.status->with_locked([](SharedStatus& s) { s.recent_alerts.clear(); });
+    target.settings_open = false;
+    target.editing_id.reset();
+}
+
+void cancel_edit(FormEditTarget target)
+{
+    target.form = WatchForm {};
+    target.editing_id.reset();
+    target.status_message.clear();
+}
+
+bool load_watch_for_edit(FormEditTarget target, std::string_view config_path, std::string_view id)
+{
+    const json* watch = nullptr;
+    Result<json> document = fail("");
+    if (!config_path.empty()) {
+        document = read_config_value(config_path);
+        if (document && document->is_object()) {
+            auto it = document->find("watches");
+            if (it != document->end())
+                watch = find_watch_by_id(*it, id);
+        }
+    }
+    if (watch == nullptr) {
+        target.status_message = "감시를 불러오지 못했습니다.";
+        return false;
+    }
+    target.form = watch_json_to_form(*watch);
+    target.editing_id = std::string(id);
+    target.settings_open = true;
+    target.status_message = "설정 창의 폼에서 수정 후 '수정 저장'을 누르세요.";
+    return true;
+}
+
+void delete_watch_by_url(FormEditTarget target, std::string_view config_path, std::string_view url)
+{
+    if (config_path.empty()) {
+        target.status_message = "설정 경로를 찾을 수 없습니다.";
+        return;
+    }
+    auto document = read_config_value(config_path);
+    if (!document) {
+        target.status_message = document.error().message();
+        return;
+    }
+    if (document->is_object()) {
+        auto it = document->find("watches");
+        if (it != document->end() && it->is_array())
+            remove_watch_by_url(*it, url);
+    }
+    auto written = write_config_value(config_path, *document);
+    if (!written) {
+        target.status_message = written.error().message();
+        return;
+    }
+    target.config_changed_flag.store(true);
+    target.status_message = "감시를 삭제했습니다.";
+}

@@ -1,0 +1,134 @@
+#include "app/form/option_load.hpp"
+
+#include "adapters/barotem.hpp"
+#include "adapters/text.hpp"
+#include "fetch/edge.hpp"
+
+#include <pthread.h>
+#include <thread>
+
+OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table,
+    std::shared_ptr<const std::atomic<bool>> stop)
+{
+    auto stopped = [&] { return stop && stop->load(); };
+    const auto stopped_error
+        = std::unexpected(std::string("페이지를 불러오지 못했습니다: 렌더 중단"));
+    if (stopped())
+        return stopped_error;
+    auto engine = fetch::EdgeEngine::create(table);
+    if (!engine)
+        return std::unexpected(engine.error().message());
+    // A render in progress gives up too when the stop is raised.
+    if (stop)
+        engine->set_stop_signal(stop);
+    if (stopped())
+        return stopped_error;
+    auto html = engine->render_page(url);
+    if (!html)
+        return std::unexpected(
+            fmt::format("페이지를 불러오지 못했습니다: {}", html.error().message()));
+    if (!barotem_adapter().accepts(url))
+        return std::unexpected(std::string("지원하지 않는 거래소 URL입니다."));
+    return barotem_adapter().parse_site_options(*html);
+    // The engine goes here: its browser is shut down and its profile removed.
+}
+
+void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader,
+    OptionLoads::Ticket ticket, std::shared_ptr<const std::atomic<bool>> stop)
+{
+    (void)ticket; // held until the thread ends
+    try {
+        pthread_setname_np(pthread_self(), "options-load");
+        OptionGroupsOrError result = loader
+            ? loader(url)
+            : load_site_options(url, platform::browser_install_paths(), std::move(stop));
+        sender.set_value(OptionLoadResult { std::move(result), std::move(url) });
+    } catch (const std::exception& e) {
+        // The window learns of the failure through the message, as of any other.
+        try {
+            sender.set_value(OptionLoadResult {
+                std::unexpected(fmt::format("페이지를 불러오지 못했습니다: {}", e.what())), url });
+        } catch (...) { }
+    } catch (...) { }
+}
+
+void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx,
+    std::string_view url, OptionLoader loader, const OptionLoads& loads)
+{
+    std::string trimmed(trim_space(url));
+    if (trimmed.empty() || form.options_loading)
+        return;
+    form.options_url = trimmed;
+    if (!barotem_adapter().accepts(trimmed)) {
+        form.options_error = "지원하지 않는 거래소 URL입니다.";
+        return;
+    }
+    auto [sender, receiver] = make_option_channel();
+    // Dropping the previous end first: a loader still running for it can
+    // then only fail to send.
+    option_rx.reset();
+    option_rx.emplace(std::move(receiver));
+    form.options_loading = true;
+    form.options_error.reset();
+    try {
+        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader),
+            loads.enter(), loads.stop_signal())
+            .detach();
+    } catch (...) {
+        option_rx.reset();
+        form.options_loading = false;
+        form.options_error = "옵션 로드 스레드 생성 실패";
+    }
+}
+
+void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& option_rx)
+{
+    if (!option_rx)
+        return;
+    auto received = try_receive(*option_rx);
+    if (received.state == ReceiveState::Nothing)
+        return;
+    option_rx.reset();
+    form.options_loading = false;
+    if (received.state == ReceiveState::Closed || !received.message)
+        return;
+    OptionLoadResult& message = *received.message;
+    if (message.url != form.options_url)
+        return;
+    if (!message.result) {
+        form.options_error = std::move(message.result.error());
+        return;
+    }
+    form.option_groups = std::move(*message.result);
+    form.options_error.reset();
+    // Keys the user (or an edit load) has chosen keep their choice; the
+    // others start from the URL. The trimmed URL, so that a pasted trailing
+    // space or line break never becomes part of the last query value.
+    std::string_view url = trim_space(form.url);
+    for (const auto& group : form.option_groups)
+        if (!form.option_choices.contains(group.key))
+            form.option_choices[group.key] = query_param(url, group.key).value_or("");
+}
+
+void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx, bool editing,
+    std::chrono::steady_clock::time_point now, OptionLoader loader)
+{
+    std::string trimmed(trim_space(form.url));
+    if (trimmed == form.options_url || form.options_loading)
+        return;
+    if (editing) {
+        start_option_load(form, option_rx, trimmed, std::move(loader));
+        return;
+    }
+    if (form.url_changed_at && now - *form.url_changed_at >= kOptionLoadDebounce) {
+        form.url_changed_at.reset();
+        start_option_load(form, option_rx, trimmed, std::move(loader));
+    }
+}
+
+void option_load_frame_steps(WatchForm& form, std::optional<OptionReceiver>& option_rx,
+    bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
+{
+    receive_option_result(form, option_rx);
+    debounced_option_load(form, option_rx, editing, now, std::move(loader));
+}

@@ -1,0 +1,334 @@
+#include "app/form/watch_form.hpp"
+
+#include "adapter.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/text.hpp"
+#include "app/config_edit.hpp"
+#include "app/form/option_load.hpp"
+#include "app/form/text_field.hpp"
+#include "app/panels/settings_panel.hpp"
+#include "app/panels/text_style.hpp"
+#include "build_config.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace panel_text;
+
+float form_field_width(float available_width)
+{
+    return std::clamp(available_width - 104.0f, 150.0f, 300.0f);
+}
+
+void select_side(WatchForm& form, bool buy_side)
+{
+    form.buy_side = buy_side;
+    if (form.url.find("://") != std::string::npos)
+        form.url = set_query_param(form.url, "sell", buy_side ? "buy" : "sell");
+}
+
+void url_field_changed(WatchForm& form, std::chrono::steady_clock::time_point now)
+{
+    if (auto sell = query_param(form.url, "sell"))
+        form.buy_side = *sell == "buy";
+    form.option_groups.clear();
+    form.option_choices = {};
+    form.options_error.reset();
+    form.options_url.clear();
+    form.url_changed_at = now;
+}
+
+OptionsStatus options_status(const WatchForm& form)
+{
+    if (form.options_loading)
+        return { "불러오는 중…", false, true };
+    if (form.options_error)
+        return { *form.options_error, true, false };
+    if (form.option_groups.empty())
+        return { "URL을 붙여넣고 누르면 서버 등 필터를 가져옵니다", false, false };
+    return { fmt::format("옵션 {}개를 불러왔습니다", form.option_groups.size()), false, false };
+}
+
+bool options_load_enabled(const WatchForm& form)
+{
+    return !trim_space(form.url).empty() && !form.options_loading;
+}
+
+std::string option_choice_label(const ListingOptionGroup& group, const WatchForm& form)
+{
+    auto chosen = form.option_choices.find(group.key);
+    std::string_view choice
+        = chosen == form.option_choices.end() ? std::string_view() : chosen->second;
+    for (const auto& option : group.options)
+        if (option.value == choice)
+            return option.label;
+    return "전체";
+}
+
+const char* side_hint(bool buy_side)
+{
+    return buy_side ? "삽니다 목록 URL을 붙여넣으세요 — 비싸게 사주는 구매자가 뜨면 알립니다."
+                    : "팝니다 목록 URL을 붙여넣으세요 — 싸게 파는 매물이 뜨면 알립니다.";
+}
+
+void direction_selector(WatchForm& form)
+{
+    auto side = [&](const char* label, bool buy_side, const char* hover) {
+        ImVec2 size = ImGui::CalcTextSize(label);
+        if (ImGui::Selectable(label, form.buy_side == buy_side, 0, size))
+            select_side(form, buy_side);
+        hover_text(hover);
+    };
+    side("최저가(팝니다)", false, "파는 매물을 감시 — 지정가 이하·새 최저가에 알림 (살 때)");
+    ImGui::SameLine();
+    side("최고가(삽니다)", true,
+        "사는 매물(삽니다 목록)을 감시 — 지정가 이상·새 최고가에 알림 (팔 때)");
+}
+
+namespace {
+
+void spinner(float radius, ImU32 color)
+{
+    ImVec2 pos = ImGui::GetCursorScreenPos();
+    float size = radius * 2.0f;
+    ImGui::Dummy(ImVec2(size, size));
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    ImVec2 centre(pos.x + radius, pos.y + radius);
+    draw->PathClear();
+    for (int i = 0; i <= 16; ++i) {
+        float a = start + i * (4.5f / 16.0f);
+        draw->PathLineTo(ImVec2(
+            centre.x + std::cos(a) * (radius - 1.5f), centre.y + std::sin(a) * (radius - 1.5f)));
+    }
+    draw->PathStroke(color, 0, 2.0f);
+}
+
+bool options_loader_row(WatchForm& form)
+{
+    bool clicked = false;
+    bool enabled = options_load_enabled(form);
+    ImGui::BeginDisabled(!enabled);
+    if (ImGui::Button("옵션 불러오기") && enabled)
+        clicked = true;
+    ImGui::EndDisabled();
+    hover_text("URL 페이지의 서버·계정종류 등 필터 목록을 가져옵니다");
+    ImGui::SameLine();
+    OptionsStatus status = options_status(form);
+    if (status.loading) {
+        spinner(
+            ImGui::GetFontSize() * kSmallTextScale / 2.0f, ImGui::GetColorU32(rgb(150, 150, 150)));
+        ImGui::SameLine();
+    }
+    ImGui::AlignTextToFramePadding();
+    small_text(status.text, status.is_error ? rgb(220, 90, 90) : rgb(150, 150, 150));
+    return clicked;
+}
+
+void option_filter_list(WatchForm& form, const ListingOptionGroup& group, std::string_view choice)
+{
+    int index = 0;
+    for (const auto& option : group.options) {
+        ImGui::PushID(index++);
+        if (ImGui::Selectable(option.label.c_str(), option.value == choice))
+            form.option_choices[group.key] = option.value;
+        ImGui::PopID();
+    }
+}
+
+void option_filter_combo(WatchForm& form, const ListingOptionGroup& group, float width)
+{
+    ImGui::PushID("opt_field");
+    ImGui::PushID(group.key.c_str());
+    std::string shown = option_choice_label(group, form);
+    auto chosen = form.option_choices.find(group.key);
+    std::string choice = chosen == form.option_choices.end() ? std::string() : chosen->second;
+    ImGui::SetNextItemWidth(width);
+    if (ImGui::BeginCombo("##combo", shown.c_str())) {
+        option_filter_list(form, group, choice);
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void limit_price_field(WatchForm& form)
+{
+    text_field("##limit_price", form.limit_price, 110.0f, "비우면 가격 무관");
+    ImGui::SameLine();
+    text("원");
+}
+
+const char* cmp_op_label(CmpOp op)
+{
+    switch (op) {
+    case CmpOp::Lte:
+        return "이하";
+    case CmpOp::Eq:
+        return "동일";
+    case CmpOp::Gte:
+        return "이상";
+    }
+    return "이상";
+}
+
+void cmp_op_choices(WatchForm& form)
+{
+    for (CmpOp op : { CmpOp::Lte, CmpOp::Eq, CmpOp::Gte })
+        if (ImGui::Selectable(cmp_op_label(op), form.quantity_op == op))
+            form.quantity_op = op;
+}
+
+void quantity_op_and_amount(WatchForm& form)
+{
+    ImGui::SetNextItemWidth(50.0f);
+    if (ImGui::BeginCombo("##qty_op", cmp_op_label(form.quantity_op))) {
+        cmp_op_choices(form);
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    text_field("##quantity", form.quantity, 60.0f, "수량");
+    ImGui::SameLine();
+    text("만");
+}
+
+void quantity_condition_row(WatchForm& form)
+{
+    ImGui::Checkbox("사용", &form.quantity_enabled);
+    ImGui::SameLine();
+    // Kept but not editable while the condition is off.
+    ImGui::BeginDisabled(!form.quantity_enabled);
+    quantity_op_and_amount(form);
+    ImGui::EndDisabled();
+}
+
+void include_keywords_row(WatchForm& form, float field_width)
+{
+    text_field("##include_keywords", form.include_keywords, std::max(field_width - 92.0f, 110.0f),
+        "쉼표 구분: 집행검, +9");
+    ImGui::SameLine();
+    ImGui::Checkbox("모두 포함", &form.require_all_keywords);
+}
+
+void alert_switches_row(WatchForm& form)
+{
+    ImGui::Checkbox("신규", &form.notify_new);
+    ImGui::SameLine();
+    ImGui::Checkbox(form.buy_side ? "최고가" : "최저가", &form.notify_new_lowest);
+    ImGui::SameLine();
+    ImGui::Checkbox("판매됨", &form.notify_sold);
+}
+
+void grid_label(const char* label)
+{
+    ImGui::TableNextRow();
+    ImGui::TableNextColumn();
+    ImGui::AlignTextToFramePadding();
+    text(label);
+    ImGui::TableNextColumn();
+}
+
+const std::string kUrlHint
+    = std::string("https://") + std::string(kSiteHost) + "/product/lists/...";
+
+} // namespace
+
+bool watch_form_grid(const PanelContext& context, float field_width)
+{
+    WatchForm& form = context.form;
+    bool load_clicked = false;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
+    if (!ImGui::BeginTable("watch_form_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
+        ImGui::PopStyleVar();
+        return false;
+    }
+    grid_label("이름");
+    text_field("##name", form.name, field_width, "예: 아데나 만당 감시");
+
+    grid_label("거래소 URL");
+    if (text_field("##url", form.url, field_width, kUrlHint.c_str()))
+        url_field_changed(form, context.now());
+
+    grid_label("거래소 옵션");
+    load_clicked = options_loader_row(form);
+
+    for (const auto& group : exchange_options_except_sell_next(form)) {
+        grid_label(group.title.c_str());
+        option_filter_combo(form, group, field_width);
+    }
+
+    grid_label(form.buy_side ? "지정가(이상)" : "지정가(이하)");
+    limit_price_field(form);
+
+    grid_label("수량 조건");
+    quantity_condition_row(form);
+
+    grid_label("포함 키워드");
+    include_keywords_row(form, field_width);
+
+    grid_label("제외 키워드");
+    text_field("##exclude_keywords", form.exclude_keywords, field_width, "쉼표 구분: 삽니다, 구매");
+
+    grid_label("기타");
+    ImGui::Checkbox("온라인 판매자만", &form.online_only);
+
+    grid_label("알림 조건");
+    alert_switches_row(form);
+
+    ImGui::EndTable();
+    ImGui::PopStyleVar();
+    return load_clicked;
+}
+
+void watch_form_buttons(const PanelContext& context, std::string_view config_path)
+{
+    const PanelContext& fields = context;
+    FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
+        fields.status_message, context.flags.config_changed, context.status };
+    bool editing = fields.editing_id.has_value();
+    if (ImGui::Button(editing ? "수정 저장" : "감시 추가")) {
+        if (editing)
+            save_edited_watch(target, config_path);
+        else
+            add_watch_from_form(target, config_path);
+    }
+    if (editing) {
+        ImGui::SameLine();
+        if (ImGui::Button("취소"))
+            cancel_edit(target);
+    }
+    if (!fields.status_message.empty()) {
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        small_text(fields.status_message, rgb(195, 195, 195));
+    }
+}
+
+void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot)
+{
+    const PanelContext& fields = context;
+    settings_header(fields.settings_open);
+    ImGui::Separator();
+    sound_font_settings(context, snapshot);
+    startup_and_shortcut_settings(context);
+    ImGui::Separator();
+    float field_width = form_field_width(ImGui::GetContentRegionAvail().x);
+
+    strong_text("감시 추가");
+    site_search_link(context);
+    if (fields.editing_id)
+        small_text("· 감시 수정 중 — '수정 저장'으로 갱신, '취소'로 신규 추가", rgb(245, 200, 90));
+    space(4.0f);
+
+    direction_selector(context.form);
+    small_text(side_hint(context.form.buy_side), rgb(150, 150, 150));
+    space(2.0f);
+    bool load_requested = watch_form_grid(context, field_width);
+    if (load_requested)
+        start_option_load(
+            context.form, fields.option_rx, context.form.url, context.callbacks.option_loader);
+    space(4.0f);
+    watch_form_buttons(context, snapshot.config_path_text);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The recent alerts: the header row with "지금 불러오기" (a 10-second
+// cool-down, disabled while paused) and "기록 지우기", and the seven-column
+// striped grid of alert rows at the chosen text size.
+
+#include "app/panels/panel_context.hpp"
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+/// The alert text size in points for a `FontSize`: 11, 13, 15.5, 18.
+float alert_text_size(FontSize size);
+
+/// Cool-down of "지금 불러오기".
+inline constexpr std::chrono::seconds kCheckNowCooldown { 10 };
+
+/// Whether "지금 불러오기" is enabled, and its hover text, at `now`.
+bool check_now_enabled(bool paused,
+    std::optional<std::chrono::steady_clock::time_point> last_check_now,
+    std::chrono::steady_clock::time_point now);
+const char* check_now_hover(bool paused,
+    std::optional<std::chrono::steady_clock::time_point> last_check_now,
+    std::chrono::steady_clock::time_point now);
+
+/// Empties the recent alert rows of the shared status; a poisoned lock
+/// makes it do nothing.
+void clear_recent_alerts(PoisonLock<SharedStatus>& status);
+
+/// The header row: "최근 알림", "지금 불러오기", and "기록 지우기" at the right
+/// end while there are rows.
+void recent_alerts_header(const PanelContext& context, const std::vector<AlertRow>& recent_alerts);
+/// "기록 지우기".
+void clear_alerts_button(PoisonLock<SharedStatus>* status);
+/// The rows of the alert grid, each cell at `size` points but the button.
+void alert_rows(
+    const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size);
+/// The grid of alert rows at the shown text size, or "아직 알림이 없습니다.".
+void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot);
+/// The header and below it the alert list.
+void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot);

@@ -1,0 +1,221 @@
+#include "app/panels/settings_panel.hpp"
+
+#include "app/config_edit.hpp"
+#include "app/panels/text_style.hpp"
+#include "build_config.hpp"
+#include "records/enum_values.hpp"
+
+#include <imgui.h>
+
+#include <array>
+#include <utility>
+
+using namespace panel_text;
+
+namespace {
+
+constexpr std::array<std::pair<NotifySound, std::string_view>, 6> kSoundChoices { {
+    { NotifySound::Default, "기본" },
+    { NotifySound::Im, "메신저" },
+    { NotifySound::Mail, "메일" },
+    { NotifySound::Reminder, "리마인더" },
+    { NotifySound::Sms, "문자" },
+    { NotifySound::Silent, "무음" },
+} };
+
+constexpr std::array<std::pair<FontSize, std::string_view>, 4> kFontChoices { {
+    { FontSize::Small, "작게" },
+    { FontSize::Normal, "보통" },
+    { FontSize::Large, "크게" },
+    { FontSize::XLarge, "더 크게" },
+} };
+
+// Rows whose widgets are at least 26 high, as the combo boxes beside their
+// captions need.
+class MinRowHeight {
+public:
+    explicit MinRowHeight(float height)
+    {
+        ImVec2 padding = ImGui::GetStyle().FramePadding;
+        padding.y = std::max(padding.y, (height - ImGui::GetFontSize()) / 2.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, padding);
+    }
+    ~MinRowHeight() { ImGui::PopStyleVar(); }
+};
+
+// A combo of `choices` showing `shown`; the clicked choice, if any.
+template <class E, std::size_t N>
+std::optional<E> choice_combo(
+    const char* id, const std::array<std::pair<E, std::string_view>, N>& choices, E shown)
+{
+    std::optional<E> picked;
+    std::string shown_label;
+    for (const auto& [value, label] : choices)
+        if (value == shown)
+            shown_label = label;
+    ImGui::SetNextItemWidth(70.0f);
+    if (ImGui::BeginCombo(id, shown_label.c_str())) {
+        for (const auto& [value, label] : choices) {
+            std::string text(label);
+            if (ImGui::Selectable(text.c_str(), value == shown))
+                picked = value;
+        }
+        ImGui::EndCombo();
+    }
+    return picked;
+}
+
+} // namespace
+
+std::string_view sound_label(NotifySound sound)
+{
+    for (const auto& [value, label] : kSoundChoices)
+        if (value == sound)
+            return label;
+    return {};
+}
+
+std::string_view font_size_label(FontSize size)
+{
+    for (const auto& [value, label] : kFontChoices)
+        if (value == size)
+            return label;
+    return {};
+}
+
+bool write_config_setting(
+    std::string_view config_path, const char* key, const nlohmann::json& value)
+{
+    if (config_path.empty())
+        return false;
+    auto document = read_config_value(config_path);
+    if (!document || !document->is_object())
+        return false;
+    (*document)[key] = value;
+    return write_config_value(config_path, *document).has_value();
+}
+
+void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
+    std::string_view config_path, NotifySound shown, NotifySound picked)
+{
+    if (picked == shown)
+        return;
+    sound_override = picked;
+    write_config_setting(config_path, "sound", notify_sound_to_value(picked));
+    // Raised also when nothing was written: the loop rereads the file.
+    flags.config_changed.store(true);
+}
+
+void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
+    std::string_view config_path, FontSize shown, FontSize picked)
+{
+    if (picked == shown)
+        return;
+    font_override = picked;
+    write_config_setting(config_path, "font_size", font_size_to_value(picked));
+    flags.config_changed.store(true);
+}
+
+void clear_reported_overrides(std::optional<NotifySound>& sound_override,
+    std::optional<FontSize>& font_override, const StatusSnapshot& snapshot)
+{
+    if (sound_override == snapshot.sound)
+        sound_override.reset();
+    if (font_override == snapshot.font_size)
+        font_override.reset();
+}
+
+void toggle_autostart(
+    bool& autostart_on, std::string& status_message, const PanelCallbacks& callbacks, bool enable)
+{
+    Result<void> done = callbacks.set_autostart ? callbacks.set_autostart(enable) : fail("");
+    if (!done) {
+        status_message = fmt::format("자동 실행 설정 실패: {}", done.error().message());
+        return;
+    }
+    autostart_on = enable;
+    status_message = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
+}
+
+void make_desktop_shortcut(std::string& status_message, const PanelCallbacks& callbacks)
+{
+    Result<void> done
+        = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
+    status_message = done ? std::string("바탕화면에 바로가기를 만들었습니다.")
+                          : fmt::format("바로가기 생성 실패: {}", done.error().message());
+}
+
+void settings_header(bool& settings_open)
+{
+    {
+        ScopedTextSize heading(15.0f);
+        colored_text("설정", rgb(251, 191, 36));
+    }
+    ImGui::SameLine();
+    small_text("열림", rgb(150, 150, 150));
+    ImGui::SameLine();
+    // "닫기" at the right end of the row.
+    const char* close = "닫기";
+    float width = ImGui::CalcTextSize(close).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    float right = ImGui::GetWindowContentRegionMax().x;
+    if (ImGui::GetCursorPosX() < right - width)
+        ImGui::SetCursorPosX(right - width);
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb(28, 19, 5));
+    ImGui::PushStyleColor(ImGuiCol_Button, rgb(251, 191, 36));
+    if (ImGui::Button(close))
+        settings_open = false;
+    ImGui::PopStyleColor(2);
+}
+
+void sound_font_settings(const PanelContext& context, const StatusSnapshot& snapshot)
+{
+    const PanelContext& fields = context;
+    MinRowHeight row(26.0f);
+
+    caption("알림음:");
+    ImGui::SameLine();
+    NotifySound shown_sound = fields.sound_override.value_or(snapshot.sound);
+    if (auto picked = choice_combo("##notify_sound", kSoundChoices, shown_sound))
+        pick_sound(
+            fields.sound_override, context.flags, snapshot.config_path_text, shown_sound, *picked);
+    if (fields.sound_override == snapshot.sound)
+        fields.sound_override.reset();
+    ImGui::SameLine();
+    if (ImGui::Button("듣기") && context.callbacks.preview_sound)
+        context.callbacks.preview_sound(fields.sound_override.value_or(snapshot.sound));
+    hover_text("선택한 알림음 미리듣기");
+
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 10.0f);
+    caption("글자:");
+    ImGui::SameLine();
+    FontSize shown_size = fields.font_override.value_or(snapshot.font_size);
+    if (auto picked = choice_combo("##alert_font", kFontChoices, shown_size))
+        pick_font_size(
+            fields.font_override, context.flags, snapshot.config_path_text, shown_size, *picked);
+    if (fields.font_override == snapshot.font_size)
+        fields.font_override.reset();
+}
+
+void startup_and_shortcut_settings(const PanelContext& context)
+{
+    const PanelContext& fields = context;
+    MinRowHeight row(26.0f);
+    caption("실행:");
+    ImGui::SameLine();
+    bool checked = fields.autostart_on;
+    if (ImGui::Checkbox(kAutostartLabel, &checked))
+        toggle_autostart(fields.autostart_on, fields.status_message, context.callbacks, checked);
+    hover_text(kAutostartHover);
+    ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 8.0f);
+    if (ImGui::Button("바탕화면 바로가기"))
+        make_desktop_shortcut(fields.status_message, context.callbacks);
+    hover_text("바탕화면에 토링이 바로가기를 만듭니다");
+}
+
+void site_search_link(const PanelContext& context)
+{
+    if (ImGui::Button("바로템 검색 열기"))
+        context.open_url(std::string(kMarketHomePage));
+    ImGui::SameLine();
+    small_wrapped_text("바로템에서 필터 후 주소창 URL을 복사해 붙여넣으세요.", rgb(165, 165, 165));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The text styles the panels use, drawn with the window's one font: a size in
+// points (the current font scaled, so no second atlas is baked), strong
+// (brighter), weak (de-emphasised) and small text, and the few layout helpers
+// the panels share.
+
+#include <imgui.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+/// In a namespace of their own: the shell has helpers of the same names.
+namespace panel_text {
+
+/// sRGB triple (and straight alpha) as an ImGui colour.
+ImVec4 rgb(int r, int g, int b, int a = 255);
+
+/// Text of strong style: the theme's brightest text colour.
+inline const ImVec4 kStrongTextColor = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
+/// Small text is this fraction of the body text size.
+inline constexpr float kSmallTextScale = 0.8f;
+
+/// Draws with the current font at `points` until the object goes.
+class ScopedTextSize {
+public:
+    explicit ScopedTextSize(float points);
+    ~ScopedTextSize();
+    ScopedTextSize(const ScopedTextSize&) = delete;
+    ScopedTextSize& operator=(const ScopedTextSize&) = delete;
+
+private:
+    ImFont* font_ = nullptr;
+    float saved_scale_ = 1.0f;
+};
+
+/// The body text size the window's font was installed with.
+float body_text_size();
+
+void text(std::string_view content);
+void colored_text(std::string_view content, const ImVec4& color);
+void strong_text(std::string_view content);
+void weak_text(std::string_view content);
+/// Small text in `color`.
+void small_text(std::string_view content, const ImVec4& color);
+/// Small text in `color`, wrapped to the remaining width.
+void small_wrapped_text(std::string_view content, const ImVec4& color);
+
+/// A caption that lines up with the framed widget next to it (a frameless,
+/// inert button in effect).
+void caption(std::string_view content);
+
+/// Vertical space of `points`.
+void space(float points);
+
+/// The hover text of the last item, also while it is disabled.
+void hover_text(const char* content);
+
+/// `content` cut at a character boundary so that it and "…" fit in `width`;
+/// unchanged when it fits already.
+std::string ellipsize(std::string_view content, float width);
+
+/// Starts a framed group with `margin` inside its border; `end_frame_group`
+/// draws the frame behind what was laid out.
+void begin_frame_group(ImVec2 margin);
+/// Returns the frame's outer rectangle (min, max).
+std::pair<ImVec2, ImVec2> end_frame_group(
+    ImVec2 margin, ImU32 fill, ImU32 border, float border_width, float rounding);
+
+} // namespace panel_text

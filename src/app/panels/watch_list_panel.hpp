@@ -1,0 +1,15 @@
+#pragma once
+// The list of configured watches: the heading "알림 목록", then one framed
+// row per watch with its title and its action buttons.
+
+#include "app/panels/panel_context.hpp"
+
+#include <string>
+
+/// The title of a watch row: its name, or "이름 없는 감시" when absent or empty.
+std::string watch_row_title(const WatchRow& row);
+
+/// The content of one watch row.
+void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot);
+/// The heading and every row (or the hint that there are none).
+void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapshot);

@@ -1,0 +1,56 @@
+#include "app/panels/watch_row_actions.hpp"
+
+#include "adapters/barotem.hpp"
+#include "app/config_edit.hpp"
+#include "app/panels/text_style.hpp"
+
+#include <imgui.h>
+
+using namespace panel_text;
+
+namespace {
+FormEditTarget edit_target(const PanelContext& context)
+{
+    return FormEditTarget { context.form, context.editing_id, context.settings_open,
+        context.status_message, context.flags.config_changed, context.status };
+}
+} // namespace
+
+std::string watch_open_url(std::string_view url)
+{
+    const auto& adapter = barotem_adapter();
+    if (adapter.accepts(url))
+        return adapter.build_list_url(url, ListSort::LowestPrice);
+    return std::string(url);
+}
+
+void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path)
+{
+    if (load_watch_for_edit(edit_target(context), config_path, row.id))
+        context.request_repaint();
+}
+
+void delete_watch_row(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path)
+{
+    delete_watch_by_url(edit_target(context), config_path, row.url);
+}
+
+void watch_row_actions(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path)
+{
+    if (ImGui::Button("열기"))
+        context.open_url(watch_open_url(row.url));
+    hover_text("거래가능·낮은가격순으로 이 목록을 엽니다");
+    ImGui::SameLine();
+    if (ImGui::Button("수정"))
+        edit_watch_row(context, row, config_path);
+    hover_text("이 감시를 위 폼에 불러와 수정합니다");
+    ImGui::SameLine();
+    if (ImGui::Button("삭제"))
+        delete_watch_row(context, row, config_path);
+    hover_text("이 감시를 삭제합니다");
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    text(row.summary);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The buttons of one watch row: open its list page, load it into the form
+// for editing, delete it from cfg.json.
+
+#include "app/panels/panel_context.hpp"
+
+#include <string>
+#include <string_view>
+
+/// The address "열기" opens: the adapter's list URL sorted by lowest price
+/// when the marketplace adapter accepts the URL, else the URL unchanged.
+std::string watch_open_url(std::string_view url);
+
+/// "수정": loads the watch into the form (see load_watch_for_edit) and asks
+/// for a repaint.
+void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path);
+/// "삭제": removes every watch with the row's URL.
+void delete_watch_row(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path);
+
+/// Draws "열기", "수정", "삭제" and the row's summary, and performs the click.
+void watch_row_actions(
+    const PanelContext& context, const WatchRow& row, std::string_view config_path);

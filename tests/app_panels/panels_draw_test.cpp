@@ -1,0 +1,548 @@
+// The panels and the form: their state changes as plain functions, and their
+// drawing in an ImGui context without a window (a built default font atlas
+// and frames without a renderer), with the pointer and SDL text events fed
+// in as the window would.
+
+#include "app/config_edit.hpp"
+#include "app/form/korean_input.hpp"
+#include "app/form/text_field.hpp"
+#include "app/form/watch_form.hpp"
+#include "app/panels/recent_alerts_panel.hpp"
+#include "app/panels/settings_panel.hpp"
+#include "app/panels/text_style.hpp"
+#include "app/panels/watch_list_panel.hpp"
+#include "app/panels/watch_row_actions.hpp"
+#include "support/temp_dir.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <functional>
+
+using namespace panel_text;
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// One ImGui context with a default font, drawing into a full-size window.
+class Gui {
+public:
+    Gui()
+    {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(900, 1400);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        io.Fonts->AddFontDefault();
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    ~Gui() { ImGui::DestroyContext(context_); }
+
+    void frame(const std::function<void()>& draw)
+    {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration);
+        draw();
+        ImGui::End();
+        ImGui::Render();
+    }
+
+    // The ID a widget labelled `label` gets at the top of the test window.
+    ImGuiID id_of(const char* label) { return ImGui::FindWindowByName("panels")->GetID(label); }
+
+    // Moves the pointer over the widget `id`: scans the area until ImGui
+    // reports it hovered. Returns false when it is nowhere.
+    bool hover(ImGuiID id, const std::function<void()>& draw, float height = 120)
+    {
+        for (float y = 2; y < height; y += 3)
+            for (float x = 2; x < 880; x += 6) {
+                ImGui::GetIO().MousePos = ImVec2(x, y);
+                frame(draw);
+                if (context_->HoveredIdPreviousFrame == id || context_->HoveredId == id)
+                    return true;
+            }
+        return false;
+    }
+
+    // Presses and releases the left button where the pointer is.
+    void click(const std::function<void()>& draw)
+    {
+        ImGui::GetIO().MouseDown[0] = true;
+        frame(draw);
+        ImGui::GetIO().MouseDown[0] = false;
+        frame(draw);
+    }
+
+    bool tooltip_shown() const
+    {
+        ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+        return tooltip != nullptr && tooltip->Active;
+    }
+
+private:
+    ImGuiContext* context_ = nullptr;
+};
+
+// The application state around a PanelContext.
+struct App {
+    WatchForm form;
+    PanelFields fields;
+    ControlFlags flags;
+    PoisonLock<SharedStatus> status;
+    PanelCallbacks callbacks;
+    Clock::time_point now {};
+    std::vector<std::string> opened;
+
+    bool repaint_requested = false;
+
+    App()
+    {
+        callbacks.now = [this] { return now; };
+        callbacks.request_repaint = [this] { repaint_requested = true; };
+        callbacks.open_url = [this](const std::string& url) { opened.push_back(url); };
+    }
+    PanelContext context() { return PanelContext::over(form, fields, flags, &status, callbacks); }
+};
+
+AlertRow alert(const char* kind, bool price_alert, std::optional<std::string> url)
+{
+    AlertRow row;
+    row.time_text = "12:00:01";
+    row.kind_label = kind;
+    row.price_text = "1200원";
+    row.quantity_text = "10만";
+    row.title = std::string(200, 'T');
+    row.url = std::move(url);
+    row.is_price_alert = price_alert;
+    return row;
+}
+
+} // namespace
+
+TEST(alert_text_size, follows_the_override_before_the_snapshot)
+{
+    struct Case {
+        FontSize size;
+        float points;
+    } cases[] = { { FontSize::Small, 11 }, { FontSize::Normal, 13 }, { FontSize::Large, 15.5f },
+        { FontSize::XLarge, 18 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(alert_text_size(c.size), c.points);
+}
+
+TEST(check_now, cools_down_for_ten_whole_seconds_and_stays_off_while_paused)
+{
+    Clock::time_point t {};
+    struct Case {
+        bool paused;
+        std::optional<Clock::time_point> last;
+        Clock::time_point now;
+        bool enabled;
+        const char* hover;
+    } cases[] = {
+        { false, std::nullopt, t, true, "모든 감시를 즉시 다시 확인합니다 (10초 간격)" },
+        { false, t, t + 9999ms, false, "10초 후 다시 사용할 수 있습니다" },
+        { false, t, t + 10s, true, "모든 감시를 즉시 다시 확인합니다 (10초 간격)" },
+        { true, std::nullopt, t + 1h, false,
+            "감시가 중지되어 있습니다 — '감시 시작' 후 사용하세요" },
+        { true, t, t + 1s, false, "감시가 중지되어 있습니다 — '감시 시작' 후 사용하세요" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(check_now_enabled(c.paused, c.last, c.now), c.enabled);
+        EXPECT_STREQ(check_now_hover(c.paused, c.last, c.now), c.hover);
+    }
+}
+
+TEST(recent_alerts_header, a_click_asks_the_loop_and_starts_the_cool_down_shown_when_disabled)
+{
+    Gui gui;
+    App app;
+    std::vector<AlertRow> rows { alert("급락", true, "https://www.barotem.com/i/1") };
+    auto draw = [&] { recent_alerts_header(app.context(), rows); };
+    gui.frame(draw);
+    ImGuiID button = gui.id_of("지금 불러오기");
+    ASSERT_TRUE(gui.hover(button, draw));
+    EXPECT_TRUE(gui.tooltip_shown());
+    gui.click(draw);
+    EXPECT_TRUE(app.flags.check_now);
+    EXPECT_EQ(app.fields.last_check_now, app.now);
+
+    // Disabled now: a second click changes nothing, the hover text still shows.
+    app.flags.check_now = false;
+    app.now += 5s;
+    gui.click(draw);
+    EXPECT_FALSE(app.flags.check_now);
+    gui.frame(draw);
+    EXPECT_TRUE(gui.tooltip_shown());
+    app.now += 5s;
+    gui.click(draw);
+    EXPECT_TRUE(app.flags.check_now);
+}
+
+TEST(recent_alerts_header, clear_button_empties_the_shared_rows_and_is_absent_without_rows)
+{
+    Gui gui;
+    App app;
+    app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); });
+    std::vector<AlertRow> none;
+    auto draw_empty = [&] { recent_alerts_header(app.context(), none); };
+    gui.frame(draw_empty);
+    EXPECT_FALSE(gui.hover(gui.id_of("기록 지우기"), draw_empty, 30));
+
+    std::vector<AlertRow> rows { alert("판매됨", false, std::nullopt) };
+    auto draw = [&] { recent_alerts_header(app.context(), rows); };
+    ASSERT_TRUE(gui.hover(gui.id_of("기록 지우기"), draw));
+    gui.click(draw);
+    EXPECT_TRUE(
+        app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
+}
+
+TEST(panels, draw_every_block_with_rows_alerts_and_a_loaded_form)
+{
+    Gui gui;
+    App app;
+    StatusSnapshot snapshot;
+    snapshot.config_path_text = "/nonexistent/cfg.json";
+    snapshot.watch_rows = { { "a", "https://www.barotem.com/l?sell=sell", "요약", std::nullopt },
+        { "b", "https://example.org/", "요약 2", std::string("이름") } };
+    snapshot.recent_alerts = { alert("급락", true, "https://www.barotem.com/i/1"),
+        alert("판매됨", false, std::nullopt) };
+    snapshot.recent_alerts[1].extra = "+9";
+    app.fields.font_override = FontSize::XLarge;
+    app.fields.editing_id = "a";
+    app.fields.status_message = "감시를 추가했습니다.";
+    app.form.option_groups = { { "sell", "구분", { { "sell", "팝니다" } } },
+        { "opt1", "서버", { { "101", "데포로쥬" } } } };
+    app.form.options_loading = true;
+    for (int i = 0; i < 3; ++i)
+        gui.frame([&] {
+            watch_form_section(app.context(), snapshot);
+            watch_list_panel(app.context(), snapshot);
+            recent_alerts_panel(app.context(), snapshot);
+        });
+    // Nothing was clicked: nothing changed.
+    EXPECT_FALSE(app.flags.config_changed);
+    EXPECT_TRUE(app.fields.settings_open == false);
+    EXPECT_TRUE(app.opened.empty());
+}
+
+TEST(watch_form_section, its_buttons_add_the_typed_watch_and_cancel_an_edit)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg, R"({"watches": [], "sound": "default"})");
+    Gui gui;
+    App app;
+    StatusSnapshot snapshot;
+    snapshot.config_path_text = cfg.string();
+    app.form.url = " https://www.barotem.com/product/lists/3?sell=sell ";
+    app.form.name = "아데나";
+    app.form.limit_price = "1,500";
+
+    // With no message and not editing, the section's last item is its
+    // "감시 추가" button; with an edit under way it is "취소".
+    ImVec2 last_item;
+    auto draw = [&] {
+        watch_form_section(app.context(), snapshot);
+        last_item = ImGui::GetItemRectMin();
+        last_item.x += 4;
+        last_item.y += 4;
+    };
+    gui.frame(draw);
+    ImGui::GetIO().MousePos = last_item;
+    gui.frame(draw);
+    gui.click(draw);
+    EXPECT_EQ(app.fields.status_message, "감시를 추가했습니다.");
+    EXPECT_TRUE(app.flags.config_changed);
+    EXPECT_EQ(app.form.url, "");
+    json watches = json::parse(test_support::read_file(cfg))["watches"];
+    ASSERT_EQ(watches.size(), 1u);
+    EXPECT_EQ(watches[0]["name"], "아데나");
+    EXPECT_EQ(watches[0]["criteria"]["max_price"], 1500);
+
+    app.fields.status_message.clear();
+    app.fields.editing_id = "local-1";
+    app.form.url = "x";
+    gui.frame(draw);
+    ImGui::GetIO().MousePos = last_item;
+    gui.frame(draw);
+    gui.click(draw);
+    EXPECT_FALSE(app.fields.editing_id);
+    EXPECT_EQ(app.form.url, "");
+}
+
+TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    Gui gui;
+    install_ime_position_callback(ImGui::GetIO());
+    std::string name;
+    bool focus = true;
+    bool changed = false;
+    auto draw = [&] {
+        if (focus)
+            ImGui::SetKeyboardFocusHere();
+        focus = false;
+        changed = text_field("##name", name, 200, "예: 아데나 만당 감시") || changed;
+    };
+    gui.frame(draw);
+    gui.frame(draw);
+
+    SDL_Event event {};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", "집행검");
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    SDL_Event polled;
+    while (SDL_PollEvent(&polled))
+        ImGui_ImplSDL2_ProcessEvent(&polled);
+    gui.frame(draw);
+    EXPECT_EQ(name, "집행검");
+    EXPECT_TRUE(changed);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+TEST(ellipsize, cuts_at_a_character_boundary_and_keeps_what_fits)
+{
+    Gui gui;
+    gui.frame([] {
+        EXPECT_EQ(ellipsize("short", 500), "short");
+        std::string cut = ellipsize("가나다라마바사아자차카타파하", 40);
+        EXPECT_TRUE(cut.ends_with("…"));
+        EXPECT_LT(cut.size(), std::string("가나다라마바사아자차카타파하").size());
+        // Whole characters only: what precedes the ellipsis is valid UTF-8.
+        std::string head = cut.substr(0, cut.size() - std::string("…").size());
+        EXPECT_EQ(head.size() % 3, 0u);
+    });
+}
+
+TEST(ScopedTextSize, draws_at_the_given_size_and_restores_the_font)
+{
+    Gui gui;
+    gui.frame([] {
+        float body = ImGui::GetFontSize();
+        {
+            ScopedTextSize large(alert_text_size(FontSize::XLarge));
+            EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
+            {
+                ScopedTextSize small(alert_text_size(FontSize::Small));
+                EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11.0f);
+            }
+            EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
+        }
+        EXPECT_FLOAT_EQ(ImGui::GetFontSize(), body);
+        EXPECT_FLOAT_EQ(ImGui::GetFont()->Scale, 1.0f);
+    });
+}
+
+TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg,
+        R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
+    PanelFields fields;
+    ControlFlags flags;
+    pick_sound(
+        fields.sound_override, flags, cfg.string(), NotifySound::Default, NotifySound::Silent);
+    EXPECT_EQ(fields.sound_override, NotifySound::Silent);
+    EXPECT_TRUE(flags.config_changed);
+    EXPECT_EQ(test_support::read_file(cfg),
+        "{\n  \"b\": {\n    \"a\": 2,\n    \"z\": 1\n  },\n  \"font_size\": \"normal\",\n"
+        "  \"sound\": \"silent\",\n  \"watches\": []\n}");
+
+    // The loop reloads and reports the value: the override goes.
+    StatusSnapshot snapshot;
+    snapshot.sound = NotifySound::Silent;
+    clear_reported_overrides(fields.sound_override, fields.font_override, snapshot);
+    EXPECT_FALSE(fields.sound_override);
+
+    // The shown value again: nothing at all.
+    flags.config_changed = false;
+    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Large, FontSize::Large);
+    EXPECT_FALSE(flags.config_changed);
+    EXPECT_FALSE(fields.font_override);
+
+    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Normal, FontSize::XLarge);
+    EXPECT_EQ(json::parse(test_support::read_file(cfg))["font_size"], "x_large");
+}
+
+TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_and_raises_the_flag)
+{
+    test_support::TempDir dir;
+    auto array_root = dir / "array.json";
+    test_support::write_file(array_root, "[1]");
+    for (std::string path : { std::string(), array_root.string(), (dir / "none.json").string() }) {
+        PanelFields fields;
+        ControlFlags flags;
+        pick_sound(fields.sound_override, flags, path, NotifySound::Default, NotifySound::Mail);
+        EXPECT_EQ(fields.sound_override, NotifySound::Mail) << path;
+        EXPECT_TRUE(flags.config_changed) << path;
+        EXPECT_TRUE(fields.status_message.empty()) << path;
+    }
+    EXPECT_EQ(test_support::read_file(array_root), "[1]");
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.json"));
+}
+
+TEST(settings, autostart_and_shortcut_report_their_outcome)
+{
+    PanelFields fields;
+    PanelCallbacks callbacks;
+    std::vector<bool> asked;
+    callbacks.set_autostart = [&](bool on) -> Result<void> {
+        asked.push_back(on);
+        if (asked.size() == 3)
+            return fail("시작 폴더를 찾을 수 없습니다");
+        return {};
+    };
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, true);
+    EXPECT_TRUE(fields.autostart_on);
+    EXPECT_EQ(fields.status_message, "시작 시 자동 실행을 켰습니다.");
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, false);
+    EXPECT_FALSE(fields.autostart_on);
+    EXPECT_EQ(fields.status_message, "시작 시 자동 실행을 껐습니다.");
+    toggle_autostart(fields.autostart_on, fields.status_message, callbacks, true);
+    EXPECT_FALSE(fields.autostart_on);
+    EXPECT_EQ(fields.status_message, "자동 실행 설정 실패: 시작 폴더를 찾을 수 없습니다");
+
+    callbacks.create_desktop_shortcut = []() -> Result<void> { return {}; };
+    make_desktop_shortcut(fields.status_message, callbacks);
+    EXPECT_EQ(fields.status_message, "바탕화면에 바로가기를 만들었습니다.");
+    callbacks.create_desktop_shortcut = []() -> Result<void> { return fail("권한 없음"); };
+    make_desktop_shortcut(fields.status_message, callbacks);
+    EXPECT_EQ(fields.status_message, "바로가기 생성 실패: 권한 없음");
+}
+
+TEST(watch_form, side_selector_rewrites_only_urls_with_a_scheme)
+{
+    struct Case {
+        const char* url;
+        bool buy_side;
+        const char* expected;
+    } cases[] = {
+        { "www.barotem.com/l?sell=sell", true, "www.barotem.com/l?sell=sell" },
+        { "https://www.barotem.com/l", true, "https://www.barotem.com/l?sell=buy" },
+        { "https://www.barotem.com/l?sell=buy&a=1", false,
+            "https://www.barotem.com/l?sell=sell&a=1" },
+    };
+    for (const auto& c : cases) {
+        WatchForm form;
+        form.url = c.url;
+        select_side(form, c.buy_side);
+        EXPECT_EQ(form.url, c.expected);
+        EXPECT_EQ(form.buy_side, c.buy_side);
+        EXPECT_FALSE(form.url_changed_at);
+    }
+}
+
+TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
+{
+    struct Case {
+        const char* url;
+        bool side_before;
+        bool side_after;
+    } cases[] = {
+        { "https://www.barotem.com/l?sell=buy", false, true },
+        { "https://www.barotem.com/l?sell=all", true, false },
+        { "https://www.barotem.com/l?sell=", true, true },
+        { "https://www.barotem.com/l", true, true },
+    };
+    for (const auto& c : cases) {
+        WatchForm form;
+        form.buy_side = c.side_before;
+        form.url = c.url;
+        form.option_groups = { { "opt1", "서버", { { "1", "a" } } } };
+        form.option_choices.emplace("opt1", "1");
+        form.options_url = std::string(c.url) + "#old";
+        form.options_error = "e";
+        form.options_loading = true;
+        url_field_changed(form, Clock::time_point {} + 3s);
+        EXPECT_EQ(form.buy_side, c.side_after) << c.url;
+        EXPECT_TRUE(form.option_groups.empty());
+        EXPECT_TRUE(form.option_choices.empty());
+        EXPECT_EQ(form.options_url, "");
+        EXPECT_FALSE(form.options_error);
+        EXPECT_TRUE(form.options_loading); // a load under way goes on
+        EXPECT_EQ(form.url_changed_at, Clock::time_point {} + 3s);
+    }
+}
+
+TEST(watch_form, loader_row_status_and_combo_labels)
+{
+    WatchForm form;
+    form.url = "   ";
+    EXPECT_FALSE(options_load_enabled(form));
+    EXPECT_EQ(options_status(form).text, "URL을 붙여넣고 누르면 서버 등 필터를 가져옵니다");
+    form.url = "https://www.barotem.com/l";
+    EXPECT_TRUE(options_load_enabled(form));
+    form.option_groups = { { "sell", "구분", { { "sell", "팝니다" } } },
+        { "opt1", "서버", { { "101", "데포로쥬" }, { "", "전체 서버" } } } };
+    EXPECT_EQ(options_status(form).text, "옵션 2개를 불러왔습니다");
+    form.options_error = "페이지를 불러오지 못했습니다: x";
+    EXPECT_TRUE(options_status(form).is_error);
+    form.options_loading = true;
+    EXPECT_FALSE(options_load_enabled(form));
+    EXPECT_EQ(options_status(form).text, "불러오는 중…");
+
+    const auto& group = form.option_groups[1];
+    EXPECT_EQ(option_choice_label(group, form), "전체 서버"); // no entry: the empty value
+    form.option_choices["opt1"] = "999";
+    EXPECT_EQ(option_choice_label(group, form), "전체");
+    form.option_choices["opt1"] = "101";
+    EXPECT_EQ(option_choice_label(group, form), "데포로쥬");
+
+    EXPECT_EQ(form_field_width(100), 150);
+    EXPECT_EQ(form_field_width(354), 250);
+    EXPECT_EQ(form_field_width(1000), 300);
+}
+
+TEST(watch_rows, titles_and_open_addresses)
+{
+    EXPECT_EQ(watch_row_title({ "a", "u", "s", std::nullopt }), "이름 없는 감시");
+    EXPECT_EQ(watch_row_title({ "a", "u", "s", std::string() }), "이름 없는 감시");
+    EXPECT_EQ(watch_row_title({ "a", "u", "s", std::string("아데나") }), "아데나");
+    EXPECT_EQ(watch_open_url("https://www.barotem.com/l?sell=sell"),
+        "https://www.barotem.com/l?sell=sell&display=2&orderby=3");
+    EXPECT_EQ(watch_open_url("https://example.org/l?a=1"), "https://example.org/l?a=1");
+}
+
+TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_once)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg,
+        R"({"watches":[{"id":"w","url":"https://www.barotem.com/l?sell=buy&opt1=7","direction":"low","criteria":{"min_price":5000,"max_price":1}}]})");
+    App app;
+    app.callbacks.option_loader = [](const std::string&) {
+        return OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
+    };
+    edit_watch_row(app.context(),
+        { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt }, cfg.string());
+    EXPECT_EQ(app.fields.editing_id, "w");
+    EXPECT_TRUE(app.fields.settings_open);
+    EXPECT_TRUE(app.repaint_requested);
+    EXPECT_TRUE(app.form.buy_side);
+    EXPECT_EQ(app.form.limit_price, "5000");
+    EXPECT_EQ(app.fields.status_message, "설정 창의 폼에서 수정 후 '수정 저장'을 누르세요.");
+
+    option_load_frame_steps(app.form, app.fields.option_rx, app.fields.editing_id.has_value(),
+        app.now, app.callbacks.option_loader);
+    EXPECT_TRUE(app.form.options_loading);
+    EXPECT_EQ(app.form.options_url, "https://www.barotem.com/l?sell=buy&opt1=7");
+    for (int i = 0; i < 2000 && app.form.options_loading; ++i) {
+        receive_option_result(app.form, app.fields.option_rx);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_FALSE(app.form.options_loading);
+    EXPECT_EQ(app.form.option_choices.at("opt1"), "7");
+}
