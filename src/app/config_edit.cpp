@@ -311,22 +311,11 @@ WatchForm watch_json_to_form(const json& watch)
 
     // Every named, valued pair of the query becomes a choice; a later pair
     // of the same name wins.
-    std::string_view url = form.url;
-    if (auto start = url.find('?'); start != std::string_view::npos) {
-        std::string_view query = url.substr(start + 1);
-        query = query.substr(0, query.find('?'));
-        while (true) {
-            auto amp = query.find('&');
-            std::string_view piece = query.substr(0, amp);
-            auto eq = piece.find('=');
-            if (eq != std::string_view::npos && eq > 0 && eq + 1 < piece.size())
-                form.option_choices[std::string(piece.substr(0, eq))]
-                    = std::string(piece.substr(eq + 1));
-            if (amp == std::string_view::npos)
-                break;
-            query.remove_prefix(amp + 1);
-        }
-    }
+    for_each_query_pair(form.url, [&](std::string_view name, std::string_view value) {
+        if (!name.empty() && !value.empty())
+            form.option_choices[std::string(name)] = std::string(value);
+        return true;
+    });
 
     form.name = string_or_empty(&watch, "name");
     form.include_keywords = join_json_strings(criteria, "include_keywords");

@@ -87,6 +87,21 @@ inline Result<WatchDirection> watch_direction_variant(std::string_view name)
     return enum_from_name<WatchDirection>(name);
 }
 inline Result<CmpOp> cmp_op_variant(std::string_view name) { return enum_from_name<CmpOp>(name); }
+
+/// The comparison as the window and the watch summary show it: "이하",
+/// "동일" or "이상".
+constexpr const char* cmp_op_label(CmpOp op)
+{
+    switch (op) {
+    case CmpOp::Lte:
+        return "이하";
+    case CmpOp::Eq:
+        return "동일";
+    case CmpOp::Gte:
+        return "이상";
+    }
+    return "이상";
+}
 inline Result<NotifySound> notify_sound_from_name(std::string_view name)
 {
     return enum_from_name<NotifySound>(name);

@@ -30,19 +30,6 @@ static std::string join(const std::vector<std::string>& parts, std::string_view 
     return out;
 }
 
-static std::string_view cmp_op_label(CmpOp op)
-{
-    switch (op) {
-    case CmpOp::Lte:
-        return "이하";
-    case CmpOp::Eq:
-        return "동일";
-    case CmpOp::Gte:
-        return "이상";
-    }
-    return "";
-}
-
 std::string watch_summary(const Watch& watch)
 {
     const MatchCriteria& c = watch.criteria;

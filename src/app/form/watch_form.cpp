@@ -161,19 +161,6 @@ void limit_price_field(WatchForm& form)
     text("원");
 }
 
-const char* cmp_op_label(CmpOp op)
-{
-    switch (op) {
-    case CmpOp::Lte:
-        return "이하";
-    case CmpOp::Eq:
-        return "동일";
-    case CmpOp::Gte:
-        return "이상";
-    }
-    return "이상";
-}
-
 void cmp_op_choices(WatchForm& form)
 {
     for (CmpOp op : { CmpOp::Lte, CmpOp::Eq, CmpOp::Gte })
