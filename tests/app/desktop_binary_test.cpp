@@ -420,15 +420,22 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     // The loop reloads the file and the watch list shows the row.
     EXPECT_TRUE(eventually([&] { return shows("삭제"); })) << test_support::read_file(probe);
 
-    // The third request of the page means the second poll, the first one
-    // that can alert, has been answered and handled.
+    // "설정" again folds the form away, so the picture shows the watch row
+    // and the alert rows.
+    ASSERT_TRUE(shows("설정")) << test_support::read_file(probe);
+    click_at(window, widgets["설정"]);
+    EXPECT_TRUE(eventually([&] { return shows("삭제") && !shows("##url"); }))
+        << test_support::read_file(probe);
+
+    // The fourth request of the page means the second and third polls, the
+    // ones that alert, have been answered and handled.
     auto page_requests = [&] {
         int n = 0;
         for (const std::string& r : server.requests())
             n += r == "GET " + target;
         return n;
     };
-    EXPECT_TRUE(eventually([&] { return page_requests() >= 3; })) << [&] {
+    EXPECT_TRUE(eventually([&] { return page_requests() >= 4; })) << [&] {
         std::string all;
         for (const std::string& r : server.requests())
             all += r + "\n";
