@@ -1,7 +1,10 @@
 // The built program's desktop start under the private X server: the window
 // "토링이" appears and is dark, a polite close (the window manager's close
 // request) keeps the program running with the close dialog, and SIGTERM
-// ends it normally. The configuration's watch points at 127.0.0.1.
+// ends it normally. The configuration's watch points at 127.0.0.1. A watch
+// typed into the form reaches cfg.json and the watch list, alerts on a page
+// of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
+// through the probe file the program writes.
 
 #include "../fetch/browser_fixture.hpp"
 #include "../runtime/list_page.hpp"
@@ -140,8 +143,10 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
 {
     TempDir home;
     fs::path data = home / "config" / "fennlow";
+    // Price bounds, so that the picture shows the summary's "≤" and "≥".
     test_support::write_file(data / "cfg.json",
-        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com","criteria":{}}],)"
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com",)"
+        R"("criteria":{"max_price":5000,"min_price":100}}],)"
         R"("poll_seconds_min":60,"poll_seconds_max":90})");
     // The start-up windows would cover the centre: they have been seen.
     test_support::write_file(data / "first_run_done", "");
