@@ -18,6 +18,10 @@ constexpr const char* kHeadingTexts[] = {
     "왼손은 거들 뿐.",
 };
 
+// The glyphs beyond Latin-1 that monospace texts (alert times and prices)
+// hold: the price unit and the punctuation of an empty or cut value.
+constexpr const char* kMonospaceExtras = "원—…·";
+
 // Latin, Hangul and the punctuation and symbols the program's texts and the
 // marketplace's titles use (dashes, ellipsis, typographic quotes, circles,
 // arrows, CJK punctuation, full-width forms).
@@ -28,6 +32,8 @@ constexpr ImWchar kBodyRanges[] = {
     0x206F, // General Punctuation
     0x2190,
     0x21FF, // Arrows
+    0x2264,
+    0x2265, // at most, at least (the watch summaries' price bounds)
     0x2460,
     0x24FF, // Enclosed alphanumerics
     0x25A0,
@@ -100,8 +106,19 @@ void install_korean_font()
 
     // The monospace set stays the built-in font: a second full Hangul bake
     // would double the atlas for text the program rarely shows in monospace.
+    // The few non-Latin glyphs its texts hold (the price unit, the dashes)
+    // are merged in from the Korean font at the built-in size.
     ImFontConfig mono_config;
     ImFont* mono = atlas->AddFontDefault(&mono_config);
+    static ImVector<ImWchar> mono_ranges;
+    mono_ranges.clear();
+    ImFontGlyphRangesBuilder mono_builder;
+    mono_builder.AddText(kMonospaceExtras);
+    mono_builder.BuildRanges(&mono_ranges);
+    ImFontConfig merge_config = body_config;
+    merge_config.MergeMode = true;
+    constexpr float kBuiltinFontSize = 13.0f;
+    atlas->AddFontFromFileTTF(file.c_str(), kBuiltinFontSize, &merge_config, mono_ranges.Data);
     g_fonts = { body, heading != nullptr ? heading : body, mono };
     io.FontDefault = body;
 }

@@ -1,7 +1,11 @@
 #include "app/widget_probe.hpp"
 
+#include "records/text_file.hpp"
+
+#include <fmt/format.h>
 #include <imgui.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -15,6 +19,33 @@ struct Record {
 Record g_current;
 Record g_last;
 
+// The record as lines: "item<TAB>label<TAB>x0 y0 x1 y1" and "window<TAB>title".
+std::string record_text(const Record& record)
+{
+    std::string out;
+    for (const auto& [name, rect] : record.items)
+        out += fmt::format(
+            "item\t{}\t{:.0f} {:.0f} {:.0f} {:.0f}\n", name, rect.x0, rect.y0, rect.x1, rect.y1);
+    for (const auto& title : record.windows)
+        out += fmt::format("window\t{}\n", title);
+    return out;
+}
+
+// Tests of the built program read where its widgets are from the file that
+// QUORVEL_WIDGET_PROBE names; it is rewritten only when the record changes.
+void publish(const Record& record)
+{
+    static const char* const target = std::getenv("QUORVEL_WIDGET_PROBE");
+    if (target == nullptr || *target == '\0')
+        return;
+    static std::string written;
+    std::string text = record_text(record);
+    if (text == written)
+        return;
+    if (write_file_replacing(target, text))
+        written = std::move(text);
+}
+
 } // namespace
 
 void probe_begin_frame()
@@ -25,6 +56,7 @@ void probe_begin_frame()
 void probe_end_frame()
 {
     g_last = std::move(g_current);
+    publish(g_last);
 }
 
 void probe_item(std::string_view label)

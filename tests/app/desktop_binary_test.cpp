@@ -1,8 +1,17 @@
 // The built program's desktop start under the private X server: the window
 // "토링이" appears and is dark, a polite close (the window manager's close
 // request) keeps the program running with the close dialog, and SIGTERM
-// ends it normally. The configuration's watch points at 127.0.0.1.
+// ends it normally. The configuration's watch points at 127.0.0.1. A watch
+// typed into the form reaches cfg.json and the watch list, alerts on a page
+// of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
+// through the probe file the program writes.
 
+#include "../fetch/browser_fixture.hpp"
+#include "../runtime/list_page.hpp"
+#include "adapter.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/registry.hpp"
+#include "records/config.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,9 +71,10 @@ struct Child {
     }
 };
 
-// Starts quorvel with its own home; its standard error goes to `err_file`.
-pid_t spawn_quorvel(
-    const std::vector<std::string>& args, const fs::path& home, const fs::path& err_file)
+// Starts quorvel with its own home and the extra environment entries
+// `extra_env`; its standard error goes to `err_file`.
+pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
+    const fs::path& err_file, const std::vector<std::string>& extra_env = {})
 {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -74,6 +85,7 @@ pid_t spawn_quorvel(
     }
     env_text.push_back("HOME=" + home.string());
     env_text.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     std::vector<char*> env;
     for (auto& e : env_text)
         env.push_back(e.data());
@@ -131,8 +143,10 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
 {
     TempDir home;
     fs::path data = home / "config" / "fennlow";
+    // Price bounds, so that the picture shows the summary's "≤" and "≥".
     test_support::write_file(data / "cfg.json",
-        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com","criteria":{}}],)"
+        R"({"watches":[{"id":"w1","url":"http://127.0.0.1:9/list?x=barotem.com",)"
+        R"("criteria":{"max_price":5000,"min_price":100}}],)"
         R"("poll_seconds_min":60,"poll_seconds_max":90})");
     // The start-up windows would cover the centre: they have been seen.
     test_support::write_file(data / "first_run_done", "");
@@ -288,4 +302,164 @@ TEST(desktop_binary, tray_menu_on_the_session_bus_pauses_and_quits)
 
     click_tray_item(bus, quit);
     EXPECT_EQ(child.wait_exit(), 0);
+}
+
+namespace {
+
+// The widgets of the program's last frame as its probe file lists them:
+// label -> centre of the widget in window coordinates.
+std::map<std::string, std::pair<int, int>> probe_widgets(const fs::path& file)
+{
+    std::map<std::string, std::pair<int, int>> widgets;
+    std::istringstream lines(test_support::read_file(file));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind, label;
+        if (!std::getline(fields, kind, '\t') || kind != "item"
+            || !std::getline(fields, label, '\t'))
+            continue;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        if (fields >> x0 >> y0 >> x1 >> y1)
+            widgets[label] = { int((x0 + x1) / 2), int((y0 + y1) / 2) };
+    }
+    return widgets;
+}
+
+// A press and a release with pauses, so the window's frames see the pointer
+// arrive, the button go down and come up again.
+void click_at(const std::string& window, std::pair<int, int> at)
+{
+    shell("xdotool mousemove --window " + window + " " + std::to_string(at.first) + " "
+        + std::to_string(at.second) + " sleep 0.3 mousedown 1 sleep 0.2 mouseup 1 sleep 0.2");
+}
+
+class desktop_binary_browser : public fetch_test::BrowserTest { };
+
+} // namespace
+
+TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_its_delete_removes_it)
+{
+    TempDir home;
+    fs::path data = home / "config" / "fennlow";
+    fs::path cfg = data / "cfg.json";
+    test_support::write_file(cfg, R"({"watches":[],"poll_seconds_min":3,"poll_seconds_max":3})");
+    test_support::write_file(data / "first_run_done", "");
+    test_support::write_file(data / "home_prompt_dismissed", "");
+    fs::create_directories(QUORVEL_ARTEFACTS);
+    fs::path artefacts = QUORVEL_ARTEFACTS;
+
+    // The page the new watch polls: the baseline, then a newcomer and a
+    // cheaper one, so that alert rows follow the silent first poll.
+    const std::string url = server.url("/list?site=barotem.com");
+    Watch probe_watch;
+    probe_watch.url = url;
+    probe_watch.notify_new_lowest = true; // the form's "최저가" switch starts on
+    std::string list_url = adapter_for_url(url)->build_list_url(url, list_sort_for(probe_watch));
+    std::string target = list_url.substr(list_url.find('/', 7));
+    auto page = [](std::vector<runtime_test::Row> rows) {
+        return fetch_test::Response { .body = runtime_test::list_page(rows) };
+    };
+    server.route_sequence("GET", target,
+        {
+            page({ { "A", 1000, "first" }, { "B", 1200, "second" } }),
+            page({ { "B", 1200, "second" }, { "D", 1100, "newcomer" } }),
+            page({ { "B", 1200, "second" }, { "D", 1100, "newcomer" }, { "E", 1050, "cheaper" } }),
+        });
+
+    const fs::path probe = home / "probe.txt";
+    Child child;
+    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt",
+        { "QUORVEL_WIDGET_PROBE=" + probe.string() });
+    ASSERT_GT(child.pid, 0);
+
+    std::string window;
+    ASSERT_TRUE(eventually([&] {
+        std::istringstream ids(shell("xdotool search --onlyvisible --pid "
+            + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
+        ids >> window;
+        return !window.empty();
+    })) << "no window titled 토링이; stderr: "
+        << test_support::read_file(home / "stderr.txt");
+    shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
+
+    std::map<std::string, std::pair<int, int>> widgets;
+    auto shows = [&](const std::string& label) {
+        widgets = probe_widgets(probe);
+        return widgets.contains(label);
+    };
+    ASSERT_TRUE(eventually([&] { return shows("설정"); })) << test_support::read_file(probe);
+    click_at(window, widgets["설정"]);
+    ASSERT_TRUE(eventually([&] { return shows("##url"); })) << test_support::read_file(probe);
+
+    // The name and the list URL typed into the form, then "감시 추가".
+    click_at(window, widgets["##name"]);
+    shell("xdotool type --delay 30 'probe watch'");
+    click_at(window, widgets["##url"]);
+    shell("xdotool type --delay 30 '" + url + "'");
+    // Buttons below the central panel's fold: the wheel scrolls them into
+    // view (down for a widget under the fold, up for one above it).
+    auto scrolled_into_view = [&](const std::string& label) {
+        return eventually([&] {
+            if (!shows(label))
+                return false;
+            int y = widgets[label].second;
+            if (y > 100 && y < 540)
+                return true;
+            shell("xdotool mousemove --window " + window + " 270 300 click --delay 100 "
+                + (y >= 540 ? "5" : "4"));
+            return false;
+        });
+    };
+    ASSERT_TRUE(scrolled_into_view("감시 추가")) << test_support::read_file(probe);
+    click_at(window, widgets["감시 추가"]);
+
+    ASSERT_TRUE(eventually([&] {
+        auto saved = WatcherConfig::deserialize(test_support::read_file(cfg));
+        return saved && saved->watches.size() == 1;
+    })) << test_support::read_file(cfg);
+    auto saved = WatcherConfig::deserialize(test_support::read_file(cfg));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->watches[0].url, url);
+    EXPECT_EQ(saved->watches[0].name, "probe watch");
+    // The loop reloads the file and the watch list shows the row.
+    EXPECT_TRUE(eventually([&] { return shows("삭제"); })) << test_support::read_file(probe);
+
+    // "설정" again folds the form away, so the picture shows the watch row
+    // and the alert rows.
+    ASSERT_TRUE(shows("설정")) << test_support::read_file(probe);
+    click_at(window, widgets["설정"]);
+    EXPECT_TRUE(eventually([&] { return shows("삭제") && !shows("##url"); }))
+        << test_support::read_file(probe);
+
+    // The fourth request of the page means the second and third polls, the
+    // ones that alert, have been answered and handled.
+    auto page_requests = [&] {
+        int n = 0;
+        for (const std::string& r : server.requests())
+            n += r == "GET " + target;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return page_requests() >= 4; })) << [&] {
+        std::string all;
+        for (const std::string& r : server.requests())
+            all += r + "\n";
+        return all;
+    }();
+    shell("import -window " + window + " '" + (artefacts / "watch_and_alerts.png").string()
+        + "' 2>/dev/null");
+
+    ASSERT_TRUE(scrolled_into_view("삭제")) << test_support::read_file(probe);
+    click_at(window, widgets["삭제"]);
+    EXPECT_TRUE(eventually([&] {
+        auto now = WatcherConfig::deserialize(test_support::read_file(cfg));
+        return now && now->watches.empty();
+    })) << test_support::read_file(cfg);
+    EXPECT_EQ(test_support::read_file(cfg).find(url), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return !shows("삭제"); })) << test_support::read_file(probe);
+
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(child.wait_exit(), 0);
+    std::string err = test_support::read_file(home / "stderr.txt");
+    EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -77,9 +78,15 @@ TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
     ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
     const AppFonts& fonts = app_fonts();
     ASSERT_NE(fonts.body, nullptr);
-    for (ImWchar c : { ImWchar(u'감'), ImWchar(u'힣'), ImWchar(u'●'), ImWchar(u'○'), ImWchar(u'…'),
-             ImWchar(u'—'), ImWchar(u'‘') })
-        EXPECT_NE(fonts.body->FindGlyphNoFallback(c), nullptr) << int(c);
+    // Every non-ASCII character the window's own texts draw: status lines,
+    // watch summaries, alert titles, hints and the cut-text ellipsis.
+    for (char16_t c : std::u16string_view(u"감힣ㄱ●○…—‘’“”·×≤≥→▲▼"))
+        EXPECT_NE(fonts.body->FindGlyphNoFallback(ImWchar(c)), nullptr) << int(c);
+    // The monospace alert columns: the price unit and the punctuation of
+    // an empty or cut value.
+    ASSERT_NE(fonts.mono, nullptr);
+    for (char16_t c : std::u16string_view(u"0원—…·"))
+        EXPECT_NE(fonts.mono->FindGlyphNoFallback(ImWchar(c)), nullptr) << int(c);
     // The heading font holds its texts' glyphs only.
     ASSERT_NE(fonts.heading, nullptr);
     EXPECT_NE(fonts.heading->FindGlyphNoFallback(u'토'), nullptr);

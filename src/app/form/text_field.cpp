@@ -1,10 +1,14 @@
 #include "app/form/text_field.hpp"
 
+#include "app/widget_probe.hpp"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
 bool text_field(const char* id, std::string& text, float width, const char* hint)
 {
     ImGui::SetNextItemWidth(width);
-    return ImGui::InputTextWithHint(id, hint, &text);
+    bool changed = ImGui::InputTextWithHint(id, hint, &text);
+    probe_item(id);
+    return changed;
 }

@@ -8,6 +8,7 @@
 #include "app/form/text_field.hpp"
 #include "app/panels/settings_panel.hpp"
 #include "app/panels/text_style.hpp"
+#include "app/widget_probe.hpp"
 #include "build_config.hpp"
 
 #include <imgui.h>
@@ -275,7 +276,10 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
     FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();
-    if (ImGui::Button(editing ? "수정 저장" : "감시 추가")) {
+    const char* action = editing ? "수정 저장" : "감시 추가";
+    bool clicked = ImGui::Button(action);
+    probe_item(action);
+    if (clicked) {
         if (editing)
             save_edited_watch(target, config_path);
         else

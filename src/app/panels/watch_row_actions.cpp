@@ -3,6 +3,7 @@
 #include "adapters/barotem.hpp"
 #include "app/config_edit.hpp"
 #include "app/panels/text_style.hpp"
+#include "app/widget_probe.hpp"
 
 #include <imgui.h>
 
@@ -47,7 +48,9 @@ void watch_row_actions(
         edit_watch_row(context, row, config_path);
     hover_text("이 감시를 위 폼에 불러와 수정합니다");
     ImGui::SameLine();
-    if (ImGui::Button("삭제"))
+    bool remove = ImGui::Button("삭제");
+    probe_item("삭제");
+    if (remove)
         delete_watch_row(context, row, config_path);
     hover_text("이 감시를 삭제합니다");
     ImGui::SameLine();
