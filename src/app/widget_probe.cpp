@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include <cstdlib>
 #include <utility>
 
 namespace {
@@ -31,18 +30,19 @@ std::string record_text(const Record& record)
     return out;
 }
 
-// Tests of the built program read where its widgets are from the file that
-// QUORVEL_WIDGET_PROBE names; it is rewritten only when the record changes.
+// A test copy of the program names a file where its window tests read where
+// its widgets are; the file is rewritten only when the record changes. The
+// program itself names none and writes nothing.
 void publish(const Record& record)
 {
-    static const char* const target = std::getenv("QUORVEL_WIDGET_PROBE");
-    if (target == nullptr || *target == '\0')
+    static const std::optional<std::filesystem::path> target = widget_probe_output();
+    if (!target)
         return;
     static std::string written;
     std::string text = record_text(record);
     if (text == written)
         return;
-    if (write_file_replacing(target, text))
+    if (write_file_replacing(*target, text))
         written = std::move(text);
 }
 

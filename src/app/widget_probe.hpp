@@ -3,6 +3,7 @@
 // drawn. The window tests use it to click a button by its label through the
 // toolkit's real input; recording costs a few small copies per frame.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,12 @@ struct ProbeRect {
     float centre_x() const { return (x0 + x1) / 2; }
     float centre_y() const { return (y0 + y1) / 2; }
 };
+
+/// The file to which each changed record is written, for the window tests of
+/// a built program. The program's own definition (widget_probe_output.cpp,
+/// which holds nothing else) names none; a test copy of the program links a
+/// definition of its own in its place.
+std::optional<std::filesystem::path> widget_probe_output();
 
 /// Start and end of a frame's record (the shell calls them).
 void probe_begin_frame();

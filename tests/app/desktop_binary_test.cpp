@@ -71,10 +71,12 @@ struct Child {
     }
 };
 
-// Starts quorvel with its own home and the extra environment entries
-// `extra_env`; its standard error goes to `err_file`.
+// Starts `binary` (quorvel, or its test copy that writes its widget record)
+// with its own home and the extra environment entries `extra_env`; its
+// standard error goes to `err_file`.
 pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
-    const fs::path& err_file, const std::vector<std::string>& extra_env = {})
+    const fs::path& err_file, const std::vector<std::string>& extra_env = {},
+    const std::string& binary = test_support::quorvel_binary())
 {
     std::vector<std::string> env_text;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -91,7 +93,7 @@ pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
         env.push_back(e.data());
     env.push_back(nullptr);
 
-    std::vector<std::string> argv_text { test_support::quorvel_binary() };
+    std::vector<std::string> argv_text { binary };
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argv_text)
@@ -370,7 +372,7 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     const fs::path probe = home / "probe.txt";
     Child child;
     child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt",
-        { "QUORVEL_WIDGET_PROBE=" + probe.string() });
+        { "QUORVEL_WIDGET_PROBE=" + probe.string() }, QUORVEL_PROBE_BINARY);
     ASSERT_GT(child.pid, 0);
 
     std::string window;
