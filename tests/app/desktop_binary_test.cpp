@@ -123,6 +123,20 @@ template <class F> bool eventually(F ready)
     return false;
 }
 
+// The X window id of the visible window titled "토링이" of process `pid`,
+// once it is there; empty when it never appears.
+std::string wait_for_main_window(pid_t pid)
+{
+    std::string window;
+    eventually([&] {
+        std::istringstream ids(shell("xdotool search --onlyvisible --pid " + std::to_string(pid)
+            + " --name '^토링이$' 2>/dev/null"));
+        ids >> window;
+        return !window.empty();
+    });
+    return window;
+}
+
 struct Stats {
     double mean = 0;
     double deviation = 0;
@@ -160,14 +174,9 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
     ASSERT_GT(child.pid, 0);
 
-    std::string window;
-    ASSERT_TRUE(eventually([&] {
-        std::istringstream ids(shell("xdotool search --onlyvisible --pid "
-            + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
-        ids >> window;
-        return !window.empty();
-    })) << "no window titled 토링이; stderr: "
-        << test_support::read_file(home / "stderr.txt");
+    std::string window = wait_for_main_window(child.pid);
+    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: "
+                                 << test_support::read_file(home / "stderr.txt");
 
     // Screenshots of the window's own content (not of the screen, whose
     // frame positions the window manager may still be changing).
@@ -375,14 +384,9 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
         { "QUORVEL_WIDGET_PROBE=" + probe.string() }, QUORVEL_PROBE_BINARY);
     ASSERT_GT(child.pid, 0);
 
-    std::string window;
-    ASSERT_TRUE(eventually([&] {
-        std::istringstream ids(shell("xdotool search --onlyvisible --pid "
-            + std::to_string(child.pid) + " --name '^토링이$' 2>/dev/null"));
-        ids >> window;
-        return !window.empty();
-    })) << "no window titled 토링이; stderr: "
-        << test_support::read_file(home / "stderr.txt");
+    std::string window = wait_for_main_window(child.pid);
+    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: "
+                                 << test_support::read_file(home / "stderr.txt");
     shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
 
     std::map<std::string, std::pair<int, int>> widgets;
