@@ -5,6 +5,7 @@
 #include "fetch/edge.hpp"
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
+#include "platform/self_exe.hpp"
 #include "platform/processes.hpp"
 #include "records/text_file.hpp"
 
@@ -104,7 +105,7 @@ std::string app_identity_entry(const fs::path& executable)
 
 void register_app_identity()
 {
-    auto executable = platform::running_executable();
+    auto executable = platform::current_exe();
     auto folder = platform::applications_folder();
     if (!executable || !folder)
         return;

@@ -2,6 +2,7 @@
 
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
+#include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 
 #include <exception>
@@ -53,7 +54,7 @@ Result<void> create_shortcut_in(const fs::path& folder)
     std::error_code ec;
     fs::create_directories(folder, ec);
     fs::path link = folder / kShortcutFileName;
-    auto executable = platform::running_executable();
+    auto executable = platform::current_exe();
     if (!executable)
         return fail_fmt("실행 경로 확인 실패: {}", executable.error().message());
     ShortcutSpec spec { *executable, link, std::nullopt };

@@ -31,8 +31,5 @@ std::optional<std::filesystem::path> applications_folder(const EnvLookup& env = 
 /// absolute, else ~/.config/autostart.
 std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env = real_env);
 
-/// The full path of the running executable; the error holds the system's
-/// description.
-Result<std::filesystem::path> running_executable();
 
 } // namespace platform

@@ -74,13 +74,4 @@ std::optional<fs::path> autostart_folder(const EnvLookup& env)
     return std::nullopt;
 }
 
-Result<fs::path> running_executable()
-{
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return fail(ec.message());
-    return exe;
-}
-
 } // namespace platform

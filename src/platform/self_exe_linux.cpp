@@ -1,12 +1,12 @@
 #include "platform/self_exe.hpp"
 
+#include "core/whole_file.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,11 +16,6 @@ extern char** environ;
 namespace platform {
 
 namespace fs = std::filesystem;
-
-static Error os_error(int code)
-{
-    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
-}
 
 Result<fs::path> current_exe()
 {
@@ -34,11 +29,10 @@ Result<fs::path> current_exe()
 std::vector<std::string> current_arguments()
 {
     std::vector<std::string> args;
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    if (!in)
+    auto content = read_whole_file("/proc/self/cmdline");
+    if (!content)
         return args;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string* text = &content;
+    const std::string* text = &*content;
     // NUL-separated, each argument ended by a NUL; the first is the program.
     std::size_t start = 0;
     bool first = true;

@@ -4,6 +4,8 @@
 
 #include "platform/tray.hpp"
 
+#include "platform/folders.hpp"
+
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -25,7 +27,7 @@ fs::path icon_folder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     fs::path base
-        = runtime != nullptr && *runtime == '/' ? fs::path(runtime) : fs::temp_directory_path();
+        = runtime != nullptr && *runtime == '/' ? fs::path(runtime) : temporary_folder();
     return base / fmt::format("quorvel-tray-{}", ::getpid());
 }
 
