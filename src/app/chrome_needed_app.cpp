@@ -1,4 +1,5 @@
 #include "app/chrome_needed_app.hpp"
+#include "app/panels/text_style.hpp"
 #include "app/theme.hpp"
 #include "app/ui_text.hpp"
 #include "app/widget_probe.hpp"
@@ -62,15 +63,14 @@ void ChromeNeededApp::update(Frame& frame)
     centred_line("Chrome을 설치한 뒤 앱을 다시 실행해 주세요.");
     space(18);
 
-    const ImGuiStyle& style = ImGui::GetStyle();
-    float row = ImGui::CalcTextSize("Chrome 다운로드").x + ImGui::CalcTextSize("종료").x
-        + style.FramePadding.x * 4 + style.ItemSpacing.x;
+    float row = panel_text::button_width("Chrome 다운로드") + panel_text::button_width("종료")
+        + ImGui::GetStyle().ItemSpacing.x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - row) / 2);
-    if (ImGui::Button("Chrome 다운로드"))
+    if (panel_text::button("Chrome 다운로드"))
         services_.open_url(kBrowserDownloadPage);
     probe_item("Chrome 다운로드");
     ImGui::SameLine();
-    if (ImGui::Button("종료"))
+    if (panel_text::button("종료"))
         frame.commands.close = true;
     probe_item("종료");
 

@@ -1,5 +1,6 @@
 #include "app/dialogs.hpp"
 #include "app/frame_decisions.hpp"
+#include "app/panels/text_style.hpp"
 #include "app/theme.hpp"
 #include "app/ui_text.hpp"
 #include "app/watcher_app.hpp"
@@ -34,7 +35,7 @@ void end_dialog()
 
 bool button(const char* label)
 {
-    bool clicked = ImGui::Button(label);
+    bool clicked = panel_text::button(label);
     probe_item(label);
     return clicked;
 }

@@ -7,6 +7,7 @@
 #include "app/brand.hpp"
 #include "app/frame_decisions.hpp"
 #include "app/panel_slots.hpp"
+#include "app/panels/text_style.hpp"
 #include "app/theme.hpp"
 #include "app/ui_text.hpp"
 #include "app/watcher_app.hpp"
@@ -42,11 +43,7 @@ std::string maker_page(std::string_view path)
     return std::string(kMakerSiteRoot) + std::string(path);
 }
 
-float button_width(std::string_view label)
-{
-    return ImGui::CalcTextSize(label.data(), label.data() + label.size()).x
-        + ImGui::GetStyle().FramePadding.x * 2;
-}
+using panel_text::button_width;
 
 // A button with its own text and fill colours, and an optional border.
 bool coloured_button(
@@ -60,7 +57,7 @@ bool coloured_button(
         ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
         ImGui::PushStyleColor(ImGuiCol_Border, border->vec());
     }
-    bool clicked = ImGui::Button(label);
+    bool clicked = panel_text::button(label);
     probe_item(label);
     if (border) {
         ImGui::PopStyleColor();
@@ -139,10 +136,11 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     float settings_width = button_width("설정");
     x -= style.ItemSpacing.x + settings_width;
     ImVec2 label = ImGui::CalcTextSize("설정");
-    ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - style.FramePadding.y));
+    const ImVec2 padding = theme::kButtonPadding;
+    ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - padding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     bool settings_clicked = ImGui::Selectable(
-        "설정", app.settings_open, 0, ImVec2(settings_width, label.y + style.FramePadding.y * 2));
+        "설정", app.settings_open, 0, ImVec2(settings_width, label.y + padding.y * 2));
     ImGui::PopStyleVar();
     if (settings_clicked) {
         app.settings_open = !app.settings_open;
@@ -233,33 +231,20 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
 {
     space(4);
     if (app.settings_open) {
-        // The group frame: content on the upper channel, its fill and border
-        // painted under it once its size is known.
-        ImDrawList* painter = ImGui::GetWindowDrawList();
-        painter->ChannelsSplit(2);
-        painter->ChannelsSetCurrent(1);
-        ImVec2 outer_min = ImGui::GetCursorScreenPos();
-        float outer_width = ImGui::GetContentRegionAvail().x;
-        ImGui::SetCursorScreenPos(ImVec2(outer_min.x + 12, outer_min.y + 10));
-        ImGui::BeginGroup();
-        ImGui::PushItemWidth(outer_width - 24);
+        // The group frame, with its margin inside the border on every side:
+        // its fill and border are painted under the content once its size
+        // is known.
+        const ImVec2 margin(12, 10);
+        panel_text::begin_frame_group(margin);
+        ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
         watch_form_section(app, frame, snapshot);
         ImGui::PopItemWidth();
-        ImGui::Dummy(ImVec2(outer_width - 24, 0));
-        ImGui::EndGroup();
-        ImVec2 inner_max = ImGui::GetItemRectMax();
-        ImVec2 outer_max(outer_min.x + outer_width, inner_max.y + 10);
-        painter->ChannelsSetCurrent(0);
-        float rounding = ImGui::GetStyle().FrameRounding;
-        painter->AddRectFilled(outer_min, outer_max, Rgba { 38, 33, 18 }.packed(), rounding);
-        painter->AddRect(
-            outer_min, outer_max, Rgba { 251, 191, 36, 170 }.packed(), rounding, 0, 1.4f);
-        painter->ChannelsMerge();
+        auto [outer_min, outer_max] = panel_text::end_frame_group(margin,
+            Rgba { 38, 33, 18 }.packed(), Rgba { 251, 191, 36, 170 }.packed(), 1.4f,
+            ImGui::GetStyle().FrameRounding);
         // The accent bar over the frame's left edge.
-        painter->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1),
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1),
             ImVec2(outer_min.x + 5, outer_max.y - 1), kAmber.packed(), 0.0f);
-        ImGui::SetCursorScreenPos(ImVec2(outer_min.x, outer_max.y));
-        ImGui::Dummy(ImVec2(0, 0));
     }
     space(2);
     watch_list(app, frame, snapshot);

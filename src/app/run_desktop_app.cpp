@@ -6,6 +6,8 @@
 
 #include <pthread.h>
 
+#include <clocale>
+
 #include <system_error>
 #include <thread>
 
@@ -23,6 +25,13 @@ WindowOptions main_window_options()
 
 Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
 {
+    // The user's character set, before SDL and GTK start: SDL converts the
+    // window titles and IME text through it (without it a title with "—"
+    // is dropped). Numbers keep the C locale, so nothing the program writes
+    // or reads changes with the user's language. Set while this is the only
+    // thread.
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
     if (!services.chrome_path()) {
         auto shown = run_window(
             "토링이 Chrome 필요", chrome_needed_window_options(),

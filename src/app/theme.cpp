@@ -68,7 +68,6 @@ void apply_theme()
     style.PopupRounding = 6.0f;
     style.ScrollbarRounding = 7.0f;
     style.ItemSpacing = ImVec2(8.0f, 7.0f);
-    style.FramePadding = ImVec2(12.0f, 5.0f);
     style.WindowBorderSize = 1.0f;
     style.FrameBorderSize = 0.0f;
     ImGui::GetStyle() = style;

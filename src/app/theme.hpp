@@ -25,6 +25,10 @@ inline constexpr Rgba kHyperlink { 251, 191, 36 };
 inline constexpr Rgba kStrongText { 255, 255, 255 };
 inline constexpr Rgba kWeakText { 140, 140, 150 };
 inline constexpr float kWindowRounding = 10.0f;
+/// The space between a button's border and its text. Only buttons have it:
+/// combo boxes, text fields and check boxes keep the toolkit's frame padding,
+/// so their text keeps the room their frames give it.
+inline const ImVec2 kButtonPadding { 12.0f, 5.0f };
 } // namespace theme
 
 /// One style colour of the toolkit and the value the theme gives it, with the

@@ -12,13 +12,15 @@ namespace {
 struct Record {
     std::vector<std::pair<std::string, ProbeRect>> items;
     std::vector<std::string> windows;
+    std::vector<ProbeFit> fits;
 };
 
 // Both live on the main thread, which draws every frame.
 Record g_current;
 Record g_last;
 
-// The record as lines: "item<TAB>label<TAB>x0 y0 x1 y1" and "window<TAB>title".
+// The record as lines: "item<TAB>label<TAB>x0 y0 x1 y1", "window<TAB>title"
+// and "fit<TAB>label<TAB>text-width room".
 std::string record_text(const Record& record)
 {
     std::string out;
@@ -27,6 +29,8 @@ std::string record_text(const Record& record)
             "item\t{}\t{:.0f} {:.0f} {:.0f} {:.0f}\n", name, rect.x0, rect.y0, rect.x1, rect.y1);
     for (const auto& title : record.windows)
         out += fmt::format("window\t{}\n", title);
+    for (const auto& fit : record.fits)
+        out += fmt::format("fit\t{}\t{:.1f} {:.1f}\n", fit.label, fit.text_width, fit.room);
     return out;
 }
 
@@ -90,4 +94,14 @@ bool probe_window_shown(std::string_view title)
 std::vector<std::string> probe_windows()
 {
     return g_last.windows;
+}
+
+void probe_fit(std::string_view label, float text_width, float room)
+{
+    g_current.fits.push_back(ProbeFit { std::string(label), text_width, room });
+}
+
+std::vector<ProbeFit> probe_fits()
+{
+    return g_last.fits;
 }

@@ -29,6 +29,18 @@ void probe_item(std::string_view label);
 /// Records that the window `title` was shown in this frame.
 void probe_window(std::string_view title);
 
+/// How wide a widget's text was drawn against the room its frame leaves for
+/// text (the frame's width less its padding and arrow).
+struct ProbeFit {
+    std::string label;
+    float text_width = 0;
+    float room = 0;
+};
+/// Records the text width and the room of the widget `label`.
+void probe_fit(std::string_view label, float text_width, float room);
+/// The fits recorded in the last finished frame, in drawing order.
+std::vector<ProbeFit> probe_fits();
+
 /// The rectangle of `label` in the last finished frame.
 std::optional<ProbeRect> probe_find(std::string_view label);
 /// Whether `title` was shown in the last finished frame.

@@ -119,6 +119,54 @@ std::uint64_t draw_data_hash(const ImDrawData* data)
     return hash;
 }
 
+constexpr const char* kNoDisplay = "화면(디스플레이)을 찾을 수 없습니다";
+
+bool set_in_environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The video drivers SDL may try, from the displays the environment names:
+// X11 when DISPLAY is set, Wayland when WAYLAND_DISPLAY is set and its
+// socket can be found (an absolute path, or one under an absolute
+// XDG_RUNTIME_DIR). Empty when there is none. SDL otherwise tries every
+// driver it has, and the Wayland library prints a line of its own when it
+// finds no runtime folder.
+std::string display_video_drivers()
+{
+    std::string drivers;
+    if (set_in_environment("DISPLAY"))
+        drivers = "x11";
+    if (set_in_environment("WAYLAND_DISPLAY")) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (std::getenv("WAYLAND_DISPLAY")[0] == '/' || (runtime != nullptr && runtime[0] == '/'))
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    return drivers;
+}
+
+// Frames within which the window manager is expected to have framed a new
+// window; without frame borders by then the window has none.
+constexpr int kPlacementFrames = 60;
+
+// Places the inner area at `position` once the window's frame borders are
+// known. Returns whether that is done.
+bool restore_position(SDL_Window* window, std::pair<int, int> position)
+{
+    int top = 0;
+    int left = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0
+        || (top == 0 && left == 0))
+        return false;
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != position.first || y != position.second)
+        SDL_SetWindowPosition(window, position.first, position.second);
+    return true;
+}
+
 bool is_motion(const SDL_Event& event)
 {
     if (event.type == SDL_MOUSEMOTION)
@@ -162,17 +210,28 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
+    // Without a display the run ends here with the program's own message,
+    // before any library is asked to look for one. A driver the user chose
+    // (SDL_VIDEODRIVER) is left to SDL.
+    const bool chosen_by_user = set_in_environment("SDL_VIDEODRIVER");
+    if (!chosen_by_user) {
+        std::string drivers = display_video_drivers();
+        if (drivers.empty())
+            return fail(kNoDisplay);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+
     Session session;
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
-        return fail(sdl_error());
+        return chosen_by_user ? fail(sdl_error()) : fail(kNoDisplay);
     session.sdl = true;
     // Without a display SDL falls back to drivers that draw nowhere; a
     // window nobody can see or close would keep the program running unseen.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    if (!chosen_by_user) {
         std::string_view driver
             = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
         if (driver == "offscreen" || driver == "dummy" || driver == "evdev")
-            return fail("화면(디스플레이)을 찾을 수 없습니다");
+            return fail(kNoDisplay);
     }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
@@ -208,6 +267,14 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         return fail(sdl_error());
     if (options.min_size)
         SDL_SetWindowMinimumSize(session.window, options.min_size->first, options.min_size->second);
+    // The saved position is the inner area's (SDL_GetWindowPosition), but a
+    // new window's position is where the window manager puts its frame, so
+    // the window would move down by its title bar at every start. Once the
+    // window manager has framed the window, SDL knows the frame's borders
+    // and the saved position is set again, now for the inner area.
+    std::optional<std::pair<int, int>> position_to_restore;
+    if (saved.geometry)
+        position_to_restore = std::pair { saved.geometry->x, saved.geometry->y };
     if (options.icon)
         set_icon(session.window, *options.icon);
 
@@ -289,6 +356,10 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         SDL_GetWindowSize(session.window, &w, &h);
         if (w > 0 && h > 0)
             frame.input.inner_size = std::pair { w, h };
+        // The first frame judges the size that was restored: the minimum
+        // size has already enlarged a too small one.
+        if (frame_no == 0 && saved.geometry && options.resizable)
+            frame.input.inner_size = std::pair { saved.geometry->width, saved.geometry->height };
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
@@ -323,7 +394,12 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
 
         if (frame.input.close_requested && !frame.commands.cancel_close)
             break;
+        if (frame.commands.outer_position)
+            position_to_restore.reset();
         apply(session.window, frame.commands);
+        if (position_to_restore && frame_no < kPlacementFrames
+            && restore_position(session.window, *position_to_restore))
+            position_to_restore.reset();
         if (frame.commands.close)
             close_pending = true;
         wait_ms = frame.commands.repaint_after_ms;

@@ -82,6 +82,9 @@ public:
         tray->folder_ = icon_folder();
         if (auto error = tray->write_icon(rgba, width, height))
             return std::unexpected(TrayError { TrayError::Stage::Image, *error });
+        // The program sets its locale itself (numbers stay in the C locale);
+        // GTK would set every category from the environment.
+        gtk_disable_setlocale();
         // gtk_init would end the process without a display.
         if (!gtk_init_check(nullptr, nullptr))
             return std::unexpected(

@@ -55,8 +55,12 @@ TEST_F(Theme, maps_the_palette_onto_the_style)
     EXPECT_EQ(style.PopupRounding, 6.0f);
     EXPECT_EQ(style.ItemSpacing.x, 8.0f);
     EXPECT_EQ(style.ItemSpacing.y, 7.0f);
-    EXPECT_EQ(style.FramePadding.x, 12.0f);
-    EXPECT_EQ(style.FramePadding.y, 5.0f);
+    // The button margin is the buttons' own; every other framed widget keeps
+    // the toolkit's frame padding.
+    EXPECT_EQ(style.FramePadding.x, ImGuiStyle().FramePadding.x);
+    EXPECT_EQ(style.FramePadding.y, ImGuiStyle().FramePadding.y);
+    EXPECT_EQ(theme::kButtonPadding.x, 12.0f);
+    EXPECT_EQ(theme::kButtonPadding.y, 5.0f);
 }
 
 TEST_F(Theme, every_table_entry_reaches_its_slot_once)

@@ -13,15 +13,53 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <sstream>
+
+#include <unistd.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 using test_app::Fakes;
+namespace fs = std::filesystem;
 
 namespace {
+
+// Runs a shell command line and returns its standard output.
+std::string shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The X window id of an SDL window of this process, found by its title.
+std::string x_window_id(SDL_Window* window)
+{
+    std::istringstream ids(shell("xdotool search --pid " + std::to_string(getpid()) + " --name '^"
+        + std::string(SDL_GetWindowTitle(window)) + "$' 2>/dev/null"));
+    std::string id;
+    ids >> id;
+    return id;
+}
+
+// A picture of the window's own content, kept with the test artefacts.
+void screenshot(SDL_Window* window, const std::string& name)
+{
+    fs::create_directories(QUORVEL_ARTEFACTS);
+    shell("import -window " + x_window_id(window) + " '"
+        + (fs::path(QUORVEL_ARTEFACTS) / name).string() + "' 2>/dev/null");
+}
 
 // A frame-by-frame script: each step runs in the frames after its
 // predecessor finished until it reports done. A script that does not finish
@@ -126,6 +164,17 @@ class Window : public ::testing::Test {
 protected:
     test_support::TempDir home;
     void SetUp() override { setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1); }
+
+    // The main window's state file, as the shell reads and writes it.
+    fs::path state_file() const { return home / "config" / "시세 등대" / "data" / "app.ron"; }
+    void save_geometry(int x, int y, int width, int height) const
+    {
+        fs::create_directories(state_file().parent_path());
+        test_support::write_file(state_file(),
+            "(\n    window: Some((x: " + std::to_string(x) + ", y: " + std::to_string(y)
+                + ", width: " + std::to_string(width) + ", height: " + std::to_string(height)
+                + ")),\n    imgui: r\"\",\n)\n");
+    }
 
     Result<void> run(const Fakes& fakes, Script& script)
     {
@@ -340,4 +389,117 @@ TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_runnin
     auto ran = run_desktop_app(services, script.hooks());
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_TRUE(ran) << ran.error().message();
+}
+
+namespace {
+
+// Waits until the window has kept one position for a few frames (the window
+// manager has framed and placed it), then hands it to `check`.
+Script::Step settled_position(std::function<void(int, int)> check)
+{
+    struct Seen {
+        int x = -1, y = -1, same = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    return [seen, check](SDL_Window* window) {
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        seen->same = (x == seen->x && y == seen->y) ? seen->same + 1 : 0;
+        seen->x = x;
+        seen->y = y;
+        if (seen->same < 10)
+            return false;
+        check(x, y);
+        return true;
+    };
+}
+
+} // namespace
+
+TEST_F(Window, a_restored_window_keeps_its_place_over_restarts)
+{
+    save_geometry(200, 150, 560, 600);
+    for (int run_no = 0; run_no < 3; ++run_no) {
+        SCOPED_TRACE("start " + std::to_string(run_no + 1));
+        Fakes fakes;
+        Script script;
+        script.keep_awake()
+            .then(settled_position([](int x, int y) {
+                EXPECT_EQ(x, 200);
+                EXPECT_EQ(y, 150);
+            }))
+            .then(tray_event(fakes, "quit"));
+        auto ran = run(fakes, script);
+        ASSERT_TRUE(ran) << ran.error().message();
+        std::string saved = test_support::read_file(state_file());
+        EXPECT_NE(saved.find("x: 200, y: 150, width: 560, height: 600"), std::string::npos)
+            << saved;
+    }
+}
+
+TEST_F(Window, a_too_small_saved_size_is_repaired_at_the_first_frame)
+{
+    struct Case {
+        int width, height;
+        int want_width, want_height;
+    };
+    for (Case c : { Case { 370, 600, 540, 640 }, Case { 500, 410, 540, 640 },
+             Case { 420, 460, 420, 460 } }) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        save_geometry(300, 200, c.width, c.height);
+        Fakes fakes;
+        Script script;
+        script.keep_awake()
+            .then(settled_position([](int, int) {}))
+            .then([c](SDL_Window* window) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                EXPECT_EQ(w, c.want_width);
+                EXPECT_EQ(h, c.want_height);
+                return true;
+            })
+            .then(tray_event(fakes, "quit"));
+        auto ran = run(fakes, script);
+        ASSERT_TRUE(ran) << ran.error().message();
+    }
+}
+
+TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_the_users_locale)
+{
+    // A German locale (decimal comma), compiled into the test's folder: the
+    // title arrives whole, and numbers keep the C locale's point.
+    fs::path locales = home / "locales";
+    fs::create_directories(locales);
+    bool german = std::system(("localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string()
+                                  + "' >/dev/null 2>&1")
+                                  .c_str())
+        == 0;
+    setenv("LOCPATH", locales.c_str(), 1);
+    setenv("LC_ALL", german ? "de_DE.UTF-8" : "C.UTF-8", 1);
+    Fakes fakes;
+    fakes.chrome = false;
+    std::string net_wm_name;
+    std::string wm_name;
+    Script script;
+    script.keep_awake()
+        .await_window("토링이 — Chrome 필요")
+        .then([&](SDL_Window* window) {
+            std::string id = x_window_id(window);
+            net_wm_name = shell("xprop -id " + id + " _NET_WM_NAME");
+            wm_name = shell("xprop -id " + id + " WM_NAME");
+            return true;
+        })
+        .click("종료");
+    auto ran = run(fakes, script);
+    std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::string decimal_point = std::localeconv()->decimal_point;
+    // The rest of the test program runs in the C locale, as before.
+    unsetenv("LC_ALL");
+    unsetenv("LOCPATH");
+    std::setlocale(LC_ALL, "C");
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_EQ(net_wm_name, "_NET_WM_NAME(UTF8_STRING) = \"토링이 — Chrome 필요\"\n");
+    EXPECT_NE(wm_name.find("토링이 — Chrome 필요"), std::string::npos) << wm_name;
+    EXPECT_EQ(numeric, "C");
+    EXPECT_EQ(decimal_point, ".");
 }

@@ -326,6 +326,62 @@ TEST(ellipsize, cuts_at_a_character_boundary_and_keeps_what_fits)
     });
 }
 
+TEST(ellipsize, keeps_the_longest_prefix_that_fits_whatever_the_length)
+{
+    Gui gui;
+    gui.frame([] {
+        // A title of a megabyte: cut in one pass over what fits, so a row
+        // with such a title costs no more than a short one.
+        std::string title;
+        while (title.size() < 1'000'000)
+            title += "집행검 +9 팝니다 ";
+        for (float width : { 40.0f, 120.0f, 300.0f }) {
+            std::string cut = ellipsize(title, width);
+            ASSERT_TRUE(cut.ends_with("…")) << width;
+            EXPECT_LE(ImGui::CalcTextSize(cut.c_str()).x, width) << width;
+            // One more character would not have fitted.
+            std::string head = cut.substr(0, cut.size() - std::string("…").size());
+            std::size_t next = head.size() + 1;
+            while (next < title.size() && (static_cast<unsigned char>(title[next]) & 0xC0) == 0x80)
+                ++next;
+            std::string longer = title.substr(0, next) + "…";
+            EXPECT_GT(ImGui::CalcTextSize(longer.c_str()).x, width) << width;
+        }
+    });
+}
+
+TEST(combo_width, leaves_every_choice_room_beside_the_arrow_at_every_text_size)
+{
+    Gui gui;
+    gui.frame([] {
+        for (float size : { 11.0f, 14.0f, 18.0f, 24.0f }) {
+            ScopedTextSize sized(size);
+            float width = combo_width({ "이하", "이상", "리마인더", "더 크게" });
+            float room = width - 2 * ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight();
+            for (const char* choice : { "이하", "리마인더", "더 크게" })
+                EXPECT_LE(ImGui::CalcTextSize(choice).x, room) << size << " " << choice;
+        }
+    });
+}
+
+TEST(frame_group, keeps_its_margin_inside_the_right_border)
+{
+    Gui gui;
+    gui.frame([] {
+        const ImVec2 margin(12, 10);
+        float outer_right = ImGui::GetContentRegionMax().x + ImGui::GetWindowPos().x;
+        begin_frame_group(margin);
+        // Content that fills the width, as a right-aligned button does.
+        ImGui::Button("닫기", ImVec2(ImGui::GetContentRegionAvail().x, 0));
+        float button_right = ImGui::GetItemRectMax().x;
+        auto [min, max] = end_frame_group(margin, 0, IM_COL32_WHITE, 1.0f, 0.0f);
+        EXPECT_FLOAT_EQ(max.x, outer_right);
+        EXPECT_FLOAT_EQ(button_right, max.x - margin.x);
+        // The region is the window's again after the group.
+        EXPECT_FLOAT_EQ(ImGui::GetContentRegionMax().x + ImGui::GetWindowPos().x, outer_right);
+    });
+}
+
 TEST(ScopedTextSize, draws_at_the_given_size_and_restores_the_font)
 {
     Gui gui;

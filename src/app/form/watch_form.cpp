@@ -112,7 +112,7 @@ bool options_loader_row(WatchForm& form)
     bool clicked = false;
     bool enabled = options_load_enabled(form);
     ImGui::BeginDisabled(!enabled);
-    if (ImGui::Button("옵션 불러오기") && enabled)
+    if (button("옵션 불러오기") && enabled)
         clicked = true;
     ImGui::EndDisabled();
     hover_text("URL 페이지의 서버·계정종류 등 필터 목록을 가져옵니다");
@@ -146,8 +146,10 @@ void option_filter_combo(WatchForm& form, const ListingOptionGroup& group, float
     std::string shown = option_choice_label(group, form);
     auto chosen = form.option_choices.find(group.key);
     std::string choice = chosen == form.option_choices.end() ? std::string() : chosen->second;
-    ImGui::SetNextItemWidth(width);
-    if (ImGui::BeginCombo("##combo", shown.c_str())) {
+    // As wide as the field column, or as its longest choice when wider.
+    for (const auto& option : group.options)
+        width = std::max(width, combo_width({ option.label }));
+    if (begin_combo("##combo", shown.c_str(), width)) {
         option_filter_list(form, group, choice);
         ImGui::EndCombo();
     }
@@ -171,8 +173,9 @@ void cmp_op_choices(WatchForm& form)
 
 void quantity_op_and_amount(WatchForm& form)
 {
-    ImGui::SetNextItemWidth(50.0f);
-    if (ImGui::BeginCombo("##qty_op", cmp_op_label(form.quantity_op))) {
+    float width = combo_width({ cmp_op_label(CmpOp::Lte), cmp_op_label(CmpOp::Eq),
+        cmp_op_label(CmpOp::Gte) });
+    if (begin_combo("##qty_op", cmp_op_label(form.quantity_op), width)) {
         cmp_op_choices(form);
         ImGui::EndCombo();
     }
@@ -185,6 +188,7 @@ void quantity_op_and_amount(WatchForm& form)
 void quantity_condition_row(WatchForm& form)
 {
     ImGui::Checkbox("사용", &form.quantity_enabled);
+    probe_item("사용");
     ImGui::SameLine();
     // Kept but not editable while the condition is off.
     ImGui::BeginDisabled(!form.quantity_enabled);
@@ -277,7 +281,7 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();
     const char* action = editing ? "수정 저장" : "감시 추가";
-    bool clicked = ImGui::Button(action);
+    bool clicked = button(action);
     probe_item(action);
     if (clicked) {
         if (editing)
@@ -287,7 +291,7 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
     }
     if (editing) {
         ImGui::SameLine();
-        if (ImGui::Button("취소"))
+        if (button("취소"))
             cancel_edit(target);
     }
     if (!fields.status_message.empty()) {

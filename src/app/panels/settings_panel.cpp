@@ -50,11 +50,13 @@ std::optional<E> choice_combo(
 {
     std::optional<E> picked;
     std::string shown_label;
-    for (const auto& [value, label] : choices)
+    float width = 0.0f;
+    for (const auto& [value, label] : choices) {
         if (value == shown)
             shown_label = label;
-    ImGui::SetNextItemWidth(70.0f);
-    if (ImGui::BeginCombo(id, shown_label.c_str())) {
+        width = std::max(width, combo_width({ label }));
+    }
+    if (begin_combo(id, shown_label.c_str(), width)) {
         for (const auto& [value, label] : choices) {
             std::string text(label);
             if (ImGui::Selectable(text.c_str(), value == shown))
@@ -156,13 +158,13 @@ void settings_header(bool& settings_open)
     ImGui::SameLine();
     // "닫기" at the right end of the row.
     const char* close = "닫기";
-    float width = ImGui::CalcTextSize(close).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    float width = button_width(close);
     float right = ImGui::GetWindowContentRegionMax().x;
     if (ImGui::GetCursorPosX() < right - width)
         ImGui::SetCursorPosX(right - width);
     ImGui::PushStyleColor(ImGuiCol_Text, rgb(28, 19, 5));
     ImGui::PushStyleColor(ImGuiCol_Button, rgb(251, 191, 36));
-    if (ImGui::Button(close))
+    if (button(close))
         settings_open = false;
     ImGui::PopStyleColor(2);
 }
@@ -181,7 +183,7 @@ void sound_font_settings(const PanelContext& context, const StatusSnapshot& snap
     if (fields.sound_override == snapshot.sound)
         fields.sound_override.reset();
     ImGui::SameLine();
-    if (ImGui::Button("듣기") && context.callbacks.preview_sound)
+    if (button("듣기") && context.callbacks.preview_sound)
         context.callbacks.preview_sound(fields.sound_override.value_or(snapshot.sound));
     hover_text("선택한 알림음 미리듣기");
 
@@ -207,14 +209,14 @@ void startup_and_shortcut_settings(const PanelContext& context)
         toggle_autostart(fields.autostart_on, fields.status_message, context.callbacks, checked);
     hover_text(kAutostartHover);
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 8.0f);
-    if (ImGui::Button("바탕화면 바로가기"))
+    if (button("바탕화면 바로가기"))
         make_desktop_shortcut(fields.status_message, context.callbacks);
     hover_text("바탕화면에 토링이 바로가기를 만듭니다");
 }
 
 void site_search_link(const PanelContext& context)
 {
-    if (ImGui::Button("바로템 검색 열기"))
+    if (button("바로템 검색 열기"))
         context.open_url(std::string(kMarketHomePage));
     ImGui::SameLine();
     small_wrapped_text("바로템에서 필터 후 주소창 URL을 복사해 붙여넣으세요.", rgb(165, 165, 165));

@@ -1,5 +1,10 @@
 #include "app/panels/text_style.hpp"
 
+#include "app/theme.hpp"
+#include "app/widget_probe.hpp"
+
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <string>
 
@@ -88,27 +93,93 @@ void hover_text(const char* content)
 
 std::string ellipsize(std::string_view content, float width)
 {
-    auto measure
-        = [](std::string_view s) { return ImGui::CalcTextSize(s.data(), s.data() + s.size()).x; };
-    if (measure(content) <= width)
+    // The font stops measuring at the first character that would pass the
+    // given width and says where: one pass over what fits, however long the
+    // text is, instead of measuring ever shorter prefixes.
+    ImFont* font = ImGui::GetFont();
+    const float size = ImGui::GetFontSize();
+    const char* begin = content.data();
+    const char* end = begin + content.size();
+    auto fitting_end = [&](float room) {
+        const char* stop = end;
+        font->CalcTextSizeA(size, std::max(room, 0.0f), 0.0f, begin, end, &stop);
+        return stop;
+    };
+    if (fitting_end(width) == end && ImGui::CalcTextSize(begin, end).x <= width)
         return std::string(content);
     static constexpr std::string_view kEllipsis = "…";
-    float room = width - measure(kEllipsis);
-    std::size_t end = content.size();
-    while (end > 0) {
-        // Step back one whole UTF-8 character.
-        do
-            --end;
-        while (end > 0 && (static_cast<unsigned char>(content[end]) & 0xC0) == 0x80);
-        if (measure(content.substr(0, end)) <= room)
-            break;
+    float room = width - ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
+    const char* cut = fitting_end(room);
+    // The font stops at a character boundary; step back over continuation
+    // bytes all the same, so the kept part is whole characters.
+    while (cut > begin && (static_cast<unsigned char>(*cut) & 0xC0) == 0x80)
+        --cut;
+    return std::string(begin, cut) + std::string(kEllipsis);
+}
+
+float text_width(std::string_view content)
+{
+    return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
+}
+
+void fitted_text(std::string_view content, const char* probe_label)
+{
+    float room = ImGui::GetContentRegionAvail().x;
+    std::string shown = ellipsize(content, room);
+    text(shown);
+    probe_fit(probe_label, text_width(shown), room);
+    if (shown.size() != content.size() && ImGui::IsItemHovered()) {
+        std::string full(content);
+        ImGui::SetTooltip("%s", full.c_str());
     }
-    return std::string(content.substr(0, end)) + std::string(kEllipsis);
+}
+
+bool button(const char* label, ImVec2 size)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, theme::kButtonPadding);
+    bool clicked = ImGui::Button(label, size);
+    ImGui::PopStyleVar();
+    float label_width = ImGui::CalcTextSize(label, nullptr, true).x;
+    probe_fit(label, label_width, ImGui::GetItemRectSize().x - 2.0f * theme::kButtonPadding.x);
+    return clicked;
+}
+
+float button_width(std::string_view label)
+{
+    return text_width(label) + 2.0f * theme::kButtonPadding.x;
+}
+
+float combo_width(std::initializer_list<std::string_view> choices)
+{
+    float widest = 0.0f;
+    for (std::string_view choice : choices)
+        widest = std::max(widest, text_width(choice));
+    // The preview is drawn between the frame padding and the arrow button,
+    // which is as wide as the frame is high.
+    return widest + 2.0f * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight();
+}
+
+bool begin_combo(const char* id, const char* preview, float width)
+{
+    ImGui::SetNextItemWidth(width);
+    probe_fit(id, ImGui::CalcTextSize(preview).x,
+        width - 2.0f * ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight());
+    return ImGui::BeginCombo(id, preview);
 }
 
 namespace {
-// Where the open frame groups began (they may nest).
-ImVector<ImVec2> frame_group_starts;
+
+// An open frame group: where it began, its margin, and the right edges of
+// the content region that it narrowed.
+struct OpenFrameGroup {
+    ImVec2 start;
+    float content_right;
+    float work_right;
+};
+
+// The open frame groups (they may nest).
+ImVector<OpenFrameGroup> open_frame_groups;
+
 } // namespace
 
 void begin_frame_group(ImVec2 margin)
@@ -118,7 +189,13 @@ void begin_frame_group(ImVec2 margin)
     draw->ChannelsSplit(2);
     draw->ChannelsSetCurrent(1);
     ImVec2 start = ImGui::GetCursorScreenPos();
-    frame_group_starts.push_back(start);
+    // Content that lines up with the right edge (or fills the width) keeps
+    // the margin from the frame's right border too.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    open_frame_groups.push_back(
+        OpenFrameGroup { start, window->ContentRegionRect.Max.x, window->WorkRect.Max.x });
+    window->ContentRegionRect.Max.x -= margin.x;
+    window->WorkRect.Max.x -= margin.x;
     ImGui::SetCursorScreenPos(ImVec2(start.x + margin.x, start.y + margin.y));
     ImGui::BeginGroup();
 }
@@ -128,10 +205,14 @@ std::pair<ImVec2, ImVec2> end_frame_group(
 {
     ImGui::EndGroup();
     ImVec2 inner_max = ImGui::GetItemRectMax();
-    ImVec2 min = frame_group_starts.back();
-    frame_group_starts.pop_back();
+    OpenFrameGroup group = open_frame_groups.back();
+    open_frame_groups.pop_back();
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->ContentRegionRect.Max.x = group.content_right;
+    window->WorkRect.Max.x = group.work_right;
+    ImVec2 min = group.start;
     // The frame spans the available width, or its content when wider.
-    float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    float right = group.content_right;
     ImVec2 max(std::max(inner_max.x + margin.x, right), inner_max.y + margin.y);
     ImDrawList* draw = ImGui::GetWindowDrawList();
     draw->ChannelsSetCurrent(0);

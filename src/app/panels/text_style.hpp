@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,7 +61,28 @@ void hover_text(const char* content);
 /// unchanged when it fits already.
 std::string ellipsize(std::string_view content, float width);
 
-/// Starts a framed group with `margin` inside its border; `end_frame_group`
+/// The width of `content` at the current text size.
+float text_width(std::string_view content);
+
+/// `content` on one line, cut with "…" to the remaining width of the line;
+/// the whole text is the hover text when it was cut. The probe records it
+/// under `probe_label`.
+void fitted_text(std::string_view content, const char* probe_label);
+
+/// A button with the theme's button margin; the probe records its label.
+bool button(const char* label, ImVec2 size = ImVec2(0, 0));
+/// The width of `button(label)`.
+float button_width(std::string_view label);
+
+/// The width of a combo box whose longest choice of `choices` still fits
+/// beside its arrow, at the current text size.
+float combo_width(std::initializer_list<std::string_view> choices);
+/// Begins a combo box `id` of `width` showing `preview` (ImGui::BeginCombo);
+/// the probe records the preview's fit under `id`.
+bool begin_combo(const char* id, const char* preview, float width);
+
+/// Starts a framed group with `margin` inside its border on every side: the
+/// content region is narrowed by the margin until `end_frame_group`, which
 /// draws the frame behind what was laid out.
 void begin_frame_group(ImVec2 margin);
 /// Returns the frame's outer rectangle (min, max).

@@ -16,7 +16,9 @@ std::string watch_row_title(const WatchRow& row)
 
 void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot)
 {
-    strong_text(watch_row_title(row));
+    ImGui::PushStyleColor(ImGuiCol_Text, kStrongTextColor);
+    fitted_text(watch_row_title(row), "title");
+    ImGui::PopStyleColor();
     watch_row_actions(context, row, snapshot.config_path_text);
 }
 

@@ -40,20 +40,25 @@ void delete_watch_row(
 void watch_row_actions(
     const PanelContext& context, const WatchRow& row, std::string_view config_path)
 {
-    if (ImGui::Button("열기"))
+    if (button("열기"))
         context.open_url(watch_open_url(row.url));
     hover_text("거래가능·낮은가격순으로 이 목록을 엽니다");
     ImGui::SameLine();
-    if (ImGui::Button("수정"))
+    if (button("수정"))
         edit_watch_row(context, row, config_path);
     hover_text("이 감시를 위 폼에 불러와 수정합니다");
     ImGui::SameLine();
-    bool remove = ImGui::Button("삭제");
+    bool remove = button("삭제");
     probe_item("삭제");
     if (remove)
         delete_watch_row(context, row, config_path);
     hover_text("이 감시를 삭제합니다");
+    // The summary follows the buttons on their line while a few characters
+    // fit there, else it takes the line below; either way it ends in "…"
+    // inside the row's frame.
     ImGui::SameLine();
+    if (ImGui::GetContentRegionAvail().x < text_width("가나다라마…"))
+        ImGui::NewLine();
     ImGui::AlignTextToFramePadding();
-    text(row.summary);
+    fitted_text(row.summary, "summary");
 }
