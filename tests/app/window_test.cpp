@@ -503,3 +503,121 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
     EXPECT_EQ(numeric, "C");
     EXPECT_EQ(decimal_point, ".");
 }
+
+namespace {
+
+// The widgets of the last frame whose text is wider than the room their
+// frame leaves it, as "label: text > room" lines.
+std::string overflowing_widgets()
+{
+    std::string out;
+    for (const ProbeFit& fit : probe_fits())
+        if (fit.text_width > fit.room + 0.5f)
+            out += fit.label + ": " + std::to_string(fit.text_width) + " > "
+                + std::to_string(fit.room) + "\n";
+    return out;
+}
+
+bool probe_fit_shown(std::string_view label)
+{
+    for (const ProbeFit& fit : probe_fits())
+        if (fit.label == label)
+            return true;
+    return false;
+}
+
+// One turn of the mouse wheel over the window's centre (down for a
+// negative `clicks`).
+Script::Step wheel(int clicks)
+{
+    return [clicks](SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_WarpMouseInWindow(window, w / 2, h / 2);
+        SDL_Event event {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SDL_GetWindowID(window);
+        event.wheel.y = clicks;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&event);
+        return true;
+    };
+}
+
+} // namespace
+
+TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_frame)
+{
+    Fakes fakes;
+    AppServices services = fakes.services();
+    auto calls = fakes.calls;
+    services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
+        status->with_locked([](SharedStatus& s) {
+            s.font_size = FontSize::XLarge;
+            s.sound = NotifySound::Reminder;
+            s.running = true;
+            s.status_text = "감시 중";
+            s.watch_rows.push_back(WatchRow { "w1", "https://www.barotem.com/product/lists/1",
+                "≤1050원 · 수량 이하 5만 · 포함[데나,팝니다] → 알림: 신규/최저가/판매됨",
+                std::string("아데나 만당 감시 — 리니지 서버 전체와 계정 거래 포함한 긴 이름") });
+            s.recent_alerts.push_back(AlertRow { "12:34:56", "조건 매물", "1,050원", "5만",
+                "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로 아데나 팝니다 급처 아주 긴 제목이 이어집니다",
+                std::nullopt, std::string("https://www.barotem.com/product/1"), true });
+        });
+        while (!flags->quit.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        calls->loop_saw_quit = true;
+    };
+    std::string overflow;
+    auto no_overflow = [&overflow](SDL_Window*) {
+        overflow += overflowing_widgets();
+        return true;
+    };
+    auto sized = [](SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return w == 400 && h == 440;
+    };
+    Script script;
+    script.keep_awake()
+        .then([](SDL_Window* window) {
+            SDL_SetWindowSize(window, 400, 440);
+            return true;
+        })
+        .then(sized)
+        .then([](SDL_Window*) { return probe_fit_shown("summary"); })
+        .then(no_overflow)
+        .then([](SDL_Window* window) {
+            screenshot(window, "minimum_size.png");
+            return true;
+        })
+        .click("설정")
+        .then([](SDL_Window*) { return probe_fit_shown("##alert_font"); })
+        .then(no_overflow)
+        .then([](SDL_Window* window) {
+            screenshot(window, "settings_largest_text.png");
+            return true;
+        })
+        // The quantity condition, scrolled into view, then switched on.
+        .then([](SDL_Window* window) {
+            auto at = probe_find("사용");
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            if (at && at->centre_y() > 80 && at->centre_y() < h - 120)
+                return true;
+            wheel(at && at->centre_y() <= 80 ? 1 : -1)(window);
+            return false;
+        })
+        .click("사용")
+        .then([](SDL_Window*) { return true; })
+        .then(no_overflow)
+        .then([](SDL_Window* window) {
+            screenshot(window, "form_quantity_condition.png");
+            return true;
+        })
+        .then(tray_event(fakes, "quit"));
+    auto ran = run_desktop_app(services, script.hooks());
+    ASSERT_TRUE(ran) << ran.error().message();
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    EXPECT_EQ(overflow, "");
+}

@@ -124,7 +124,10 @@ bool options_loader_row(WatchForm& form)
         ImGui::SameLine();
     }
     ImGui::AlignTextToFramePadding();
-    small_text(status.text, status.is_error ? rgb(220, 90, 90) : rgb(150, 150, 150));
+    ScopedTextSize small(body_text_size() * kSmallTextScale);
+    ImGui::PushStyleColor(ImGuiCol_Text, status.is_error ? rgb(220, 90, 90) : rgb(150, 150, 150));
+    fitted_text(status.text, "options_status");
+    ImGui::PopStyleColor();
     return clicked;
 }
 
@@ -236,6 +239,10 @@ bool watch_form_grid(const PanelContext& context, float field_width)
         ImGui::PopStyleVar();
         return false;
     }
+    // The field column takes what the captions leave of the frame's width,
+    // so what it holds is cut or wrapped inside the frame.
+    ImGui::TableSetupColumn("caption", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("field", ImGuiTableColumnFlags_WidthStretch);
     grid_label("이름");
     text_field("##name", form.name, field_width, "예: 아데나 만당 감시");
 
@@ -297,7 +304,7 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
     if (!fields.status_message.empty()) {
         ImGui::SameLine();
         ImGui::AlignTextToFramePadding();
-        small_text(fields.status_message, rgb(195, 195, 195));
+        small_wrapped_text(fields.status_message, rgb(195, 195, 195));
     }
 }
 
@@ -314,11 +321,12 @@ void watch_form_section(const PanelContext& context, const StatusSnapshot& snaps
     strong_text("감시 추가");
     site_search_link(context);
     if (fields.editing_id)
-        small_text("· 감시 수정 중 — '수정 저장'으로 갱신, '취소'로 신규 추가", rgb(245, 200, 90));
+        small_wrapped_text(
+            "· 감시 수정 중 — '수정 저장'으로 갱신, '취소'로 신규 추가", rgb(245, 200, 90));
     space(4.0f);
 
     direction_selector(context.form);
-    small_text(side_hint(context.form.buy_side), rgb(150, 150, 150));
+    small_wrapped_text(side_hint(context.form.buy_side), rgb(150, 150, 150));
     space(2.0f);
     bool load_requested = watch_form_grid(context, field_width);
     if (load_requested)
