@@ -1,6 +1,7 @@
 // The production collaborators of the desktop application.
 
 #include "app/app_services.hpp"
+#include "app/brand.hpp"
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
 #include "integration/shortcuts.hpp"
@@ -12,7 +13,7 @@ AppServices production_services()
 {
     AppServices s;
     s.watch_thread_body = [](SharedStatusHandle status, ControlFlagsHandle flags) {
-        watch_thread_main(std::nullopt, std::move(status), std::move(flags));
+        watch_thread_main(std::nullopt, std::move(status), std::move(flags), branded_loop_services());
     };
     s.open_url = [](std::string_view url) { open_url(url); };
     s.create_desktop_shortcut = []() -> std::optional<std::string> {
@@ -40,4 +41,13 @@ AppServices production_services()
     s.chrome_path = [] { return fetch::chrome_path(); };
     s.make_tray = platform::create_system_tray;
     return s;
+}
+
+LoopServices branded_loop_services()
+{
+    LoopServices services = production_loop_services();
+    services.register_app_identity = [] {
+        register_app_identity([](std::uint32_t side) { return brand_icon_rgba(side).rgba; });
+    };
+    return services;
 }

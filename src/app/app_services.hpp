@@ -5,6 +5,7 @@
 // passes production_services(); the window tests pass their own.
 
 #include "platform/tray.hpp"
+#include "runtime/loop_services.hpp"
 #include "records/update_manifest.hpp"
 #include "runtime/shared_status.hpp"
 
@@ -53,3 +54,8 @@ struct AppServices {
 
 /// The real collaborators.
 AppServices production_services();
+
+/// The watch loop's production services, whose registration of the program
+/// with the desktop also installs the brand icon's files (the loop's own
+/// layer has no drawing of the brand). Both the window and `watch` use them.
+LoopServices branded_loop_services();

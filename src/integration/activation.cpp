@@ -3,6 +3,7 @@
 #include "core/hex_text.hpp"
 #include "core/utf8.hpp"
 #include "fetch/edge.hpp"
+#include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
 #include "platform/self_exe.hpp"
@@ -99,12 +100,17 @@ std::string app_identity_entry(const fs::path& executable)
                        "Name={}\n"
                        "Exec={}\n"
                        "MimeType=x-scheme-handler/{};\n"
+                       "Icon={}\n"
                        "NoDisplay=true\n",
-        platform::desktop_value(kAppDisplayName), platform::desktop_value(exec), kUrlScheme);
+        platform::desktop_value(kAppDisplayName), platform::desktop_value(exec), kUrlScheme,
+        kAppIconName);
 }
 
-void register_app_identity()
+void register_app_identity(const IconRaster& icon)
 {
+    // The icon is best effort too: without it the desktop shows its own.
+    if (icon)
+        (void)install_app_icon(icon);
     auto executable = platform::current_exe();
     auto folder = platform::applications_folder();
     if (!executable || !folder)

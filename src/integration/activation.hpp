@@ -3,6 +3,7 @@
 // the desktop entry that makes the desktop hand such links to this program,
 // and the opening of web pages in a browser.
 
+#include "integration/app_icon.hpp"
 #include "platform/commands.hpp"
 
 #include <filesystem>
@@ -44,9 +45,10 @@ std::string app_identity_entry(const std::filesystem::path& executable);
 std::string app_identity_entry_name();
 
 /// Writes the entry for the running executable into the applications folder
-/// and makes it the handler of the scheme with xdg-mime. Every failure is
-/// ignored: the entry is rewritten at every start.
-void register_app_identity();
+/// and makes it the handler of the scheme with xdg-mime; with `icon`, first
+/// installs the program's icon files (install_app_icon), which the entry
+/// names. Every failure is ignored: the entry is rewritten at every start.
+void register_app_identity(const IconRaster& icon = {});
 
 /// Follows an activation link as the desktop would: decodes it and hands
 /// the URL to `opener`; a malformed link opens nothing.

@@ -90,6 +90,7 @@ std::string shortcut_entry(const ShortcutSpec& spec)
         platform::desktop_value(platform::desktop_exec_argument(spec.target.string())));
     if (spec.working_dir)
         entry += fmt::format("Path={}\n", platform::desktop_value(spec.working_dir->string()));
+    entry += fmt::format("Icon={}\n", kAppIconName);
     return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/console_text.hpp"
 #include "integration/activation.hpp"
+#include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/commands.hpp"
@@ -199,7 +200,8 @@ static void open_activation_link(const std::string& link)
 static platform::Notifier& app_notifier()
 {
     static platform::Notifier notifier(
-        { std::string(kAppDisplayName), std::string(kAppIdentifier) }, open_activation_link,
+        { std::string(kAppDisplayName), std::string(kAppIdentifier), notification_icon() },
+        open_activation_link,
         play_theme_event);
     return notifier;
 }
@@ -222,7 +224,8 @@ Result<void> send_with_notify_send(const FallbackText& text)
 {
     auto outcome = platform::run_command({ "notify-send",
         { fmt::format("--app-name={}", kAppDisplayName),
-            fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier), "--", text.summary,
+            fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier),
+            fmt::format("--icon={}", notification_icon()), "--", text.summary,
             text.body } });
     if (!outcome)
         return std::unexpected(outcome.error());

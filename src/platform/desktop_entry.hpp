@@ -27,6 +27,11 @@ std::string desktop_exec_argument(std::string_view argument);
 /// XDG_DATA_HOME is absolute, else ~/.local/share/applications.
 std::optional<std::filesystem::path> applications_folder(const EnvLookup& env = real_env);
 
+/// The user's folder of the "hicolor" icon theme, where desktop entries and
+/// notifications find icons by name: $XDG_DATA_HOME/icons/hicolor when
+/// XDG_DATA_HOME is absolute, else ~/.local/share/icons/hicolor.
+std::optional<std::filesystem::path> icon_theme_folder(const EnvLookup& env = real_env);
+
 /// The autostart folder: $XDG_CONFIG_HOME/autostart when XDG_CONFIG_HOME is
 /// absolute, else ~/.config/autostart.
 std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env = real_env);

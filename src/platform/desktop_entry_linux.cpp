@@ -67,6 +67,15 @@ std::optional<fs::path> applications_folder(const EnvLookup& env)
     return fs::path(*home) / ".local" / "share" / "applications";
 }
 
+std::optional<fs::path> icon_theme_folder(const EnvLookup& env)
+{
+    auto applications = applications_folder(env);
+    if (!applications)
+        return std::nullopt;
+    // Both lie in the same data folder.
+    return applications->parent_path() / "icons" / "hicolor";
+}
+
 std::optional<fs::path> autostart_folder(const EnvLookup& env)
 {
     if (auto config = roaming_app_data_folder(env))

@@ -42,6 +42,8 @@ struct NotifierIdentity {
     std::string app_name;
     /// The desktop entry name without ".desktop", sent as a hint.
     std::string desktop_entry;
+    /// The application icon: an icon name or an image file; empty for none.
+    std::string icon;
 };
 
 /// Receives the link of a clicked notification or button, on the

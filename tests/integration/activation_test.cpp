@@ -108,6 +108,7 @@ TEST(app_identity_entry, names_the_scheme_and_quotes_the_executable)
         "Name=토링이\n"
         "Exec=\"/opt/my apps/100%% \\\\\"q\\\\\"/quorvel\" --open-url %u\n"
         "MimeType=x-scheme-handler/fennlow;\n"
+        "Icon=Kelvask.Quorvel\n"
         "NoDisplay=true\n");
 }
 

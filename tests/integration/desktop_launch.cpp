@@ -1,6 +1,7 @@
 #include "desktop_launch.hpp"
 
 #include "desktop_daemons.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gio/gdesktopappinfo.h>
@@ -46,6 +47,14 @@ std::vector<std::string> recorded_lines(const std::filesystem::path& record)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::string desktop_entry_problems(const std::filesystem::path& entry)
+{
+    auto checked = run_process({ "desktop-file-validate", entry.string() });
+    if (checked.exit_code != 0 || !checked.out.empty() || !checked.err.empty())
+        return "exit " + std::to_string(checked.exit_code) + ": " + checked.out + checked.err;
+    return "";
 }
 
 } // namespace test_support

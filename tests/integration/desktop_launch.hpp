@@ -18,6 +18,10 @@ void write_recording_program(
 std::string launch_desktop_entry(
     const std::filesystem::path& entry, std::optional<std::string> uri);
 
+/// What desktop-file-validate says of the entry file: "" when it is valid
+/// and draws no warning, else its report (or why it could not run).
+std::string desktop_entry_problems(const std::filesystem::path& entry);
+
 /// The lines of `record` once the launched program has written it.
 std::vector<std::string> recorded_lines(const std::filesystem::path& record);
 

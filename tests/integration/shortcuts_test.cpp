@@ -127,7 +127,7 @@ TEST(shortcut_entry, keeps_every_path_one_value)
         SCOPED_TRACE(c.target.string());
         EXPECT_EQ(shortcut_entry({ c.target, "/unused", c.working_dir }),
             "[Desktop Entry]\nType=Application\nName=토링이\nComment=토링이 — 거래소 매물 감시\n"
-                + c.exec_and_path);
+                + c.exec_and_path + "Icon=Kelvask.Quorvel\n");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "adapters/barotem.hpp"
 #include "desktop_daemons.hpp"
 #include "integration/activation.hpp"
+#include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/toast.hpp"
 
@@ -180,6 +181,32 @@ TEST(desktop_toast, program_notifier_shows_through_the_daemon)
             "string \"desktop-entry\"\n         variant             string \"Kelvask.Quorvel\""));
     EXPECT_THAT(
         call, HasSubstr("string \"sound-name\"\n         variant             string \"message\""));
+}
+
+// The program's icon, once installed in the user's icon theme, is the
+// application icon of its notifications, from both senders.
+TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
+{
+    TempDir data;
+    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    auto raster = [](std::uint32_t side) { return std::vector<std::uint8_t>(side * side * 4, 200); };
+    ASSERT_TRUE(install_app_icon(raster));
+    const std::string icon = app_icon_file(64)->string();
+    NotificationDaemon daemon;
+    BusMonitor monitor;
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
+    EXPECT_THAT(
+        monitor.notify_call(), HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
+
+    ASSERT_TRUE(send_with_notify_send({ "요약", "본문" }));
+    EXPECT_TRUE(eventually([&] {
+        std::string all = monitor.text();
+        std::size_t first = all.find("member=Notify");
+        return first != std::string::npos
+            && all.find("string \"" + icon + "\"", all.find("member=Notify", first + 1))
+            != std::string::npos;
+    })) << monitor.text();
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)

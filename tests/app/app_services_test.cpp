@@ -1,0 +1,36 @@
+// The watch loop services of the window and of `watch`: registering the
+// program with the desktop installs the brand icon's files, which the
+// URL-scheme entry names.
+
+#include "app/app_services.hpp"
+#include "app/brand.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using namespace test_support;
+
+TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
+{
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    branded_loop_services().register_app_identity();
+    for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
+        SCOPED_TRACE(side);
+        fs::path png = home / "data" / "icons" / "hicolor"
+            / (std::to_string(side) + "x" + std::to_string(side)) / "apps" / "Kelvask.Quorvel.png";
+        ASSERT_TRUE(fs::is_regular_file(png));
+        std::vector<std::uint8_t> want = brand_icon_rgba(side).rgba;
+        EXPECT_EQ(run_process({ "convert", png.string(), "-depth", "8", "rgba:-" }).out,
+            std::string(want.begin(), want.end()));
+    }
+    std::string entry = read_file(home / "data" / "applications" / "Kelvask.Quorvel.desktop");
+    EXPECT_NE(entry.find("\nIcon=Kelvask.Quorvel\n"), std::string::npos) << entry;
+    unsetenv("XDG_DATA_HOME");
+}
