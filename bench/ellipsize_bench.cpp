@@ -45,6 +45,11 @@ void BM_ellipsize(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ellipsize)->Arg(1'000)->Arg(10'000)->Arg(30'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ellipsize)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

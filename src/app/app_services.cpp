@@ -13,7 +13,8 @@ AppServices production_services()
 {
     AppServices s;
     s.watch_thread_body = [](SharedStatusHandle status, ControlFlagsHandle flags) {
-        watch_thread_main(std::nullopt, std::move(status), std::move(flags), branded_loop_services());
+        watch_thread_main(
+            std::nullopt, std::move(status), std::move(flags), branded_loop_services());
     };
     s.open_url = [](std::string_view url) { open_url(url); };
     s.create_desktop_shortcut = []() -> std::optional<std::string> {

@@ -5,8 +5,8 @@
 // passes production_services(); the window tests pass their own.
 
 #include "platform/tray.hpp"
-#include "runtime/loop_services.hpp"
 #include "records/update_manifest.hpp"
+#include "runtime/loop_services.hpp"
 #include "runtime/shared_status.hpp"
 
 #include <filesystem>

@@ -239,9 +239,9 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
         ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
         watch_form_section(app, frame, snapshot);
         ImGui::PopItemWidth();
-        auto [outer_min, outer_max] = panel_text::end_frame_group(margin,
-            Rgba { 38, 33, 18 }.packed(), Rgba { 251, 191, 36, 170 }.packed(), 1.4f,
-            ImGui::GetStyle().FrameRounding);
+        auto [outer_min, outer_max]
+            = panel_text::end_frame_group(margin, Rgba { 38, 33, 18 }.packed(),
+                Rgba { 251, 191, 36, 170 }.packed(), 1.4f, ImGui::GetStyle().FrameRounding);
         // The accent bar over the frame's left edge.
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1),
             ImVec2(outer_min.x + 5, outer_max.y - 1), kAmber.packed(), 0.0f);

@@ -6,8 +6,8 @@
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
-#include "platform/self_exe.hpp"
 #include "platform/processes.hpp"
+#include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 
 #include <system_error>

@@ -201,8 +201,7 @@ static platform::Notifier& app_notifier()
 {
     static platform::Notifier notifier(
         { std::string(kAppDisplayName), std::string(kAppIdentifier), notification_icon() },
-        open_activation_link,
-        play_theme_event);
+        open_activation_link, play_theme_event);
     return notifier;
 }
 
@@ -225,8 +224,7 @@ Result<void> send_with_notify_send(const FallbackText& text)
     auto outcome = platform::run_command({ "notify-send",
         { fmt::format("--app-name={}", kAppDisplayName),
             fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier),
-            fmt::format("--icon={}", notification_icon()), "--", text.summary,
-            text.body } });
+            fmt::format("--icon={}", notification_icon()), "--", text.summary, text.body } });
     if (!outcome)
         return std::unexpected(outcome.error());
     if (outcome->exit_code != 0) {

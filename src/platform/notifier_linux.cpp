@@ -105,9 +105,8 @@ Result<void> show_here(Notifier::State& state, const NotificationRequest& reques
     g_list_free_full(caps, g_free);
 
     std::string body = markup ? notification_markup_escape(request.body) : request.body;
-    NotifyNotification* notification
-        = notify_notification_new(request.summary.c_str(), body.c_str(),
-            state.identity.icon.empty() ? nullptr : state.identity.icon.c_str());
+    NotifyNotification* notification = notify_notification_new(request.summary.c_str(),
+        body.c_str(), state.identity.icon.empty() ? nullptr : state.identity.icon.c_str());
     notify_notification_set_hint(
         notification, "desktop-entry", g_variant_new_string(state.identity.desktop_entry.c_str()));
     if (request.sound_name)

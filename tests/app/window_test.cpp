@@ -20,9 +20,9 @@
 #include <functional>
 #include <sstream>
 
-#include <unistd.h>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using test_app::Fakes;
@@ -443,8 +443,8 @@ TEST_F(Window, a_too_small_saved_size_is_repaired_at_the_first_frame)
         int width, height;
         int want_width, want_height;
     };
-    for (Case c : { Case { 370, 600, 540, 640 }, Case { 500, 410, 540, 640 },
-             Case { 420, 460, 420, 460 } }) {
+    for (Case c :
+        { Case { 370, 600, 540, 640 }, Case { 500, 410, 540, 640 }, Case { 420, 460, 420, 460 } }) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
         save_geometry(300, 200, c.width, c.height);
         Fakes fakes;
@@ -471,7 +471,7 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
     fs::path locales = home / "locales";
     fs::create_directories(locales);
     bool german = std::system(("localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string()
-                                  + "' >/dev/null 2>&1")
+                      + "' >/dev/null 2>&1")
                                   .c_str())
         == 0;
     setenv("LOCPATH", locales.c_str(), 1);

@@ -54,7 +54,8 @@ std::string decoded_rgba(const fs::path& png)
 TEST(install_app_icon, writes_every_size_under_the_application_id_with_the_rasters_pixels)
 {
     TempDir home;
-    auto env = env_of({ { "HOME", home.path().string() }, { "XDG_DATA_HOME", (home / "data").string() } });
+    auto env = env_of(
+        { { "HOME", home.path().string() }, { "XDG_DATA_HOME", (home / "data").string() } });
     ASSERT_TRUE(install_app_icon(test_raster, env));
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
@@ -77,7 +78,8 @@ TEST(install_app_icon, reports_a_folder_it_cannot_make_and_a_raster_of_the_wrong
 {
     TempDir home;
     write_file(home / "data" / "icons", "a file where the folder should be");
-    auto env = env_of({ { "HOME", home.path().string() }, { "XDG_DATA_HOME", (home / "data").string() } });
+    auto env = env_of(
+        { { "HOME", home.path().string() }, { "XDG_DATA_HOME", (home / "data").string() } });
     auto blocked = install_app_icon(test_raster, env);
     ASSERT_FALSE(blocked);
     EXPECT_TRUE(blocked.error().message().starts_with("아이콘 폴더 생성 실패: "))

@@ -189,14 +189,15 @@ TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
 {
     TempDir data;
     setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    auto raster = [](std::uint32_t side) { return std::vector<std::uint8_t>(side * side * 4, 200); };
+    auto raster
+        = [](std::uint32_t side) { return std::vector<std::uint8_t>(side * side * 4, 200); };
     ASSERT_TRUE(install_app_icon(raster));
     const std::string icon = app_icon_file(64)->string();
     NotificationDaemon daemon;
     BusMonitor monitor;
     show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
-    EXPECT_THAT(
-        monitor.notify_call(), HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
+    EXPECT_THAT(monitor.notify_call(),
+        HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
 
     ASSERT_TRUE(send_with_notify_send({ "요약", "본문" }));
     EXPECT_TRUE(eventually([&] {

@@ -176,8 +176,8 @@ void cmp_op_choices(WatchForm& form)
 
 void quantity_op_and_amount(WatchForm& form)
 {
-    float width = combo_width({ cmp_op_label(CmpOp::Lte), cmp_op_label(CmpOp::Eq),
-        cmp_op_label(CmpOp::Gte) });
+    float width = combo_width(
+        { cmp_op_label(CmpOp::Lte), cmp_op_label(CmpOp::Eq), cmp_op_label(CmpOp::Gte) });
     if (begin_combo("##qty_op", cmp_op_label(form.quantity_op), width)) {
         cmp_op_choices(form);
         ImGui::EndCombo();

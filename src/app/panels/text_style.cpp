@@ -108,7 +108,8 @@ std::string ellipsize(std::string_view content, float width)
     if (fitting_end(width) == end && ImGui::CalcTextSize(begin, end).x <= width)
         return std::string(content);
     static constexpr std::string_view kEllipsis = "…";
-    float room = width - ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
+    float room
+        = width - ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
     const char* cut = fitting_end(room);
     // The font stops at a character boundary; step back over continuation
     // bytes all the same, so the kept part is whole characters.
