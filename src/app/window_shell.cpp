@@ -272,9 +272,9 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     // the window would move down by its title bar at every start. Once the
     // window manager has framed the window, SDL knows the frame's borders
     // and the saved position is set again, now for the inner area.
-    std::optional<std::pair<int, int>> position_to_restore;
-    if (saved.geometry)
-        position_to_restore = std::pair { saved.geometry->x, saved.geometry->y };
+    bool position_pending = saved.geometry.has_value();
+    const std::pair<int, int> saved_position
+        = saved.geometry ? std::pair { saved.geometry->x, saved.geometry->y } : std::pair { 0, 0 };
     if (options.icon)
         set_icon(session.window, *options.icon);
 
@@ -395,11 +395,11 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         if (frame.input.close_requested && !frame.commands.cancel_close)
             break;
         if (frame.commands.outer_position)
-            position_to_restore.reset();
+            position_pending = false;
         apply(session.window, frame.commands);
-        if (position_to_restore && frame_no < kPlacementFrames
-            && restore_position(session.window, *position_to_restore))
-            position_to_restore.reset();
+        if (position_pending && frame_no < kPlacementFrames
+            && restore_position(session.window, saved_position))
+            position_pending = false;
         if (frame.commands.close)
             close_pending = true;
         wait_ms = frame.commands.repaint_after_ms;
