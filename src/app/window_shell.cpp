@@ -222,9 +222,12 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     }
 
     Session session;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0)
-        return chosen_by_user ? fail(sdl_error()) : fail(kNoDisplay);
+    const bool sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
+    // SDL_Quit also releases what a failed SDL_Init had set up (its D-Bus
+    // connection among it).
     session.sdl = true;
+    if (!sdl_started)
+        return chosen_by_user ? fail(sdl_error()) : fail(kNoDisplay);
     // Without a display SDL falls back to drivers that draw nowhere; a
     // window nobody can see or close would keep the program running unseen.
     if (!chosen_by_user) {
