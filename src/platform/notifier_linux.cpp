@@ -249,12 +249,16 @@ Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit&
             return;
         }
         state->busy = true;
+        Result<void> outcome;
         try {
-            promise->set_value(show_here(*state, request, deadline_only));
+            outcome = show_here(*state, request, deadline_only);
         } catch (...) {
-            promise->set_value(fail("알림 표시 중 예외"));
+            outcome = fail("알림 표시 중 예외");
         }
+        // Free before the caller learns the outcome, so its next show never
+        // finds the thread still marked busy.
         state->busy = false;
+        promise->set_value(std::move(outcome));
     });
     using namespace std::chrono_literals;
     while (future.wait_for(std::min<std::chrono::milliseconds>(limit.remaining(), 20ms))
