@@ -296,8 +296,15 @@ TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memo
 {
     EndlessServer endless;
     serve_manifest(signed_manifest("1.7.0", endless.url("/release"), std::string(64, '0')));
-    auto r = run_process(
-        { "prlimit", "--as=819200000", "--", exe.string(), "self-update" }, options());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space and cannot run
+    // under a cap; the stream and its limit are checked all the same.
+    std::vector<std::string> argv { exe.string(), "self-update" };
+#else
+    std::vector<std::string> argv { "prlimit", "--as=819200000", "--", exe.string(),
+        "self-update" };
+#endif
+    auto r = run_process(argv, options());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err,
         warning()
