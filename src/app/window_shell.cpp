@@ -246,7 +246,7 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     auto state_file = window_state_file(app_name);
     WindowState saved;
     if (state_file) {
-        if (auto text = read_text_file(*state_file))
+        if (auto text = read_state_file(*state_file))
             saved = parse_window_state(*text);
     }
 

@@ -4,6 +4,8 @@
 // drive the terminal (ESC, BEL sequences) nor forge a line of output (a
 // newline inside an id).
 
+#include "core/utf8.hpp"
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -38,6 +40,35 @@ inline std::string console_safe(std::string_view text)
         } else {
             out += static_cast<char>(c);
         }
+    }
+    return out;
+}
+
+/// `text` as valid UTF-8 (ill-formed bytes become U+FFFD) without C0
+/// controls other than line feed and tab, without DEL and C1 controls
+/// (U+0080..U+009F) and without the noncharacters U+FFFE and U+FFFF: what
+/// is left can be stored, drawn, and written into an XML document.
+inline std::string without_control_chars(std::string_view text)
+{
+    const std::string valid = to_valid_utf8(text);
+    std::string out;
+    out.reserve(valid.size());
+    for (std::size_t i = 0; i < valid.size(); ++i) {
+        auto c = static_cast<unsigned char>(valid[i]);
+        auto next = [&](std::size_t k) {
+            return i + k < valid.size() ? static_cast<unsigned char>(valid[i + k]) : 0;
+        };
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            continue;
+        if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+            ++i;
+            continue;
+        }
+        if (c == 0xEF && next(1) == 0xBF && (next(2) == 0xBE || next(2) == 0xBF)) {
+            i += 2;
+            continue;
+        }
+        out += static_cast<char>(c);
     }
     return out;
 }

@@ -20,14 +20,14 @@ inline Error os_error(int code)
     return Error(fmt::format("{} (os error {})", std::strerror(code), code));
 }
 
-/// Reads the whole file as bytes. A folder is an error (EISDIR); content
-/// beyond `max_bytes` is the error "파일이 너무 큽니다(최대 {} MiB)".
-inline Result<std::string> read_whole_file(
-    const std::filesystem::path& path, std::size_t max_bytes = kMaxPageBytes)
+/// The largest small state or flag file read, 1 MiB.
+inline constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
+
+namespace whole_file_detail {
+
+// Reads `fd` to its end and closes it; content beyond `max_bytes` is an error.
+inline Result<std::string> read_open_file(int fd, std::size_t max_bytes)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
     auto too_big = [&] {
         ::close(fd);
         return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024));
@@ -65,4 +65,40 @@ inline Result<std::string> read_whole_file(
     }
     ::close(fd);
     return content;
+}
+
+} // namespace whole_file_detail
+
+/// Reads the whole file as bytes. A folder is an error (EISDIR); content
+/// beyond `max_bytes` is the error "파일이 너무 큽니다(최대 {} MiB)".
+inline Result<std::string> read_whole_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxPageBytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    return whole_file_detail::read_open_file(fd, max_bytes);
+}
+
+/// Reads a small state or flag file. Only a regular file is read: the file
+/// is opened without blocking and checked before any read, so a FIFO or a
+/// device put in its place fails at once with "일반 파일이 아닙니다" instead
+/// of hanging the program.
+inline Result<std::string> read_regular_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxStateFileBytes)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::unexpected(os_error(errno));
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail("일반 파일이 아닙니다");
+    }
+    // A regular file never blocks; the flag is cleared all the same so the
+    // reads below behave as on any file.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return whole_file_detail::read_open_file(fd, max_bytes);
 }

@@ -8,6 +8,7 @@
 #include "platform/commands.hpp"
 #include "platform/sound.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <mutex>
@@ -143,9 +144,13 @@ std::string toast_xml(const Alert& alert, NotifySound sound)
 
     std::string xml = link ? fmt::format("<toast launch=\"{}\" activationType=\"protocol\">", *link)
                            : std::string("<toast>");
+    // Page texts may hold characters that XML does not allow (C0 controls,
+    // U+FFFE): such a document would not parse, and the alert would lose its
+    // click action and sound.
     xml += "<visual><binding template=\"ToastGeneric\">";
     xml += fmt::format("<text>{}</text><text>{}</text><text>{}</text>",
-        xml_escape(toast_title(alert.kind)), xml_escape(lines.line1), xml_escape(lines.line2));
+        xml_escape(toast_title(alert.kind)), xml_escape(without_control_chars(lines.line1)),
+        xml_escape(without_control_chars(lines.line2)));
     xml += "</binding></visual>";
     if (auto uri = sound_event_uri(sound))
         xml += fmt::format("<audio src=\"{}\"/>", *uri);
@@ -162,24 +167,28 @@ std::string toast_xml(const Alert& alert, NotifySound sound)
 
 FallbackText fallback_text(const Alert& alert)
 {
-    // The notification service reads the body as markup: a title could
-    // otherwise add links or formatting of its own.
-    std::string body = platform::notification_markup_escape(toast_body(alert.listing));
+    std::string body = toast_body(alert.listing);
     if (alert.listing.url) {
         body += '\n';
-        body += platform::notification_markup_escape(*alert.listing.url);
+        body += *alert.listing.url;
     }
-    return { std::string(toast_title(alert.kind)), std::move(body) };
+    return { std::string(toast_title(alert.kind)), without_control_chars(body) };
 }
 
-void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders)
+void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders,
+    const std::atomic<bool>* stop)
 {
+    auto stopped = [&] { return stop && stop->load(); };
     auto request = read_toast_document(toast_xml(alert, sound));
-    if (request && senders.notify(*request))
+    if (request && senders.notify(*request, platform::WaitLimit::from_now(kNotifyTimeLimit, stop)))
+        return;
+    // A quit ends the delivery: nothing more is tried or reported.
+    if (stopped())
         return;
     // The first sender's failure is not reported: the fallback shows the text.
-    auto sent = senders.fallback(fallback_text(alert));
-    if (!sent)
+    auto sent = senders.fallback(
+        fallback_text(alert), platform::WaitLimit::from_now(kFallbackTimeLimit, stop));
+    if (!sent && !stopped())
         std::fprintf(stderr, "%s\n",
             fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())).c_str());
 }
@@ -205,11 +214,14 @@ static platform::Notifier& app_notifier()
     return notifier;
 }
 
-void show_toast(const Alert& alert, NotifySound sound)
+void show_toast(const Alert& alert, NotifySound sound, const std::atomic<bool>* stop)
 {
     show_toast_with(alert, sound,
-        { [](const platform::NotificationRequest& request) { return app_notifier().show(request); },
-            send_with_notify_send });
+        { [](const platform::NotificationRequest& request, const platform::WaitLimit& limit) {
+             return app_notifier().show(request, limit);
+         },
+            send_with_notify_send },
+        stop);
 }
 
 static std::string trimmed(std::string text)
@@ -219,12 +231,23 @@ static std::string trimmed(std::string text)
     return text;
 }
 
-Result<void> send_with_notify_send(const FallbackText& text)
+Result<void> send_with_notify_send(const FallbackText& text, const platform::WaitLimit& limit)
 {
-    auto outcome = platform::run_command({ "notify-send",
-        { fmt::format("--app-name={}", kAppDisplayName),
-            fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier),
-            fmt::format("--icon={}", notification_icon()), "--", text.summary, text.body } });
+    // Escaped only for a service that reads markup, where a title could
+    // otherwise add links or formatting of its own; a plain-text service
+    // would show the entities literally. A service that does not say is
+    // treated as one that reads markup.
+    auto caps = platform::notification_server_caps(platform::WaitLimit {
+        std::min(limit.deadline, std::chrono::steady_clock::now() + kFallbackTimeLimit / 2),
+        limit.stop });
+    bool plain = caps && std::find(caps->begin(), caps->end(), "body-markup") == caps->end();
+    std::string body = plain ? text.body : platform::notification_markup_escape(text.body);
+    auto outcome = platform::run_command(
+        { "notify-send",
+            { fmt::format("--app-name={}", kAppDisplayName),
+                fmt::format("--hint=string:desktop-entry:{}", kAppIdentifier),
+                fmt::format("--icon={}", notification_icon()), "--", text.summary, body } },
+        limit);
     if (!outcome)
         return std::unexpected(outcome.error());
     if (outcome->exit_code != 0) {

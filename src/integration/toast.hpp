@@ -8,6 +8,8 @@
 #include "platform/notifier.hpp"
 #include "records/enums.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -47,8 +49,14 @@ ToastLines split_toast_body(std::string_view body);
 /// The toast XML document of an alert.
 std::string toast_xml(const Alert& alert, NotifySound sound);
 
+/// How long each sender may take: a toast is never held up for longer than
+/// both together, whatever the notification service does.
+inline constexpr std::chrono::milliseconds kNotifyTimeLimit { 3000 };
+inline constexpr std::chrono::milliseconds kFallbackTimeLimit { 3000 };
+
 /// What the fallback sender shows: the title and the body, with the
-/// listing's URL on a last line. The body is escaped for markup.
+/// listing's URL on a last line, as plain text (the sender escapes it for a
+/// service that reads markup).
 struct FallbackText {
     std::string summary;
     std::string body;
@@ -57,23 +65,28 @@ FallbackText fallback_text(const Alert& alert);
 
 /// The two senders show_toast tries in turn.
 struct ToastSenders {
-    /// Shows the notification read from the toast document.
-    std::function<Result<void>(const platform::NotificationRequest&)> notify;
-    /// The simpler sender, given a summary and a body.
-    std::function<Result<void>(const FallbackText&)> fallback;
+    /// Shows the notification read from the toast document within the limit.
+    std::function<Result<void>(const platform::NotificationRequest&, const platform::WaitLimit&)>
+        notify;
+    /// The simpler sender, given a summary and a body, within the limit.
+    std::function<Result<void>(const FallbackText&, const platform::WaitLimit&)> fallback;
 };
 
-/// show_toast with its senders given: the toast document through `notify`,
-/// else the fallback; when both fail, "[notify] 토스트 실패: {}" on
-/// standard error.
-void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders);
+/// show_toast with its senders given: the toast document through `notify`
+/// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit); when both
+/// fail, "[notify] 토스트 실패: {}" on standard error. A raised `stop` (the
+/// watch loop's quit) ends the delivery at once, without a report.
+void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders,
+    const std::atomic<bool>* stop = nullptr);
 
-/// Shows an alert as a desktop notification and returns when it is shown
-/// or has failed; reports nothing to its caller.
-void show_toast(const Alert& alert, NotifySound sound);
+/// Shows an alert as a desktop notification and returns when it is shown,
+/// has failed, or `stop` rose; reports nothing to its caller.
+void show_toast(const Alert& alert, NotifySound sound, const std::atomic<bool>* stop = nullptr);
 
-/// The fallback sender: notify-send with the summary and body, no actions.
-Result<void> send_with_notify_send(const FallbackText& text);
+/// The fallback sender: notify-send with the summary and body, no actions,
+/// killed when the limit runs out. The body is escaped for markup unless
+/// the notification service is known to show bodies as plain text.
+Result<void> send_with_notify_send(const FallbackText& text, const platform::WaitLimit& limit);
 
 /// Starts a sample of the sound and returns at once; a new preview ends the
 /// one still playing. "silent" plays nothing.

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 #include "platform/child_reaper.hpp"
+#include "platform/wait_limit.hpp"
 
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct CommandOutcome {
 /// device, standard error is collected; the child inherits no descriptor of
 /// ours beyond these three. The error says why it could not be started.
 Result<CommandOutcome> run_command(const Command& command);
+
+/// run_command within `limit`: when the deadline passes or the stop flag
+/// rises first, the program is killed (SIGKILL) and reaped, and the error
+/// says that it ran out of time ("시간 초과") or was stopped ("중단됨").
+Result<CommandOutcome> run_command(const Command& command, const WaitLimit& limit);
 
 /// Starts the command in a process group of its own, with the three standard
 /// streams on the null device and no other descriptor of ours, and hands it

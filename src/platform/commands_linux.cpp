@@ -1,9 +1,13 @@
 #include "platform/commands.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +90,11 @@ Error spawn_error(const Command& command, int code)
 
 Result<CommandOutcome> run_command(const Command& command)
 {
+    return run_command(command, WaitLimit { std::chrono::steady_clock::time_point::max() });
+}
+
+Result<CommandOutcome> run_command(const Command& command, const WaitLimit& limit)
+{
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0)
         return std::unexpected(spawn_error(command, errno));
@@ -98,7 +107,27 @@ Result<CommandOutcome> run_command(const Command& command)
     }
     CommandOutcome outcome;
     char buffer[4096];
+    // The standard error pipe is watched in short slices, so the deadline
+    // and the stop flag are seen even while the program writes nothing.
+    std::optional<std::string> cut_short;
     for (;;) {
+        if (limit.stopped()) {
+            cut_short = "중단됨";
+            break;
+        }
+        if (limit.expired()) {
+            cut_short = "시간 초과";
+            break;
+        }
+        pollfd watched { pipe_fds[0], POLLIN, 0 };
+        int slice = static_cast<int>(std::min<std::int64_t>(limit.remaining().count(), 50));
+        int ready = poll(&watched, 1, slice);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            break;
+        if (ready == 0)
+            continue;
         ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
@@ -110,7 +139,25 @@ Result<CommandOutcome> run_command(const Command& command)
     }
     close(pipe_fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    // A program that closed its standard error may still run: it gets what
+    // is left of the time to end.
+    while (!cut_short) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR))
+            break;
+        if (limit.stopped())
+            cut_short = "중단됨";
+        else if (limit.expired())
+            cut_short = "시간 초과";
+        else
+            usleep(10'000);
+    }
+    if (cut_short) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }
+    if (cut_short)
+        return std::unexpected(Error(fmt::format("{}: {}", command.program, *cut_short)));
     if (WIFEXITED(status))
         outcome.exit_code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

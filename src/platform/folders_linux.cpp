@@ -40,7 +40,7 @@ std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
 static std::optional<fs::path> user_dir_from_file(
     const fs::path& file, const fs::path& home, const std::string& key)
 {
-    auto text = read_whole_file(file, 1024 * 1024);
+    auto text = read_regular_file(file);
     if (!text)
         return std::nullopt;
     std::istringstream in(*text);

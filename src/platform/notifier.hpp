@@ -6,6 +6,7 @@
 // life; every libnotify call runs there.
 
 #include "core/result.hpp"
+#include "platform/wait_limit.hpp"
 
 #include <cstddef>
 #include <functional>
@@ -55,14 +56,19 @@ using SoundPlayer = std::function<void(const std::string& event_name)>;
 class Notifier {
 public:
     Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer play_sound);
-    /// Stops the thread; notifications still shown stay with the server.
+    /// Stops the thread; notifications still shown stay with the server. A
+    /// thread held by a server that does not answer is left to end on its
+    /// own after a short wait.
     ~Notifier();
     Notifier(const Notifier&) = delete;
     Notifier& operator=(const Notifier&) = delete;
 
-    /// Shows one notification and waits until the server has taken it or
-    /// the attempt failed; the error holds the bus's description.
-    Result<void> show(const NotificationRequest& request);
+    /// Shows one notification and waits until the server has taken it, the
+    /// attempt failed (the error holds the bus's description), or `limit`
+    /// ran out or was stopped. A server that does not answer in time keeps
+    /// the notifier's thread busy; later shows then fail at once until it
+    /// is free again.
+    Result<void> show(const NotificationRequest& request, const WaitLimit& limit);
 
     /// How many shown notifications the server has not closed yet.
     std::size_t open_notifications();
@@ -72,6 +78,10 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+/// The capabilities of the notification service ("body-markup", "sound",
+/// …), asked within `limit`; none when no service answered in time.
+std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit& limit);
 
 /// `text` with '&', '<' and '>' written as entities, for a notification body
 /// that the server reads as markup.

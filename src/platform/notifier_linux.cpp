@@ -1,6 +1,9 @@
 #include "platform/notifier.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <future>
 #include <libnotify/notify.h>
@@ -21,6 +24,13 @@ struct Notifier::State {
     // Touched only on the notifier's thread.
     std::set<NotifyNotification*> live;
     std::atomic<std::size_t> live_count { 0 };
+    // Set while a show runs on the thread; a caller that gave up on it
+    // leaves it set until the server answers or its call times out.
+    std::atomic<bool> busy { false };
+    // Raised by the thread as its last step, for the destructor's wait.
+    std::mutex end_mutex;
+    std::condition_variable end_changed;
+    bool ended = false;
 
     ~State()
     {
@@ -88,21 +98,21 @@ void post(Notifier::State& state, std::function<void()> task)
     g_source_unref(source);
 }
 
-bool server_has(GList* caps, const char* name)
+bool server_has(const std::vector<std::string>& caps, std::string_view name)
 {
-    for (GList* it = caps; it; it = it->next) {
-        if (g_strcmp0(static_cast<const char*>(it->data), name) == 0)
-            return true;
-    }
-    return false;
+    return std::find(caps.begin(), caps.end(), name) != caps.end();
 }
 
-Result<void> show_here(Notifier::State& state, const NotificationRequest& request)
+Result<void> show_here(
+    Notifier::State& state, const NotificationRequest& request, const WaitLimit& limit)
 {
-    GList* caps = notify_get_server_caps();
-    bool markup = server_has(caps, "body-markup");
-    bool plays_sound = server_has(caps, "sound");
-    g_list_free_full(caps, g_free);
+    // Asked with our own time limit: a service that owns the name but never
+    // answers fails here, before libnotify's calls would wait 25 s each.
+    auto caps = notification_server_caps(limit);
+    if (!caps)
+        return fail("알림 서비스가 응답하지 않습니다");
+    bool markup = server_has(*caps, "body-markup");
+    bool plays_sound = server_has(*caps, "sound");
 
     std::string body = markup ? notification_markup_escape(request.body) : request.body;
     NotifyNotification* notification = notify_notification_new(request.summary.c_str(),
@@ -150,7 +160,7 @@ Result<void> show_here(Notifier::State& state, const NotificationRequest& reques
 void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer)
 { }
 
-void thread_body(Notifier::State* state)
+void thread_body(std::shared_ptr<Notifier::State> state)
 {
     pthread_setname_np(pthread_self(), "quorvel-notify");
     try {
@@ -175,6 +185,9 @@ void thread_body(Notifier::State* state)
     } catch (...) {
         // Every step above is plain C; this keeps a fault inside the thread.
     }
+    std::lock_guard lock(state->end_mutex);
+    state->ended = true;
+    state->end_changed.notify_all();
 }
 
 } // namespace
@@ -188,7 +201,7 @@ Notifier::Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer p
     state_->context = g_main_context_new();
     state_->loop = g_main_loop_new(state_->context, FALSE);
     try {
-        state_->thread = std::thread(thread_body, state_.get());
+        state_->thread = std::thread(thread_body, state_);
     } catch (...) {
         // Without its thread every show fails, and the fallback takes over.
     }
@@ -201,23 +214,60 @@ Notifier::~Notifier()
     GMainLoop* loop = state_->loop;
     // Posted rather than called: a quit before the loop runs would be lost.
     post(*state_, [loop] { g_main_loop_quit(loop); });
-    state_->thread.join();
+    // A server that never answers may hold the thread in a bus call for up
+    // to 25 s; the program does not wait for that. The thread owns a share
+    // of the state and ends on its own.
+    std::unique_lock lock(state_->end_mutex);
+    bool ended = state_->end_changed.wait_for(
+        lock, std::chrono::milliseconds(250), [&] { return state_->ended; });
+    lock.unlock();
+    if (ended)
+        state_->thread.join();
+    else
+        state_->thread.detach();
 }
 
-Result<void> Notifier::show(const NotificationRequest& request)
+Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit& limit)
 {
     if (!state_->thread.joinable())
         return fail("알림 스레드를 시작하지 못했습니다");
+    if (state_->busy)
+        return fail("알림 서비스가 앞선 알림에 아직 답하지 않았습니다");
     auto promise = std::make_shared<std::promise<Result<void>>>();
     auto future = promise->get_future();
+    // The task owns what it uses: the caller may have given up and gone by
+    // the time it runs.
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
     State* state = state_.get();
-    post(*state_, [state, promise, &request] {
-        try {
-            promise->set_value(show_here(*state, request));
-        } catch (...) {
-            promise->set_value(fail("알림 표시 중 예외"));
+    // The thread's own wait ends at the deadline only: the caller's stop
+    // flag may be gone by the time the task runs, and `abandoned` stands in
+    // for it.
+    const WaitLimit deadline_only { limit.deadline, nullptr };
+    post(*state_, [state, promise, abandoned, request, deadline_only] {
+        if (*abandoned) {
+            promise->set_value(fail("취소됨"));
+            return;
         }
+        state->busy = true;
+        Result<void> outcome;
+        try {
+            outcome = show_here(*state, request, deadline_only);
+        } catch (...) {
+            outcome = fail("알림 표시 중 예외");
+        }
+        // Free before the caller learns the outcome, so its next show never
+        // finds the thread still marked busy.
+        state->busy = false;
+        promise->set_value(std::move(outcome));
     });
+    using namespace std::chrono_literals;
+    while (future.wait_for(std::min<std::chrono::milliseconds>(limit.remaining(), 20ms))
+        != std::future_status::ready) {
+        if (limit.stopped() || limit.expired()) {
+            *abandoned = true;
+            return fail(limit.stopped() ? "중단됨" : "알림 서비스가 제때 응답하지 않았습니다");
+        }
+    }
     try {
         return future.get();
     } catch (const std::future_error&) {

@@ -5,6 +5,7 @@
 
 #include "core/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,6 +28,39 @@ Result<void> rename_file(const std::filesystem::path& from, const std::filesyste
 /// The permission bits (rwx for user, group and others, and the set-id and
 /// sticky bits) of the file at `path`, links followed.
 Result<unsigned> permission_bits(const std::filesystem::path& path);
+
+/// Makes `to` (which must not exist yet) a second name of the file `from`:
+/// a hard link, or where the file system refuses one, a complete copy with
+/// the same permission bits written to disk. `from` stays in place
+/// throughout. A partly written copy is removed.
+Result<void> link_or_copy_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/// A file being written piece by piece: created where nothing exists yet
+/// (not even a symbolic link), readable and writable by its owner only until
+/// `finish` gives it its permission bits. Unless finished it is removed when
+/// the object goes, so a failed or abandoned write leaves nothing behind.
+class NewFile {
+public:
+    static Result<NewFile> create(const std::filesystem::path& path);
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&&) = delete;
+    NewFile(const NewFile&) = delete;
+    ~NewFile();
+
+    Result<void> write(std::string_view content);
+    /// Sets exactly the permission bits `mode`, writes the file to disk and
+    /// closes it; on failure the file is removed.
+    Result<void> finish(unsigned mode);
+    std::uint64_t size() const { return size_; }
+
+private:
+    NewFile(std::filesystem::path path, int fd);
+    void discard();
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
 
 /// Creates the file `path`, which must not exist yet (not even as a symbolic
 /// link), with exactly the permission bits `mode`, and writes `content` to

@@ -10,6 +10,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -63,35 +64,131 @@ Result<unsigned> permission_bits(const fs::path& path)
     return static_cast<unsigned>(st.st_mode & 07777);
 }
 
-Result<void> write_new_file(const fs::path& path, std::string_view content, unsigned mode)
+NewFile::NewFile(fs::path path, int fd)
+    : path_(std::move(path))
+    , fd_(fd)
+{ }
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : path_(std::move(other.path_))
+    , fd_(std::exchange(other.fd_, -1))
+    , size_(other.size_)
+{ }
+
+NewFile::~NewFile()
+{
+    discard();
+}
+
+void NewFile::discard()
+{
+    if (fd_ < 0)
+        return;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(path_.c_str());
+}
+
+Result<NewFile> NewFile::create(const fs::path& path)
 {
     // O_EXCL refuses anything already there, a planted symbolic link included.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return std::unexpected(os_error(errno));
-    int failure = 0;
-    // The creation mode passes through the umask; fchmod sets the bits exactly.
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0)
-        failure = errno;
-    while (failure == 0 && !content.empty()) {
-        ssize_t n = ::write(fd, content.data(), content.size());
+    return NewFile(path, fd);
+}
+
+Result<void> NewFile::write(std::string_view content)
+{
+    if (fd_ < 0)
+        return std::unexpected(os_error(EBADF));
+    while (!content.empty()) {
+        ssize_t n = ::write(fd_, content.data(), content.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            failure = errno;
-            break;
+            int code = errno;
+            discard();
+            return std::unexpected(os_error(code));
         }
         content.remove_prefix(static_cast<std::size_t>(n));
-    }
-    if (failure == 0 && ::fsync(fd) != 0)
-        failure = errno;
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0) {
-        ::unlink(path.c_str());
-        return std::unexpected(os_error(failure));
+        size_ += static_cast<std::uint64_t>(n);
     }
     return {};
+}
+
+Result<void> NewFile::finish(unsigned mode)
+{
+    if (fd_ < 0)
+        return std::unexpected(os_error(EBADF));
+    int failure = 0;
+    // The creation mode passes through the umask; fchmod sets the bits exactly.
+    if (::fchmod(fd_, static_cast<mode_t>(mode)) != 0)
+        failure = errno;
+    if (failure == 0 && ::fsync(fd_) != 0)
+        failure = errno;
+    if (failure != 0) {
+        discard();
+        return std::unexpected(os_error(failure));
+    }
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(path_.c_str());
+        return std::unexpected(os_error(code));
+    }
+    return {};
+}
+
+Result<void> write_new_file(const fs::path& path, std::string_view content, unsigned mode)
+{
+    auto file = TRY(NewFile::create(path));
+    TRY_VOID(file.write(content));
+    return file.finish(mode);
+}
+
+Result<void> link_or_copy_file(const fs::path& from, const fs::path& to)
+{
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return {};
+    // Only a file system without hard links (or one that forbids them here)
+    // gets the copy; anything else, a name already taken included, fails.
+    if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK)
+        return std::unexpected(os_error(errno));
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return std::unexpected(os_error(errno));
+    struct stat st { };
+    if (::fstat(in, &st) != 0) {
+        int code = errno;
+        ::close(in);
+        return std::unexpected(os_error(code));
+    }
+    auto copy = NewFile::create(to);
+    if (!copy) {
+        ::close(in);
+        return std::unexpected(copy.error());
+    }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int code = errno;
+            ::close(in);
+            return std::unexpected(os_error(code));
+        }
+        if (n == 0)
+            break;
+        if (auto written = copy->write(std::string_view(buffer, static_cast<std::size_t>(n)));
+            !written) {
+            ::close(in);
+            return written;
+        }
+    }
+    ::close(in);
+    return copy->finish(static_cast<unsigned>(st.st_mode & 07777));
 }
 
 Result<void> start_program(const fs::path& program, const std::vector<std::string>& args,

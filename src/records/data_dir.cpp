@@ -46,14 +46,15 @@ void dismiss_home_prompt() { write_flag("home_prompt_dismissed"); }
 // Copies one legacy file through a temporary file and a rename, so a full
 // disk leaves no truncated file behind. True when the data folder now holds
 // the file's content: copied now, or already there with the same content.
+// Only regular files are read (a FIFO in either folder would block).
 static bool carry_over(const fs::path& from, const fs::path& to)
 {
-    auto content = read_text_file(from);
+    auto content = read_state_file(from, kMaxPageBytes);
     if (!content)
         return false;
     std::error_code ec;
     if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
-        auto present = read_text_file(to);
+        auto present = read_state_file(to, kMaxPageBytes);
         return present && *present == *content;
     }
     return write_file_replacing(to, *content).has_value();

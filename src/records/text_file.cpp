@@ -16,6 +16,11 @@ Result<std::string> read_text_file(const fs::path& path)
     return read_whole_file(path);
 }
 
+Result<std::string> read_state_file(const fs::path& path, std::size_t max_bytes)
+{
+    return read_regular_file(path, max_bytes);
+}
+
 static Result<void> write_all(int fd, std::string_view content)
 {
     while (!content.empty()) {

@@ -2,6 +2,7 @@
 // Whole-file reads and writes. Errors carry the file system's own message.
 
 #include "core/result.hpp"
+#include "core/whole_file.hpp"
 
 #include <filesystem>
 #include <string>
@@ -9,6 +10,11 @@
 
 /// Reads the whole file as bytes (read_whole_file: at most kMaxPageBytes).
 Result<std::string> read_text_file(const std::filesystem::path& path);
+
+/// Reads a small state or flag file (read_regular_file): only a regular
+/// file, never blocking on a FIFO or device in its place.
+Result<std::string> read_state_file(
+    const std::filesystem::path& path, std::size_t max_bytes = kMaxStateFileBytes);
 
 /// Replaces the file's content: writes a temporary file of a unique name
 /// (mkstemp) in the target's folder and renames it over the target, so a

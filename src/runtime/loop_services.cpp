@@ -75,7 +75,9 @@ LoopServices production_loop_services()
         engine->set_stop_signal(std::move(stop));
         return std::make_unique<EngineRenderer>(std::move(*engine));
     };
-    services.show_toast = [](const Alert& alert, NotifySound sound) { show_toast(alert, sound); };
+    services.show_toast = [](const Alert& alert, NotifySound sound, const std::atomic<bool>& stop) {
+        show_toast(alert, sound, &stop);
+    };
     services.register_app_identity = [] { register_app_identity(); };
     services.check_update = [] { return check_update_in_loop(); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };

@@ -1,5 +1,6 @@
 #include "update/maker_http.hpp"
 
+#include <cstdint>
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <mutex>
@@ -10,11 +11,15 @@ namespace {
 
 struct Sink {
     std::string body;
+    std::uint64_t received = 0;
     const Request* request = nullptr;
     bool body_started = false;
     bool over_limit = false;
+    bool refused = false;
+    bool out_of_memory = false;
 };
 
+// Called by curl, a C library: nothing may be thrown through it.
 size_t receive(char* data, size_t size, size_t count, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
@@ -22,11 +27,24 @@ size_t receive(char* data, size_t size, size_t count, void* user)
     sink->body_started = true;
     if (!sink->request->keep_body)
         return n;
-    if (sink->request->body_limit && sink->body.size() + n > *sink->request->body_limit) {
+    if (sink->request->body_limit && sink->received + n > *sink->request->body_limit) {
         sink->over_limit = true;
         return 0; // aborts the transfer
     }
-    sink->body.append(data, n);
+    sink->received += n;
+    try {
+        if (sink->request->on_body) {
+            if (!sink->request->on_body(std::string_view(data, n))) {
+                sink->refused = true;
+                return 0;
+            }
+        } else {
+            sink->body.append(data, n);
+        }
+    } catch (...) {
+        sink->out_of_memory = true;
+        return 0;
+    }
     return n;
 }
 
@@ -70,6 +88,10 @@ std::expected<std::string, Failure> get(const Request& request)
     if (sink.over_limit)
         return std::unexpected(
             Failure { true, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
+    if (sink.refused)
+        return std::unexpected(Failure { true, "본문 처리 중단" });
+    if (sink.out_of_memory)
+        return std::unexpected(Failure { true, "메모리 부족" });
     std::string why
         = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
     // A connection lost while the body arrived is a failed read of the body;

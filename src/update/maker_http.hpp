@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace maker_http {
 
@@ -19,6 +21,10 @@ struct Request {
     std::optional<std::size_t> body_limit;
     /// False: the body is received and dropped.
     bool keep_body = true;
+    /// When set, the body is handed over piece by piece as it arrives, not
+    /// kept (memory stays flat whatever its length); returning false ends the
+    /// transfer as a body failure. `body_limit` still applies.
+    std::function<bool(std::string_view piece)> on_body;
 };
 
 struct Failure {

@@ -1,6 +1,7 @@
 #include "update/update_check.hpp"
 
 #include "build_config.hpp"
+#include "core/console_text.hpp"
 #include "core/hex_text.hpp"
 #include "core/utf8.hpp"
 #include "core/version.hpp"
@@ -50,6 +51,10 @@ Result<UpdateManifest> fetch_manifest_from(
     auto manifest = UpdateManifest::deserialize(*body);
     if (!manifest)
         return fail_fmt("매니페스트 파싱 실패: {}", manifest.error().message());
+    // The notes are not signed: whoever relays a signed manifest can change
+    // them. Without control characters they cannot drive a terminal, nor
+    // reach the update notice or the window's dialogs.
+    manifest->notes = without_control_chars(manifest->notes);
     return manifest;
 }
 
@@ -155,7 +160,7 @@ fs::path exe_sibling_path(const fs::path& exe, std::string_view suffix)
 
 std::optional<std::string> read_update_state(const fs::path& exe)
 {
-    auto text = read_text_file(exe_sibling_path(exe, ".update-state"));
+    auto text = read_state_file(exe_sibling_path(exe, ".update-state"));
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     std::string_view trimmed = trim_space(*text);
@@ -207,8 +212,13 @@ bool update_already_tried(std::string_view version)
 
 std::optional<UpdateManifest> check_update_in_loop()
 {
-    auto offer = check_for_update();
-    if (!offer || !*offer || update_already_tried((*offer)->version))
+    // The loop's thread must survive a check that runs out of memory.
+    try {
+        auto offer = check_for_update();
+        if (!offer || !*offer || update_already_tried((*offer)->version))
+            return std::nullopt;
+        return std::move(**offer);
+    } catch (const std::exception&) {
         return std::nullopt;
-    return std::move(**offer);
+    }
 }

@@ -1,5 +1,6 @@
 #include "update/update_install.hpp"
 
+#include "core/console_text.hpp"
 #include "core/utf8.hpp"
 #include "core/version.hpp"
 #include "records/data_dir.hpp"
@@ -102,13 +103,14 @@ void write_update_notice(std::string_view version, std::string_view notes)
     fs::path path = notice_path();
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    (void)write_file_replacing(path, fmt::format("{}\n{}", version, notes));
+    (void)write_file_replacing(path, fmt::format("{}\n{}", version, without_control_chars(notes)));
 }
 
 std::optional<UpdateNotice> take_update_notice()
 {
     fs::path path = notice_path();
-    auto text = read_text_file(path);
+    // The notes come from a manifest, which is at most kManifestBodyLimit.
+    auto text = read_state_file(path, kManifestBodyLimit);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     remove_quietly(path);
@@ -120,7 +122,9 @@ std::optional<UpdateNotice> take_update_notice()
         : trim_space(all.substr(line_feed + 1));
     if (version.empty())
         return std::nullopt;
-    return UpdateNotice { std::string(version), std::string(notes) };
+    // A notice file may have been put there by anyone: the window draws
+    // only its text.
+    return UpdateNotice { std::string(version), without_control_chars(notes) };
 }
 
 std::string to_hex(std::span<const std::uint8_t> bytes)
@@ -135,7 +139,7 @@ std::string to_hex(std::span<const std::uint8_t> bytes)
     return out;
 }
 
-Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
+static Error install_release(const UpdateManifest& manifest, const InstallSteps& steps)
 {
     auto exe_found = steps.executable_path();
     if (!exe_found)
@@ -147,38 +151,67 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
         return std::move(verified).error();
 
     fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
-    auto body = maker_http::get(
-        maker_http::Request { .url = manifest.url, .timeout = steps.download_timeout });
+    if (!sodium_ready())
+        return Error("sha256 계산 실패: libsodium 초기화 실패");
+
+    // The release goes to the ".new" file as it arrives, hashed on the way,
+    // so memory stays flat whatever the server sends. The file is private to
+    // its owner until its digest matched the signed manifest, and removed on
+    // every failure.
+    const fs::path new_path = exe_sibling_path(exe, ".new");
+    const fs::path old_path = exe_sibling_path(exe, ".old");
+    remove_quietly(new_path);
+    std::optional<platform::NewFile> file;
+    std::optional<Error> write_failure;
+    crypto_hash_sha256_state hashing;
+    crypto_hash_sha256_init(&hashing);
+    auto body = maker_http::get(maker_http::Request { .url = manifest.url,
+        .timeout = steps.download_timeout,
+        .body_limit = steps.download_limit,
+        .on_body = [&](std::string_view piece) {
+            if (!file) {
+                auto created = platform::NewFile::create(new_path);
+                if (!created) {
+                    write_failure = created.error();
+                    return false;
+                }
+                file.emplace(std::move(*created));
+            }
+            if (auto written = file->write(piece); !written) {
+                write_failure = written.error();
+                return false;
+            }
+            crypto_hash_sha256_update(
+                &hashing, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+            return true;
+        } });
+    if (write_failure)
+        return Error(fmt::format("새 실행파일 쓰기 실패: {}", write_failure->message()));
     if (!body) {
         if (body.error().in_body)
             return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message));
         return Error(fmt::format("다운로드 요청 실패: {}", body.error().message));
     }
-    if (body->empty())
+    if (!file || file->size() == 0)
         return Error("다운로드 본문이 비어 있음");
 
-    // Nothing downloaded is written next to the executable before its digest
-    // matched the signed manifest.
     std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
-    if (!sodium_ready())
-        return Error("sha256 계산 실패: libsodium 초기화 실패");
-    crypto_hash_sha256(
-        digest.data(), reinterpret_cast<const unsigned char*>(body->data()), body->size());
+    crypto_hash_sha256_final(&hashing, digest.data());
     std::string actual = to_hex(digest);
     if (!same_digest(manifest.sha256, actual))
         return Error(fmt::format("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual));
 
-    const fs::path new_path = exe_sibling_path(exe, ".new");
-    const fs::path old_path = exe_sibling_path(exe, ".old");
-    remove_quietly(new_path);
     // The release gets the permission bits of the file it replaces.
     unsigned mode = platform::permission_bits(exe).value_or(0755);
-    if (auto written = platform::write_new_file(new_path, *body, mode); !written)
+    if (auto written = file->finish(mode); !written)
         return Error(fmt::format("새 실행파일 쓰기 실패: {}", written.error().message()));
 
+    // The backup is a second name of the running executable, which stays in
+    // place; the rename below then replaces it in one step. Whenever the
+    // process is stopped, a runnable program exists at the executable path.
     remove_quietly(old_path);
-    if (auto moved = steps.rename(exe, old_path); !moved)
-        return Error(fmt::format("기존 실행파일 이름변경 실패: {}", moved.error().message()));
+    if (auto kept = steps.backup(exe, old_path); !kept)
+        return Error(fmt::format("기존 실행파일 이름변경 실패: {}", kept.error().message()));
 
     bool installed = false;
     std::string last_error;
@@ -192,9 +225,13 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
         }
     }
     if (!installed) {
+        // The executable was never replaced, as a failed rename changes
+        // nothing; putting the backup back makes sure of it. Renaming one
+        // hard link over another of the same file leaves both names.
         auto restored = steps.rename(old_path, exe);
         if (restored) {
             remove_quietly(new_path);
+            remove_quietly(old_path);
             return Error(
                 fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
         }
@@ -219,12 +256,35 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
     return Error("재실행 후 종료 실패");
 }
 
+Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
+{
+    // Every step leaves a runnable executable in place, so an exception
+    // (memory exhausted) is reported like any failed step.
+    try {
+        return install_release(manifest, steps);
+    } catch (const std::exception&) {
+        return Error("메모리 부족");
+    }
+}
+
 Error apply_update(const UpdateManifest& manifest)
 {
     return apply_update(manifest, InstallSteps {});
 }
 
-void run_self_update(const InstallSteps& steps)
+// An exception (memory exhausted, say) ends an update flow with its line on
+// standard error, never the program: the start-up goes on, the command ends
+// as after any failed update.
+template <class Flow> static void without_exceptions(const char* line, Flow&& flow)
+{
+    try {
+        flow();
+    } catch (const std::exception&) {
+        std::fputs(line, stderr);
+    }
+}
+
+static void self_update_flow(const InstallSteps& steps)
 {
     auto exe = steps.executable_path();
     if (exe)
@@ -247,7 +307,8 @@ void run_self_update(const InstallSteps& steps)
             m.version);
         return;
     }
-    std::string notes_part = m.notes.empty() ? std::string() : fmt::format("\n  - {}", m.notes);
+    std::string notes_part
+        = m.notes.empty() ? std::string() : fmt::format("\n  - {}", console_safe(m.notes));
     fmt::print(
         stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
@@ -255,12 +316,17 @@ void run_self_update(const InstallSteps& steps)
     fmt::print(stderr, "[update] 적용 실패: {}\n", failure.message());
 }
 
+void run_self_update(const InstallSteps& steps)
+{
+    without_exceptions("[update] 점검 실패: 메모리 부족\n", [&] { self_update_flow(steps); });
+}
+
 void run_self_update()
 {
     run_self_update(InstallSteps {});
 }
 
-void auto_update_at_start(const InstallSteps& steps)
+static void update_at_start_flow(const InstallSteps& steps)
 {
     auto exe = steps.executable_path();
     if (exe)
@@ -284,6 +350,12 @@ void auto_update_at_start(const InstallSteps& steps)
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
     fmt::print(stderr, "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
+}
+
+void auto_update_at_start(const InstallSteps& steps)
+{
+    without_exceptions(
+        "[update] 업데이트 점검 건너뜀: 메모리 부족\n", [&] { update_at_start_flow(steps); });
 }
 
 void auto_update_at_start()

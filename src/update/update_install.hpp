@@ -4,12 +4,14 @@
 // it the clean-up of leftovers, the update notice for the next window start,
 // and the two update flows (the `self-update` command and the update at start).
 
+#include "build_config.hpp"
 #include "core/result.hpp"
 #include "platform/self_exe.hpp"
 #include "records/update_manifest.hpp"
 #include "update/update_check.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -33,6 +35,10 @@ Result<void> relaunch_installed(const std::filesystem::path& exe, std::string_vi
 /// replace them to reach what a real system cannot produce on demand.
 struct InstallSteps {
     std::function<Result<std::filesystem::path>()> executable_path = platform::current_exe;
+    /// Keeps the running executable as the backup ".old" while it stays in
+    /// place, so a runnable program exists at every moment of the swap.
+    std::function<Result<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
+        backup = platform::link_or_copy_file;
     std::function<Result<void>(const std::filesystem::path& from, const std::filesystem::path& to)>
         rename = platform::rename_file;
     std::function<Result<void>(const std::filesystem::path& exe, std::string_view version)> relaunch
@@ -40,6 +46,8 @@ struct InstallSteps {
     /// Ends the process after a successful relaunch.
     std::function<void(int code)> exit = platform::exit_process_now;
     std::chrono::milliseconds download_timeout = kUpdateRequestTimeout;
+    /// The largest download accepted (the build's setting).
+    std::size_t download_limit = kUpdateDownloadLimit;
     std::chrono::milliseconds rename_retry_wait { 80 };
 };
 

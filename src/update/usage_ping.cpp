@@ -45,7 +45,7 @@ bool usage_ping_due(const fs::path& data_folder, std::int64_t now)
     if (now < 0)
         return false;
     std::uint64_t last = 0;
-    if (auto text = read_text_file(data_folder / "last_ping")) {
+    if (auto text = read_state_file(data_folder / "last_ping")) {
         std::string_view digits = trim_space(*text);
         std::uint64_t value = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -77,7 +77,7 @@ std::string random_uuid_v4()
 
 std::string load_or_make_install_id(const fs::path& data_folder)
 {
-    if (auto text = read_text_file(data_folder / "install_id")) {
+    if (auto text = read_state_file(data_folder / "install_id")) {
         std::string_view id = trim_space(*text);
         if (!id.empty())
             return std::string(id);

@@ -24,3 +24,33 @@ TEST(console_safe, control_characters_become_visible_escapes)
     for (const auto& c : cases)
         EXPECT_EQ(console_safe(c.input), c.expected) << c.input;
 }
+
+TEST(without_control_chars, keeps_line_feeds_tabs_and_text_and_drops_the_rest)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        { "plain 제목 1만", "plain 제목 1만" },
+        { "line 1\nline 2\tend", "line 1\nline 2\tend" },
+        { "\x1b]0;title\x07\x1b[31mred\r", "]0;title[31mred" },
+        { std::string_view("nul\0x\x01\x1f", 7), "nulx" },
+        { "del\x7f", "del" },
+        { "c1\xc2\x9b"
+          "31m\xc2\x80",
+            "c131m" },
+        { "nbsp\xc2\xa0ok", "nbsp\xc2\xa0ok" },
+        { "non\xef\xbf\xbe"
+          "char\xef\xbf\xbf",
+            "nonchar" },
+        { "replacement\xef\xbf\xbd", "replacement\xef\xbf\xbd" },
+        { "bad\xff"
+          "byte",
+            "bad\xef\xbf\xbd"
+            "byte" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(without_control_chars(c.input), c.expected) << console_safe(c.input);
+}

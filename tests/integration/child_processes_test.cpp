@@ -2,6 +2,7 @@
 #include "platform/commands.hpp"
 #include "support/temp_dir.hpp"
 
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -69,4 +70,44 @@ TEST(start_command, reports_a_program_that_cannot_start)
 {
     EXPECT_FALSE(platform::start_command({ "quorvel-no-such-program", {} }));
     EXPECT_FALSE(platform::start_command({ "/nonexistent/dir/prog", {} }));
+}
+
+// A helper program that does not end (notify-send waiting on a hung
+// notification service) is killed at the deadline or when the caller stops.
+TEST(run_command, a_program_past_its_limit_or_stop_is_killed_and_reaped)
+{
+    using namespace std::chrono;
+    auto started = steady_clock::now();
+    auto outcome = platform::run_command(
+        { "sleep", { "60" } }, platform::WaitLimit::from_now(milliseconds(300)));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "sleep: 시간 초과");
+    // A generous bound: without the limit the call lasts the full minute.
+    EXPECT_LT(steady_clock::now() - started, seconds(30));
+
+    // A program that closes its standard error and goes on is not waited for either.
+    outcome = platform::run_command({ "sh", { "-c", "exec 2>&-; sleep 60" } },
+        platform::WaitLimit::from_now(milliseconds(300)));
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "sh: 시간 초과");
+
+    std::atomic<bool> stop { false };
+    std::thread raiser([&] {
+        std::this_thread::sleep_for(milliseconds(200));
+        stop = true;
+    });
+    started = steady_clock::now();
+    outcome = platform::run_command(
+        { "sleep", { "60" } }, platform::WaitLimit::from_now(seconds(120), &stop));
+    raiser.join();
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error().message(), "sleep: 중단됨");
+    EXPECT_LT(steady_clock::now() - started, seconds(30));
+
+    // Within its limit a program runs to its end as before.
+    outcome = platform::run_command(
+        { "sh", { "-c", "echo done >&2; exit 4" } }, platform::WaitLimit::from_now(seconds(60)));
+    ASSERT_TRUE(outcome) << outcome.error().message();
+    EXPECT_EQ(outcome->exit_code, 4);
+    EXPECT_EQ(outcome->err, "done\n");
 }

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,26 @@ public:
 private:
     TempDir config_;
     std::optional<platform::ChildProcess> dunst_;
+};
+
+/// Owns the notification service's bus name and never answers a call: the
+/// calls are held until the object goes. Stands in for a hung desktop.
+class SilentNotificationService {
+public:
+    /// Returns once the name is owned.
+    SilentNotificationService();
+    ~SilentNotificationService();
+    SilentNotificationService(const SilentNotificationService&) = delete;
+    SilentNotificationService& operator=(const SilentNotificationService&) = delete;
+
+    /// How many calls arrived (and went unanswered) so far.
+    std::size_t calls_held();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+    std::thread thread_;
 };
 
 /// Records every message of the notification interface on the session bus.

@@ -8,9 +8,13 @@
 #include "integration/identity.hpp"
 #include "integration/toast.hpp"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 using namespace test_support;
 using testing::HasSubstr;
@@ -43,11 +47,11 @@ struct TestNotifier {
 
     ToastSenders senders(bool* fallback_used)
     {
-        return { [this](const platform::NotificationRequest& request) {
-                    return notifier.show(request);
-                },
-            [fallback_used](const FallbackText&) -> Result<void> {
-                *fallback_used = true;
+        return { [this](const platform::NotificationRequest& request,
+                     const platform::WaitLimit& limit) { return notifier.show(request, limit); },
+            [fallback_used](const FallbackText&, const platform::WaitLimit&) -> Result<void> {
+                if (fallback_used)
+                    *fallback_used = true;
                 return {};
             } };
     }
@@ -215,9 +219,8 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
     NotificationDaemon daemon;
     BusMonitor monitor;
 
-    ToastSenders senders { [](const platform::NotificationRequest&) -> Result<void> {
-                              return fail("first sender down");
-                          },
+    ToastSenders senders { [](const platform::NotificationRequest&, const platform::WaitLimit&)
+                               -> Result<void> { return fail("first sender down"); },
         send_with_notify_send };
     testing::internal::CaptureStderr();
     show_toast_with(
@@ -241,4 +244,84 @@ TEST(desktop_toast, without_a_notification_service_one_line_reports_the_failure)
 
     EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST(desktop_toast, fallback_body_stays_plain_for_a_daemon_without_markup)
+{
+    NotificationDaemon daemon("[global]\nmarkup = no\n");
+    BusMonitor monitor;
+
+    ToastSenders senders { [](const platform::NotificationRequest&, const platform::WaitLimit&)
+                               -> Result<void> { return fail("first sender down"); },
+        send_with_notify_send };
+    testing::internal::CaptureStderr();
+    show_toast_with(
+        listing_alert("<a href=\"x\">링크</a> & 방패", "https://www.barotem.com/item/1?a=1&b=2"),
+        NotifySound::Default, senders);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+    // Entities would show literally on a daemon that reads no markup.
+    std::string call = monitor.notify_call();
+    EXPECT_THAT(call,
+        HasSubstr("string \"1200원 · 5만\n<a href=\"x\">링크</a> & 방패\n"
+                  "https://www.barotem.com/item/1?a=1&b=2\""));
+    EXPECT_THAT(call, Not(HasSubstr("&amp;")));
+}
+
+// A service that owns the bus name and never answers: one alert costs a
+// bounded time, through both senders, and ends in the one failure line. The
+// old senders waited through libnotify's and notify-send's 25-second calls,
+// about 150 s an alert.
+TEST(desktop_toast, a_service_that_never_answers_costs_bounded_time_and_one_line)
+{
+    SilentNotificationService silent;
+    TestNotifier test;
+    ToastSenders senders = test.senders(nullptr);
+    senders.fallback = send_with_notify_send;
+    for (int alert = 1; alert <= 2; ++alert) {
+        SCOPED_TRACE(alert);
+        auto started = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        show_toast_with(
+            listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Default, senders);
+        std::string err = testing::internal::GetCapturedStderr();
+        double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("alert %d delivered (failed) in %.2f s\n", alert, seconds);
+        RecordProperty(fmt::format("alert_{}_seconds", alert), fmt::format("{:.2f}", seconds));
+        EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        // Generous: the senders' own limits add up to 6 s.
+        EXPECT_LT(seconds, 20.0);
+    }
+    EXPECT_GE(silent.calls_held(), 1u);
+}
+
+// A quit raised while an alert waits on a silent service ends the delivery
+// at once, and nothing is reported.
+TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
+{
+    SilentNotificationService silent;
+    TestNotifier test;
+    ToastSenders senders = test.senders(nullptr);
+    senders.fallback = send_with_notify_send;
+    std::atomic<bool> quit { false };
+    std::atomic<bool> done { false };
+    testing::internal::CaptureStderr();
+    std::thread delivery([&] {
+        show_toast_with(listing_alert("매물", std::nullopt), NotifySound::Default, senders, &quit);
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return silent.calls_held() >= 1; }));
+    auto raised = std::chrono::steady_clock::now();
+    quit = true;
+    bool ended = eventually([&] { return done.load(); });
+    double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count();
+    delivery.join();
+    std::string err = testing::internal::GetCapturedStderr();
+    std::printf("delivery ended %.2f s after the quit\n", seconds);
+    EXPECT_TRUE(ended);
+    EXPECT_LT(seconds, 10.0);
+    EXPECT_EQ(err, "");
 }

@@ -1,3 +1,4 @@
+#include "core/console_text.hpp"
 #include "integration/activation.hpp"
 #include "integration/toast.hpp"
 #include "integration/toast_document.hpp"
@@ -159,6 +160,39 @@ TEST(read_toast_document, reads_texts_links_buttons_and_sound)
     EXPECT_FALSE(request->suppress_sound);
 }
 
+// Characters that XML does not allow would make the document fail to parse
+// and the alert lose its click action and sound to the fallback.
+TEST(read_toast_document, titles_with_control_characters_and_noncharacters_still_read)
+{
+    struct Case {
+        std::string title;
+        std::string extra;
+        std::string shown_title;
+        std::string shown_extra;
+    } cases[] = {
+        { "검\x01\x02\x1b[31m방패\x7f", "\x0b", "검[31m방패", "" },
+        { "nul " + std::string(1, '\0') + "끝", "ok", "nul 끝", "ok" },
+        { "non\xef\xbf\xbe\xef\xbf\xbf"
+          "char",
+            "c1\xc2\x85", "nonchar", "c1" },
+        { "bad\xff byte", "\r\n", "bad\xef\xbf\xbd byte", "\n" },
+    };
+    for (const auto& c : cases) {
+        Listing l = listing(c.title);
+        l.extra = c.extra;
+        l.url = "https://www.barotem.com/item/1";
+        auto request = read_toast_document(toast_xml(alert_of(l), NotifySound::Mail));
+        ASSERT_TRUE(request) << console_safe(c.title) << ": " << request.error().message();
+        EXPECT_EQ(request->body, "1234567원 · " + c.shown_extra + "\n" + c.shown_title)
+            << console_safe(c.title);
+        EXPECT_EQ(request->default_link, make_open_link(*l.url));
+        EXPECT_EQ(request->sound_name, "message");
+        // The fallback's text is cleaned the same way.
+        EXPECT_EQ(fallback_text(alert_of(l)).body,
+            "1234567원 · " + c.shown_extra + "\n" + c.shown_title + "\n" + *l.url);
+    }
+}
+
 TEST(read_toast_document, silent_and_linkless_documents)
 {
     auto request = read_toast_document(toast_xml(alert_of(listing("t")), NotifySound::Silent));
@@ -177,17 +211,18 @@ TEST(read_toast_document, rejects_what_is_no_toast)
     }
 }
 
-TEST(show_toast_with, falls_back_with_escaped_text_and_reports_only_a_double_failure)
+TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failure)
 {
     Listing l = listing("<b>굵게</b> & 링크");
     l.url = "https://www.barotem.com/item/1?a=1&b=2";
     std::vector<std::string> order;
     FallbackText shown;
-    ToastSenders senders { [&](const platform::NotificationRequest& request) -> Result<void> {
+    ToastSenders senders { [&](const platform::NotificationRequest& request,
+                               const platform::WaitLimit&) -> Result<void> {
                               order.push_back("notify:" + request.summary);
                               return fail("service gone");
                           },
-        [&](const FallbackText& text) -> Result<void> {
+        [&](const FallbackText& text, const platform::WaitLimit&) -> Result<void> {
             order.push_back("fallback");
             shown = text;
             return fail("fallback gone\n\x1b[31mred");
@@ -199,14 +234,15 @@ TEST(show_toast_with, falls_back_with_escaped_text_and_reports_only_a_double_fai
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
     EXPECT_EQ(shown.summary, "조건 매물 발견");
-    EXPECT_EQ(shown.body,
-        "1234567원\n&lt;b&gt;굵게&lt;/b&gt; &amp; "
-        "링크\nhttps://www.barotem.com/item/1?a=1&amp;b=2");
+    // Escaping is the sender's business: only it knows whether the service
+    // reads markup.
+    EXPECT_EQ(shown.body, "1234567원\n<b>굵게</b> & 링크\nhttps://www.barotem.com/item/1?a=1&b=2");
     EXPECT_EQ(err, "[notify] 토스트 실패: fallback gone\\n\\x1b[31mred\n");
 
     // A working first sender leaves the fallback unused and prints nothing.
     order.clear();
-    senders.notify = [&](const platform::NotificationRequest&) -> Result<void> {
+    senders.notify
+        = [&](const platform::NotificationRequest&, const platform::WaitLimit&) -> Result<void> {
         order.push_back("notify");
         return {};
     };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,6 +140,28 @@ TEST_F(DataDir, migration_keeps_existing_files_and_spares_what_it_did_not_copy)
     EXPECT_EQ(read_file(legacy / "install_id"), "theirs");
     EXPECT_EQ(read_file(legacy / "sub" / "nested.txt"), "kept");
     EXPECT_FALSE(fs::exists(legacy / "cfg.json"));
+}
+
+// A FIFO in the data folder where a legacy file would go is not read: the
+// migration goes on without blocking on it, and keeps the legacy file.
+TEST_F(DataDir, migration_does_not_block_on_a_fifo_in_the_data_folder)
+{
+    fs::create_directories(data);
+    ASSERT_EQ(::mkfifo((data / "install_id").c_str(), 0600), 0);
+    write_file(legacy / "install_id", "theirs");
+    write_file(legacy / "cfg.json", "{\"watches\":[]}");
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(30); // a blocked migration ends with SIGALRM instead of hanging the test
+        migrate_legacy_data_dir();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the migration blocked";
+    EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
+    EXPECT_EQ(fs::status(data / "install_id").type(), fs::file_type::fifo);
+    EXPECT_EQ(read_file(legacy / "install_id"), "theirs");
 }
 
 // Runs the migration in a child process whose files may not grow beyond

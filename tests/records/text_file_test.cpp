@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <future>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -138,4 +139,49 @@ TEST(read_text_file, refuses_input_beyond_the_page_limit)
         ASSERT_FALSE(text.has_value()) << path;
         EXPECT_EQ(text.error().message(), "파일이 너무 큽니다(최대 64 MiB)");
     }
+}
+
+// A FIFO, a device or a folder where a state file belongs fails at once; a
+// blocking open of the FIFO would wait for a writer for ever.
+TEST(read_state_file, reads_only_regular_files_and_never_blocks)
+{
+    TempDir dir;
+    const fs::path plain = dir.path() / "install_id";
+    const fs::path fifo = dir.path() / "quorvel.update-state";
+    const fs::path folder = dir.path() / "last_ping";
+    test_support::write_file(plain, "1.7.0\n");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+
+    struct Case {
+        fs::path path;
+        const char* error; // null: read
+    } cases[] = {
+        { plain, nullptr },
+        { fifo, "일반 파일이 아닙니다" },
+        { folder, "일반 파일이 아닙니다" },
+        { "/dev/zero", "일반 파일이 아닙니다" },
+    };
+    for (const auto& c : cases) {
+        auto reading = std::async(std::launch::async, [&] { return read_state_file(c.path); });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Free the reader before failing, so the test ends.
+            int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            ADD_FAILURE() << c.path << ": the read blocked";
+            continue;
+        }
+        auto text = reading.get();
+        if (!c.error) {
+            ASSERT_TRUE(text.has_value()) << c.path << ": " << text.error().message();
+            EXPECT_EQ(*text, "1.7.0\n");
+        } else {
+            ASSERT_FALSE(text.has_value()) << c.path;
+            EXPECT_EQ(text.error().message(), c.error) << c.path;
+        }
+    }
+    EXPECT_FALSE(read_state_file(dir.path() / "missing").has_value());
+    test_support::write_file(plain, std::string(2 * 1024 * 1024, 'x'));
+    EXPECT_FALSE(read_state_file(plain).has_value());
 }

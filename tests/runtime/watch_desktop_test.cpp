@@ -96,3 +96,61 @@ TEST_F(desktop_watch_command,
     }
     EXPECT_TRUE(left.empty()) << left.front();
 }
+
+// A notification service that owns the bus name and never answers: every
+// alert fails within the senders' limits, polls go on, and SIGTERM ends the
+// watch at once instead of after the pending bus calls.
+TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_polls_nor_the_stop)
+{
+    test_support::TempDir home, logs;
+    Watch w;
+    w.id = "silent";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 5000;
+    w.notify_new = false;
+    w.notify_new_lowest = true;
+    w.notify_sold = false;
+    WatcherConfig config;
+    config.watches.push_back(w);
+    config.poll_min_secs = 3;
+    config.poll_max_secs = 3;
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    std::string target = list_url.substr(list_url.find('/', 7));
+    // Each poll brings a cheaper listing, so each one after the baseline
+    // raises an alert.
+    std::vector<fetch_test::Response> pages;
+    std::vector<Row> rows { { "A", 1000, "first" } };
+    for (int i = 1; i <= 8; ++i) {
+        pages.push_back(page(rows));
+        rows.push_back({ fmt::format("N{}", i), 1000 - 50 * i, fmt::format("cheaper{}", i) });
+    }
+    server.route_sequence("GET", target, pages);
+
+    test_support::SilentNotificationService silent;
+    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    // Polls go on while every alert fails: three history points after two
+    // failed deliveries (each one at most the senders' 6 s).
+    auto points
+        = [&] { return read_price_history_file(history_path(cfg))["silent"].points.size(); };
+    auto give_up = std::chrono::steady_clock::now() + 120s;
+    while (points() < 3 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GE(points(), 3u) << watch.out() << watch.err();
+    EXPECT_THAT(watch.err(), HasSubstr("[notify] 토스트 실패: "));
+
+    // Stopped while a delivery may be under way: the exit is waited for with
+    // a generous bound, and the figure reported.
+    auto stopped_at = std::chrono::steady_clock::now();
+    auto code = watch.stop_within(SIGTERM, 10s);
+    double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopped_at).count();
+    std::printf("watch ended %.2f s after SIGTERM\n", seconds);
+    RecordProperty("sigterm_to_exit_seconds", fmt::format("{:.2f}", seconds));
+    ASSERT_TRUE(code.has_value()) << "watch still running 10 s after SIGTERM";
+    EXPECT_EQ(*code, 0);
+    EXPECT_THAT(watch.out(), HasSubstr("[alert] AllTimeLow 950원 cheaper1\n"));
+    EXPECT_GE(silent.calls_held(), 1u);
+    EXPECT_GE(read_price_history_file(history_path(cfg))["silent"].points.size(), 3u);
+}

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -58,6 +59,22 @@ public:
     {
         while (out().find(text) == std::string::npos)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    /// Sends the signal and waits at most `limit` for the end: the exit
+    /// code, or none when the program still runs (it is killed with the
+    /// object).
+    std::optional<int> stop_within(int signal, std::chrono::milliseconds limit)
+    {
+        kill(pid_, signal);
+        auto give_up = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) != pid_) {
+            if (std::chrono::steady_clock::now() > give_up)
+                return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     /// Sends the signal and returns the exit code.
     int stop(int signal)

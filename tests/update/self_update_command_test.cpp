@@ -8,9 +8,14 @@
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -85,6 +90,57 @@ protected:
     }
 
     fs::path sibling(const char* suffix) const { return exe.string() + suffix; }
+};
+
+// A release download that never ends: every connection gets a status line
+// and then bytes until the client goes away.
+class EndlessServer {
+public:
+    EndlessServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener_, 4) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening socket";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0 || stopping_)
+                    break;
+                char request[4096];
+                (void)::recv(fd, request, sizeof request, 0);
+                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                   "Connection: close\r\n\r\n";
+                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                std::string chunk(1 << 20, 'x');
+                while (!stopping_ && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) { }
+                ::close(fd);
+            }
+        });
+    }
+    ~EndlessServer()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_ { false };
+    std::thread thread_;
 };
 
 } // namespace
@@ -231,4 +287,76 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
     EXPECT_EQ(r.err,
         warning() + "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n");
     EXPECT_TRUE(read_file(exe) == original);
+}
+
+// The download goes to disk as it arrives: with the address space capped
+// below what the old in-memory download reached, the endless stream ends at
+// the size limit with the usual failure, and nothing is left behind.
+TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memory)
+{
+    EndlessServer endless;
+    serve_manifest(signed_manifest("1.7.0", endless.url("/release"), std::string(64, '0')));
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves terabytes of address space and cannot run
+    // under a cap; the stream and its limit are checked all the same.
+    std::vector<std::string> argv { exe.string(), "self-update" };
+#else
+    std::vector<std::string> argv { "prlimit", "--as=819200000", "--", exe.string(),
+        "self-update" };
+#endif
+    auto r = run_process(argv, options());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+        warning()
+            + fmt::format(
+                "[update] 적용 실패: 다운로드 본문 읽기 실패: 본문이 {}바이트를 넘습니다\n",
+                kUpdateDownloadLimit));
+    EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_FALSE(fs::exists(sibling(".old")));
+    EXPECT_TRUE(read_file(exe) == original);
+}
+
+// The notes are not signed: their control characters never reach the
+// terminal raw, nor the update notice.
+TEST_F(SelfUpdate, control_characters_of_the_notes_reach_neither_terminal_nor_notice)
+{
+    serve_manifest(release_manifest("고침\x1b]0;가짜 제목\x07\x1b[31m끝\r\n둘째\xc2\x9b"));
+    auto r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_TRUE(r.out.starts_with(
+        "[update] 새 버전 v1.7.0 발견(현재 v1.6.1).\n  - 고침]0;가짜 제목[31m끝\\n둘째\n"))
+        << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find('\r'), std::string::npos);
+    EXPECT_EQ(read_file(dir / "home" / "config" / "fennlow" / "update_notice.txt"),
+        "1.7.0\n고침]0;가짜 제목[31m끝\n둘째");
+}
+
+// A FIFO where the update state belongs is not read: a blocking open of it
+// would hang every start until someone writes to it.
+TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
+{
+    serve_manifest(signed_manifest("1.6.1", server.url("/release"), sha256_hex(kRelease)));
+    ASSERT_EQ(::mkfifo(sibling(".update-state").c_str(), 0600), 0);
+    std::atomic<bool> finished { false };
+    std::atomic<bool> had_to_free { false };
+    // Frees a blocked reader after a generous bound, so a fault fails the
+    // test instead of hanging it.
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !finished; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (finished)
+            return;
+        had_to_free = true;
+        int fd = ::open(sibling(".update-state").c_str(), O_WRONLY);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    auto r = run_process({ exe.string(), "self-update" }, options());
+    finished = true;
+    watchdog.join();
+    EXPECT_FALSE(had_to_free) << "the start blocked on the FIFO";
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
 }

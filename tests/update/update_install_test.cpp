@@ -45,9 +45,12 @@ protected:
     TempDir dir;
     TestServer server;
     fs::path exe = dir / "my apps" / "quorvel";
-    std::vector<std::string> renames; // "from-name -> to-name"
+    // "from-name -> to-name" for a rename, "from-name => to-name" for the
+    // backup, in call order.
+    std::vector<std::string> renames;
     std::vector<std::string> relaunches;
-    // Rename calls (counted from 1) that fail, with their error texts.
+    // Backup and rename calls (counted from 1) that fail, with their error
+    // texts.
     std::map<int, std::string> failing;
     InstallSteps steps;
 
@@ -57,6 +60,12 @@ protected:
         fs::permissions(exe, static_cast<fs::perms>(0750));
         server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
         steps.executable_path = [this]() -> Result<fs::path> { return exe; };
+        steps.backup = [this](const fs::path& from, const fs::path& to) -> Result<void> {
+            renames.push_back(from.filename().string() + " => " + to.filename().string());
+            if (auto f = failing.find(static_cast<int>(renames.size())); f != failing.end())
+                return fail(f->second);
+            return platform::link_or_copy_file(from, to);
+        };
         steps.rename = [this](const fs::path& from, const fs::path& to) -> Result<void> {
             renames.push_back(from.filename().string() + " -> " + to.filename().string());
             if (auto f = failing.find(static_cast<int>(renames.size())); f != failing.end())
@@ -176,7 +185,7 @@ TEST_F(Install, five_failed_renames_roll_back_to_the_running_version)
     Error e = apply_update(release(), steps);
     (void)testing::internal::GetCapturedStdout();
     EXPECT_EQ(e.message(), "새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): in use #5");
-    std::vector<std::string> expected { "quorvel -> quorvel.old" };
+    std::vector<std::string> expected { "quorvel => quorvel.old" };
     for (int i = 0; i < 5; ++i)
         expected.push_back("quorvel.new -> quorvel");
     expected.push_back("quorvel.old -> quorvel");
@@ -205,7 +214,120 @@ TEST_F(Install, a_failed_rollback_names_the_backup)
         "[update] 치명적: 새 실행파일 적용 실패(in use) + 원본 복구 실패(read-only). 백업 보존: "
             + old_path + " → 이 파일을 " + exe.string() + " 로 직접 옮겨 복구하세요.\n");
     EXPECT_EQ(read_file(sibling(".old")), kOld);
-    EXPECT_FALSE(fs::exists(exe));
+    // The backup was taken beside the executable, which never went away.
+    EXPECT_EQ(read_file(exe), kOld);
+    EXPECT_EQ(mode_of(exe), 0750u);
+}
+
+// The process may be killed at any moment of the swap: before or after each
+// backup and rename step. At every such moment the executable path holds a
+// complete, runnable program, the old build or the release.
+TEST_F(Install, a_runnable_executable_exists_whenever_the_process_is_killed)
+{
+    struct Killed { };
+    struct Step {
+        const char* what;
+        bool backup; // the backup step, else the first rename
+        bool after; // killed right after the step did its work
+    } table[] = {
+        { "before the backup", true, false },
+        { "after the backup", true, true },
+        { "before the rename", false, false },
+        { "after the rename", false, true },
+    };
+    for (const auto& step : table) {
+        fs::remove_all(exe.parent_path());
+        write_file(exe, kOld);
+        fs::permissions(exe, static_cast<fs::perms>(0750));
+        InstallSteps these = steps;
+        auto killing = [&](auto real, bool is_backup) {
+            return [&, real, is_backup](const fs::path& from, const fs::path& to) -> Result<void> {
+                if (is_backup == step.backup && !step.after)
+                    throw Killed {};
+                auto done = real(from, to);
+                if (is_backup == step.backup && step.after)
+                    throw Killed {};
+                return done;
+            };
+        };
+        these.backup = killing(platform::link_or_copy_file, true);
+        these.rename = killing(platform::rename_file, false);
+        testing::internal::CaptureStdout();
+        try {
+            (void)apply_update(release(), these);
+            ADD_FAILURE() << step.what << ": not killed";
+        } catch (const Killed&) { }
+        (void)testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(fs::exists(exe)) << step.what;
+        std::string now = read_file(exe);
+        EXPECT_TRUE(now == kOld || now == kRelease) << step.what << ": " << now;
+        EXPECT_EQ(now == kRelease, !step.backup && step.after) << step.what;
+        EXPECT_EQ(mode_of(exe), 0750u) << step.what;
+        // The next start's clean-up leaves only the executable.
+        cleanup_update_leftovers(exe);
+        EXPECT_FALSE(fs::exists(sibling(".old"))) << step.what;
+        EXPECT_FALSE(fs::exists(sibling(".new"))) << step.what;
+        EXPECT_EQ(read_file(exe), now) << step.what;
+    }
+}
+
+TEST_F(Install, the_backup_is_a_second_name_of_the_running_executable)
+{
+    struct stat before { };
+    ASSERT_EQ(::stat(exe.c_str(), &before), 0);
+    testing::internal::CaptureStdout();
+    try {
+        (void)apply_update(release(), steps);
+    } catch (const ProcessEnded&) { }
+    (void)testing::internal::GetCapturedStdout();
+    struct stat old { };
+    ASSERT_EQ(::stat(sibling(".old").c_str(), &old), 0);
+    EXPECT_EQ(old.st_ino, before.st_ino);
+    EXPECT_EQ(
+        renames, (std::vector<std::string> { "quorvel => quorvel.old", "quorvel.new -> quorvel" }));
+    EXPECT_EQ(read_file(exe), kRelease);
+}
+
+// Where hard links are refused, the backup is a full copy with the same bits.
+TEST(link_or_copy_file, links_or_copies_and_never_replaces)
+{
+    TempDir dir;
+    const fs::path from = dir / "quorvel";
+    write_file(from, kOld);
+    fs::permissions(from, static_cast<fs::perms>(0750));
+    ASSERT_TRUE(platform::link_or_copy_file(from, dir / "quorvel.old").has_value());
+    EXPECT_EQ(read_file(dir / "quorvel.old"), kOld);
+    EXPECT_EQ(mode_of(dir / "quorvel.old"), 0750u);
+    // A name already taken is an error, and the file there stays.
+    write_file(dir / "taken", "mine");
+    EXPECT_FALSE(platform::link_or_copy_file(from, dir / "taken").has_value());
+    EXPECT_EQ(read_file(dir / "taken"), "mine");
+    // /dev/shm is a file system of its own, so a link there from the
+    // temporary folder fails with EXDEV and the copy is made instead.
+    char other[] = "/dev/shm/qvtest-link-XXXXXX";
+    if (::mkdtemp(other)) {
+        const fs::path to = fs::path(other) / "quorvel.old";
+        auto copied = platform::link_or_copy_file(from, to);
+        EXPECT_TRUE(copied.has_value()) << copied.error().message();
+        EXPECT_EQ(read_file(to), kOld);
+        EXPECT_EQ(mode_of(to), 0750u);
+        fs::remove_all(other);
+    }
+}
+
+TEST_F(Install, a_download_beyond_the_limit_fails_and_leaves_no_file)
+{
+    server.route(
+        "GET", "/big", Response { 200, "application/octet-stream", std::string(5000, 'x') });
+    steps.download_limit = 4096;
+    testing::internal::CaptureStdout();
+    Error e = apply_update(release("/big", sha256_hex(std::string(5000, 'x'))), steps);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(e.message(), "다운로드 본문 읽기 실패: 본문이 4096바이트를 넘습니다");
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_FALSE(fs::exists(sibling(".old")));
+    EXPECT_EQ(read_file(exe), kOld);
+    EXPECT_TRUE(renames.empty());
 }
 
 TEST_F(Install, a_failed_relaunch_leaves_the_release_installed)
