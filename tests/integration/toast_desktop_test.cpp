@@ -203,7 +203,7 @@ TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
     EXPECT_THAT(monitor.notify_call(),
         HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
 
-    ASSERT_TRUE(send_with_notify_send({ "요약", "본문" }));
+    ASSERT_TRUE(send_with_notify_send({ "요약", "본문" }, platform::WaitLimit::from_now(std::chrono::seconds(10))));
     EXPECT_TRUE(eventually([&] {
         std::string all = monitor.text();
         std::size_t first = all.find("member=Notify");
