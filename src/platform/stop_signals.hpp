@@ -22,9 +22,6 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    /// The last stop signal received while an object lived; 0 for none.
-    static int last_signal();
-
 private:
     std::atomic<bool>* previous_target_;
     // The handlers of SIGHUP, SIGINT and SIGTERM before this object.

@@ -10,11 +10,9 @@ constexpr int kStopSignals[] = { SIGHUP, SIGINT, SIGTERM };
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 std::atomic<std::atomic<bool>*> stop_target { nullptr };
-std::atomic<int> last_stop_signal { 0 };
 
-extern "C" void raise_stop_target(int signal_number)
+extern "C" void raise_stop_target(int)
 {
-    last_stop_signal.store(signal_number);
     if (std::atomic<bool>* target = stop_target.load())
         target->store(true);
 }
@@ -29,7 +27,6 @@ StopSignals::StopSignals(std::atomic<bool>& target)
 {
     static_assert(std::atomic<bool>::is_always_lock_free);
     static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free);
-    static_assert(std::atomic<int>::is_always_lock_free);
     static_assert(sizeof saved_ / sizeof saved_[0] == kStopSignalCount);
     struct sigaction action { };
     action.sa_handler = raise_stop_target;
@@ -46,11 +43,6 @@ StopSignals::~StopSignals()
     for (int i = 0; i < kStopSignalCount; ++i)
         sigaction(kStopSignals[i], &saved_[i], nullptr);
     stop_target.store(previous_target_);
-}
-
-int StopSignals::last_signal()
-{
-    return last_stop_signal.load();
 }
 
 void survive_closed_pipes()

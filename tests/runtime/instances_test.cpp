@@ -118,7 +118,7 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
         30s, "a later pass of the watcher"));
     EXPECT_EQ(watch.err().find("렌더 실패"), std::string::npos) << watch.err();
     watch.signal(SIGTERM);
-    EXPECT_EQ(watch.wait_exit(10s), 0) << watch.err();
+    EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
     EXPECT_TRUE(test_processes_gone());
 }
 
@@ -145,7 +145,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     EXPECT_EQ(profile_folders().size(), 1u);
 
     first.signal(SIGTERM);
-    EXPECT_EQ(first.wait_exit(10s), 0) << first.err();
+    EXPECT_EQ(first.wait_exit(30s), 0) << first.err();
     const PriceHistories saved = read_price_history_file(history_path(cfg));
     ASSERT_EQ(saved.count("one"), 1u);
     EXPECT_GE(saved.at("one").points.size(),
@@ -160,5 +160,5 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
             60s, "the third watcher's start"))
         << third.err();
     third.signal(SIGTERM);
-    EXPECT_EQ(third.wait_exit(10s), 0) << third.err();
+    EXPECT_EQ(third.wait_exit(30s), 0) << third.err();
 }

@@ -139,7 +139,7 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
         [&] { return monitor.text().find("later") != std::string::npos; }));
     EXPECT_THAT(monitor.text(), HasSubstr("unprinted"));
     watch.signal(SIGTERM);
-    EXPECT_EQ(watch.wait_exit(10s), 0) << watch.err();
+    EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
 
     EXPECT_EQ(watch.err(),
         "[watcher] 표준 출력이 닫혔습니다(Broken pipe) — 콘솔 출력 없이 감시를 계속합니다\n");

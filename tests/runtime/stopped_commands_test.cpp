@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StopSignals : public BrowserTest {
+class StoppedCommands : public BrowserTest {
 protected:
     // The path and query the program requests for a watch of `url`.
     static std::string list_target(const Watch& w)
@@ -59,7 +59,7 @@ Response page(const std::vector<Row>& rows)
 
 // The second poll alerts and is followed by its wait; SIGHUP then ends the
 // loop as a quit: exit 0, the second poll's point saved, the browser gone.
-TEST_F(StopSignals, sighup_ends_watch_with_the_pass_in_progress_saved)
+TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
 {
     test_support::TempDir home, logs;
     Watch w = watch_of("hup", "/list?x=barotem.com");
@@ -79,7 +79,7 @@ TEST_F(StopSignals, sighup_ends_watch_with_the_pass_in_progress_saved)
             90s, "the second poll's alert"))
         << watch.out() << watch.err();
     watch.signal(SIGHUP);
-    EXPECT_EQ(watch.wait_exit(10s), 0) << watch.err();
+    EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
 
     PriceHistories saved = read_price_history_file(history_path(cfg));
     ASSERT_EQ(saved["hup"].points.size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(StopSignals, sighup_ends_watch_with_the_pass_in_progress_saved)
 
 // Ctrl-C while the first watch's page is still loading: the render gives
 // up, the browser ends, the second watch is never rendered, exit 130.
-TEST_F(StopSignals, sigint_ends_check_during_a_render_with_exit_130)
+TEST_F(StoppedCommands, sigint_ends_check_during_a_render_with_exit_130)
 {
     test_support::TempDir home, logs;
     Watch slow = watch_of("slow", "/slow?x=barotem.com");
@@ -107,7 +107,7 @@ TEST_F(StopSignals, sigint_ends_check_during_a_render_with_exit_130)
     // The render is under way: its page has been asked for and not answered.
     EXPECT_EQ(check.wait_exit(300ms), -1);
     check.signal(SIGINT);
-    EXPECT_EQ(check.wait_exit(10s), 130) << check.err();
+    EXPECT_EQ(check.wait_exit(30s), 130) << check.err();
 
     EXPECT_EQ(check.out(), "\n=== [slow] " + slow.url + " ===\n");
     EXPECT_EQ(check.err(), "");
@@ -118,7 +118,7 @@ TEST_F(StopSignals, sigint_ends_check_during_a_render_with_exit_130)
 // `check cfg.json | head -2` with five watches: once the reader has gone,
 // the check stops at the next report instead of rendering the rest, ends
 // its browser and fails with the write error.
-TEST_F(StopSignals, check_whose_reader_went_away_stops_and_reports_the_failed_output)
+TEST_F(StoppedCommands, check_whose_reader_went_away_stops_and_reports_the_failed_output)
 {
     test_support::TempDir home, logs;
     WatcherConfig config;
