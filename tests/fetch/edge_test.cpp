@@ -271,7 +271,15 @@ TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
     char* argv[] = { sleep_path, sleep_arg, nullptr };
     ASSERT_EQ(posix_spawn(&child, sleep_path, nullptr, nullptr, argv, environ), 0);
     *lock = platform::FileLock();
-    EXPECT_TRUE(platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly).has_value());
+    // The kernel lets the parent of a vfork go on a moment before the
+    // child's exec has closed its close-on-exec descriptors.
+    bool free = false;
+    for (int i = 0; i < 40 && !free; ++i) {
+        free = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly).has_value();
+        if (!free)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(free);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     fs::remove_all(dir);
