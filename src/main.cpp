@@ -87,7 +87,9 @@ int main(int argc, char** argv)
         code = 1;
     }
     if (!output_failure_ends_in_error(args)) {
-        std::fflush(stdout);
+        // Closed here as for every command: a loop thread still running
+        // while a failed window ends the process prints nothing more.
+        std::fclose(stdout);
         return code;
     }
     // Output that could not be written (a full disk, a closed pipe) is a
