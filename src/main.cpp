@@ -2,8 +2,9 @@
 
 #include "cli/commands.hpp"
 #include "core/version.hpp"
-#include "update/update_install.hpp"
 #include "integration/activation.hpp"
+#include "platform/stop_signals.hpp"
+#include "update/update_install.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,17 +61,36 @@ static int run(const std::vector<std::string>& args)
     return 0;
 }
 
+// `watch` and the desktop application go on when their console output
+// fails (the loop says so once); every other command fails with it.
+static bool output_failure_ends_in_error(const std::vector<std::string>& args)
+{
+    if (args.size() < 2)
+        return false;
+    const std::string& word = args[1];
+    return word != "watch" && word != "tray" && word != "app" && word != "gui";
+}
+
 int main(int argc, char** argv)
 {
+    // A closed pipe on standard output is a failed write, never a death.
+    platform::survive_closed_pipes();
     std::vector<std::string> args(argv, argv + argc);
     int code = 1;
     try {
         code = run(args);
     } catch (const std::exception& e) {
         // A write that the formatting library found failing reports itself
-        // by an exception.
-        std::fprintf(stderr, "%s\n", e.what());
+        // by an exception; a failed standard output is reported below.
+        if (!std::ferror(stdout))
+            std::fprintf(stderr, "%s\n", e.what());
         code = 1;
+    }
+    if (!output_failure_ends_in_error(args)) {
+        // Closed here as for every command: a loop thread still running
+        // while a failed window ends the process prints nothing more.
+        std::fclose(stdout);
+        return code;
     }
     // Output that could not be written (a full disk, a closed pipe) is a
     // failure, not a success.

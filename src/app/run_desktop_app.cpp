@@ -1,8 +1,9 @@
 #include "app/run_desktop_app.hpp"
-#include "app/form/option_loads.hpp"
 #include "app/brand.hpp"
 #include "app/chrome_needed_app.hpp"
+#include "app/form/option_loads.hpp"
 #include "app/watcher_app.hpp"
+#include "platform/stop_signals.hpp"
 
 #include <pthread.h>
 
@@ -32,10 +33,20 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     // thread.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+
+    // A closed terminal, Ctrl-C or SIGTERM close the window for good; the
+    // loop then stops as on the menu's quit (histories saved, browser
+    // ended). The handlers stay until the loop thread has been joined, so a
+    // second signal cannot cut that short.
+    std::atomic<bool> stop_signalled { false };
+    platform::StopSignals stop_signals(stop_signalled);
+
     if (!services.chrome_path()) {
+        WindowOptions options = chrome_needed_window_options();
+        options.stop_request = &stop_signalled;
         auto shown = run_window(
-            "토링이 Chrome 필요", chrome_needed_window_options(),
-            [&] { return create_chrome_needed_app(services); }, hooks);
+            "토링이 Chrome 필요", options, [&] { return create_chrome_needed_app(services); },
+            hooks);
         if (!shown)
             return fail_fmt("Chrome 안내 팝업 실행 실패: {}", shown.error().message());
         return {};
@@ -57,9 +68,10 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
         return fail(e.what());
     }
 
+    WindowOptions options = main_window_options();
+    options.stop_request = &stop_signalled;
     auto ran = run_window(
-        "시세 등대", main_window_options(),
-        [&] { return WatcherApp::create(status, flags, services); }, hooks);
+        "시세 등대", options, [&] { return WatcherApp::create(status, flags, services); }, hooks);
     if (!ran) {
         // The process ends at once with an error; the loop goes with it.
         loop.detach();

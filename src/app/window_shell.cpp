@@ -328,6 +328,8 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         SDL_Event event;
         int timeout
             = frame.input.close_requested || follow_up_frames > 0 ? 0 : wait_ms.value_or(-1);
+        if (options.stop_request != nullptr && (timeout < 0 || timeout > kStopPollMs))
+            timeout = kStopPollMs;
         bool have
             = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
         while (have) {
@@ -345,7 +347,7 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
                 must_present = true;
             have = SDL_PollEvent(&event) == 1;
         }
-        if (quit)
+        if (quit || (options.stop_request != nullptr && options.stop_request->load()))
             break;
         // The toolkit sees a short click only over two frames (press, then
         // release), so input is followed by one more frame.

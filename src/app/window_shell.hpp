@@ -6,6 +6,7 @@
 #include "app/brand.hpp"
 #include "core/result.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,7 +24,14 @@ struct WindowOptions {
     bool resizable = true;
     std::optional<IconRgba> icon;
     bool vsync = true;
+    /// Ends the run as SDL_QUIT does once it reads true (a stop signal:
+    /// a closed terminal, Ctrl-C, SIGTERM). While it is set, no wait for
+    /// the next frame lasts longer than kStopPollMs.
+    const std::atomic<bool>* stop_request = nullptr;
 };
+
+/// How often a window with a stop request looks at it while idle.
+inline constexpr int kStopPollMs = 250;
 
 /// What the shell tells the application about one frame.
 struct FrameInput {

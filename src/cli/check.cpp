@@ -1,31 +1,37 @@
-#include "adapters/registry.hpp"
 #include "adapter.hpp"
+#include "adapters/registry.hpp"
 #include "cli/commands.hpp"
 #include "cli/listing_line.hpp"
 #include "core/console_text.hpp"
 #include "engine/criteria_matching.hpp"
 #include "fetch/edge.hpp"
+#include "platform/stop_signals.hpp"
 #include "runtime/config_text.hpp"
 #include "runtime/watch_page.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <fmt/format.h>
+#include <memory>
 
 // One watch's report, on standard output: its header, then its counts and
-// the two lists, or the reason it has none.
-static void check_watch(fetch::EdgeEngine& engine, const Watch& watch)
+// the two lists, or the reason it has none. False when a stop signal cut
+// its render short: nothing more is printed for it.
+static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
 {
     fmt::print("\n=== [{}] {} ===\n", console_safe(watch.id), console_safe(watch.url));
     const SiteAdapter* adapter = adapter_for_url(watch.url);
     if (adapter == nullptr) {
         fmt::print("  지원하지 않는 사이트\n");
-        return;
+        return true;
     }
     const std::string list_url = watch_list_url(*adapter, watch);
     auto html = engine.render_page(list_url);
+    if (!html && engine.stop_requested())
+        return false;
     if (!html) {
         fmt::print("  렌더 실패: {}\n", console_safe(html.error().message()));
-        return;
+        return true;
     }
     // A page that cannot be parsed is a page without listings here.
     std::vector<Listing> listings;
@@ -48,7 +54,7 @@ static void check_watch(fetch::EdgeEngine& engine, const Watch& watch)
         fmt::print("    (없음)\n");
     for (std::size_t i = 0; i < matched_sorted.size() && i < 15; ++i)
         fmt::print("    [!] {}\n", format_listing_line(*matched_sorted[i]));
-    std::fflush(stdout);
+    return true;
 }
 
 int run_check(std::span<const std::string> args)
@@ -63,12 +69,25 @@ int run_check(std::span<const std::string> args)
         fmt::print(stderr, "설정을 읽을 수 없습니다: {}\n", path);
         return 1;
     }
+    // A closed terminal, Ctrl-C or SIGTERM stop the check at its next step
+    // (a render in progress gives up within about a second); the engine
+    // then ends its browser as after a complete check. The handlers stay
+    // until the engine is gone, so a second signal cannot cut its teardown.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    platform::StopSignals stop_signals(*stop);
     auto engine = fetch::EdgeEngine::create();
     if (!engine) {
         fmt::print(stderr, "{}\n", engine.error().message());
         return 1;
     }
-    for (const Watch& watch : config->watches)
-        check_watch(*engine, watch);
+    engine->set_stop_signal(stop);
+    for (const Watch& watch : config->watches) {
+        if (stop->load() || !check_watch(*engine, watch))
+            return kInterruptedCheckExit;
+        // Nobody reads a report that cannot be written: the check ends, and
+        // the program's entry reports the failed output.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+            return 0;
+    }
     return 0;
 }

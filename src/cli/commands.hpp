@@ -23,6 +23,10 @@ int run_which(std::span<const std::string> args);
 /// `parse-file <url> <html>`: the listings of a saved page.
 int run_parse_file(std::span<const std::string> args);
 
+/// The exit code of a `check` that SIGHUP, SIGINT or SIGTERM stopped
+/// before its last watch (128 + SIGINT, as a shell reports Ctrl-C).
+inline constexpr int kInterruptedCheckExit = 130;
+
 /// `check <config.json>`: renders and matches every watch once.
 int run_check(std::span<const std::string> args);
 

@@ -45,16 +45,24 @@ fs::path browser_temp_dir(const fs::path& profile_dir)
     return profile_dir / "tmp";
 }
 
-Result<void> create_profile_folder(const fs::path& profile_dir)
+Result<platform::FileLock> create_profile_folder(const fs::path& profile_dir)
 {
     TRY_VOID(platform::create_private_folder(profile_dir));
-    if (mkdir(browser_temp_dir(profile_dir).c_str(), 0700) != 0) {
-        int e = errno;
+    // The lock comes first: until it is held, only the process id in the
+    // folder's name (alive: this process) keeps other sweeps away.
+    auto lock = platform::FileLock::try_lock(
+        profile_dir / std::string(kProfileLockName), platform::LockOpen::CreateNew);
+    int e = 0;
+    if (!lock)
+        e = lock.error().held ? EWOULDBLOCK : lock.error().error;
+    else if (mkdir(browser_temp_dir(profile_dir).c_str(), 0700) != 0)
+        e = errno;
+    if (e != 0) {
         std::error_code ignored;
         fs::remove_all(profile_dir, ignored);
         return fail(std::strerror(e));
     }
-    return {};
+    return std::move(*lock);
 }
 
 platform::SpawnOptions browser_spawn_options(const fs::path& profile_dir)
@@ -96,6 +104,40 @@ static pid_t folder_process_id(std::string_view name)
     return pid;
 }
 
+// A folder of another process that the sweep may remove, with the owner
+// lock it took (none for a folder without a lock file). The lock is held
+// until the folder is gone.
+struct StaleProfile {
+    fs::path path;
+    platform::FileLock lock;
+};
+
+// Whether the sweep may remove the profile folder `name` of the temporary
+// folder `temp`: yes only when the owner can be shown gone. In doubt the
+// folder stays; the sweep of a later start looks again.
+static std::optional<platform::FileLock> stale_profile_lock(
+    const fs::path& temp, std::string_view name)
+{
+    const fs::path dir = temp / std::string(name);
+    struct stat st { };
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    auto lock = platform::FileLock::try_lock(
+        dir / std::string(kProfileLockName), platform::LockOpen::ExistingOnly);
+    if (lock)
+        return std::move(*lock); // the owner ended: the kernel freed its lock
+    if (lock.error().held || lock.error().error != ENOENT)
+        return std::nullopt; // a live owner, or a lock file we cannot judge
+    // No lock file: a folder left by an earlier version, or one whose owner
+    // is between making the folder and locking its file. Its owner is gone
+    // only when no process of the id in its name exists. A name without an
+    // id was never made by this program.
+    pid_t pid = folder_process_id(name);
+    if (pid != 0 && platform::process_exists(pid))
+        return std::nullopt;
+    return platform::FileLock();
+}
+
 static void sweep_profiles_of_others(const platform::BrowserPathTable& table)
 {
     std::vector<std::string> exe_names;
@@ -109,26 +151,25 @@ static void sweep_profiles_of_others(const platform::BrowserPathTable& table)
     DIR* dir = opendir(temp.c_str());
     if (!dir)
         return;
-    std::vector<fs::path> stale;
+    std::vector<std::string> candidates;
     // An entry that cannot be read is skipped; the listing goes on.
     while (dirent* entry = readdir(dir)) {
         std::string_view name(entry->d_name);
-        if (!is_valid_utf8(name) || !name.starts_with(kProfilePrefix)
-            || name.starts_with(own_prefix))
-            continue;
-        // Another instance of this program that still runs keeps its
-        // browsers; a folder of a dead process, or of a process id that now
-        // belongs to another program, is stale.
-        if (platform::runs_this_program(folder_process_id(name)))
-            continue;
-        stale.push_back(temp / std::string(name));
+        if (is_valid_utf8(name) && name.starts_with(kProfilePrefix)
+            && !name.starts_with(own_prefix))
+            candidates.emplace_back(name);
     }
     closedir(dir);
-    for (const auto& entry : stale) {
+    std::vector<StaleProfile> stale;
+    for (const auto& name : candidates) {
+        if (auto lock = stale_profile_lock(temp, name))
+            stale.push_back(StaleProfile { temp / name, std::move(*lock) });
+    }
+    for (auto& entry : stale) {
         for (const auto& exe_name : exe_names)
-            kill_by_cmdline(entry, exe_name);
+            kill_by_cmdline(entry.path, exe_name);
         std::error_code ignored;
-        fs::remove_all(entry, ignored);
+        fs::remove_all(entry.path, ignored);
     }
 }
 

@@ -4,10 +4,11 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
+#include "core/result.hpp"
 #include "fetch/devtools.hpp"
 #include "platform/browser_paths.hpp"
+#include "platform/file_lock.hpp"
 #include "platform/processes.hpp"
-#include "core/result.hpp"
 
 #include <atomic>
 #include <cstdint>
@@ -49,8 +50,16 @@ std::filesystem::path next_profile_dir();
 /// the profile folder when the browser is killed.
 std::filesystem::path browser_temp_dir(const std::filesystem::path& profile_dir);
 
-/// Makes the private profile folder and the browser's temporary folder in it.
-Result<void> create_profile_folder(const std::filesystem::path& profile_dir);
+/// The file in a profile folder whose lock marks the folder as owned: the
+/// process that made the folder holds it for the folder's whole life.
+inline constexpr std::string_view kProfileLockName = "qv_owner.lock";
+
+/// Makes the private profile folder, the browser's temporary folder in it
+/// and the owner lock file, and returns the lock on it: the sweep of every
+/// other process leaves the folder alone while the lock is held, and the
+/// kernel frees it when this process ends, however it ends. The lock is not
+/// inherited by the browser.
+Result<platform::FileLock> create_profile_folder(const std::filesystem::path& profile_dir);
 
 /// The child options of a browser start with `profile_dir`.
 platform::SpawnOptions browser_spawn_options(const std::filesystem::path& profile_dir);
@@ -69,9 +78,13 @@ void kill_tree(platform::ChildProcess& browser) noexcept;
 void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view exe_name) noexcept;
 
 /// Removes the profile folders that processes of other ids left in the
-/// temporary folder, ending their browsers (any of `exe_names`) first. A
-/// folder whose process still runs this program (another instance) is left
-/// alone. Every failure is ignored.
+/// temporary folder, ending their browsers (any browser of `table`) first.
+/// Only folders whose owner lock this call can take are removed: the folder
+/// of any live instance, whatever its executable's path, is left alone. A
+/// folder without a lock file (left by an earlier version) is removed only
+/// when no process of the id in its name exists. A lock file that cannot be
+/// opened or locked for any other reason keeps its folder. Every failure is
+/// ignored.
 void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept;
 
 struct EdgeSession;

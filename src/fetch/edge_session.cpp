@@ -172,8 +172,9 @@ Result<std::unique_ptr<EdgeSession>> launch_session(
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
     // prepare it (and its port file) before the browser starts.
-    if (auto made = create_profile_folder(profile_dir); !made)
-        return fail_fmt("브라우저 실행 실패: {}", made.error().message());
+    auto owner_lock = create_profile_folder(profile_dir);
+    if (!owner_lock)
+        return fail_fmt("브라우저 실행 실패: {}", owner_lock.error().message());
     auto child = platform::spawn_process(
         browser_path, session_launch_args(profile_dir), browser_spawn_options(profile_dir));
     if (!child) {
@@ -186,8 +187,8 @@ Result<std::unique_ptr<EdgeSession>> launch_session(
         remove_profile_folder(profile_dir);
         return std::unexpected(std::move(socket).error());
     }
-    return std::unique_ptr<EdgeSession>(new EdgeSession {
-        std::move(*child), std::move(*socket), profile_dir, browser_exe_name(browser_path), 1 });
+    return std::unique_ptr<EdgeSession>(new EdgeSession { std::move(*child), std::move(*socket),
+        profile_dir, browser_exe_name(browser_path), 1, std::move(*owner_lock) });
 }
 
 // A length reading: an integer within the signed 64-bit range, else 0.

@@ -25,6 +25,9 @@ struct EdgeSession {
     std::filesystem::path profile_dir;
     std::string exe_name;
     std::uint64_t next_id = 1;
+    /// The lock on the profile folder's owner file, released after the
+    /// teardown has removed the folder.
+    platform::FileLock owner_lock;
 
     /// Teardown: kills the browser's process tree and the processes of its
     /// profile, removes the profile folder, closes the connection (no close

@@ -71,8 +71,10 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
 {
     fs::path profile_dir = next_profile_dir();
-    if (auto made = create_profile_folder(profile_dir); !made)
-        return fail_fmt("실행 실패: {}", made.error().message());
+    // Held until the folder is removed: no other process's sweep takes it.
+    auto owner_lock = create_profile_folder(profile_dir);
+    if (!owner_lock)
+        return fail_fmt("실행 실패: {}", owner_lock.error().message());
     platform::SpawnOptions options = browser_spawn_options(profile_dir);
     options.capture_stdout = true;
     auto child = platform::spawn_process(

@@ -90,9 +90,9 @@ Result<ChildProcess> spawn_process(const std::filesystem::path& program,
 std::vector<pid_t> find_processes_by_cmdline(
     std::string_view exe_name, std::string_view token) noexcept;
 
-/// True when process `pid` is alive and runs the same executable file as
-/// this process (its /proc/PID/exe names this program's file).
-bool runs_this_program(pid_t pid) noexcept;
+/// True when a process of id `pid` exists (whoever owns it), false when
+/// there is none or `pid` is not a process id.
+bool process_exists(pid_t pid) noexcept;
 
 /// Sends SIGKILL to one process; failures are ignored.
 void kill_process(pid_t pid);

@@ -315,30 +315,11 @@ static void scan_processes(
     }
 }
 
-// The file a process runs, as the kernel names it; empty when unknown.
-static std::string executable_of(const char* proc_exe) noexcept
-{
-    char buffer[4096];
-    ssize_t n = ::readlink(proc_exe, buffer, sizeof buffer);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
-        return {};
-    try {
-        return std::string(buffer, static_cast<std::size_t>(n));
-    } catch (...) {
-        return {};
-    }
-}
-
-bool runs_this_program(pid_t pid) noexcept
+bool process_exists(pid_t pid) noexcept
 {
     if (pid <= 0)
         return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/%d/exe", static_cast<int>(pid));
-    std::string theirs = executable_of(link);
-    if (theirs.empty())
-        return false;
-    return theirs == executable_of("/proc/self/exe");
+    return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 void kill_process(pid_t pid)

@@ -135,6 +135,13 @@ std::filesystem::path history_path(const std::filesystem::path& config_path)
     return path;
 }
 
+std::filesystem::path history_lock_path(const std::filesystem::path& history_file)
+{
+    std::filesystem::path path = history_file;
+    path += ".lock";
+    return path;
+}
+
 PriceHistories deserialize_price_histories(std::string_view text)
 {
     auto histories = read_histories(text);

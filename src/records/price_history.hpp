@@ -69,6 +69,12 @@ using PriceHistories = std::map<std::string, PriceHistory>;
 /// with ".history.json" appended.
 std::filesystem::path history_path(const std::filesystem::path& config_path);
 
+/// The lock file beside a history file: its path's text with ".lock"
+/// appended. The one watch loop that writes the history file holds a lock
+/// on it; the history file itself is replaced by a rename at every save, so
+/// a lock on it would not last.
+std::filesystem::path history_lock_path(const std::filesystem::path& history_file);
+
 /// Reads the text of a history file. Any fault anywhere (syntax, trailing
 /// text, a wrong type, a missing or repeated key inside a record) gives the
 /// empty map: a damaged file is discarded whole. When a watch id occurs twice

@@ -37,4 +37,8 @@ inline constexpr std::string_view kPaused = "감시 중지됨 — \u2018감시 �
 inline constexpr std::string_view kStopped = "중지됨";
 /// With the loop's error message.
 inline constexpr std::string_view kLoopEnded = "워처 종료: {}";
+/// The loop's start error when another loop (a window or a `watch`) holds
+/// the lock of the same history file; with the configuration path.
+inline constexpr std::string_view kAlreadyWatched
+    = "같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: {}";
 } // namespace status_texts

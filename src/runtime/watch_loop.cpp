@@ -1,5 +1,6 @@
 #include "runtime/watch_loop.hpp"
 
+#include "platform/file_lock.hpp"
 #include "records/data_dir.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
@@ -108,6 +109,15 @@ Result<void> WatchLoop::run()
         print_out_line(fmt::format("[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.",
             config_path_.string()));
     }
+
+    // One loop per history file: a second one would overwrite the first's
+    // points at every save. When the lock file cannot be made at all (a
+    // read-only folder), the history file cannot be written either, and the
+    // loop runs without the lock.
+    auto history_lock = platform::FileLock::try_lock(
+        history_lock_path(history_path_), platform::LockOpen::CreateOrOpen);
+    if (!history_lock && history_lock.error().held)
+        return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
 
     with_status([&](SharedStatus& s) {
         s.config_path_text = config_path_.string();

@@ -11,9 +11,9 @@
 #include <optional>
 
 /// Runs the loop on the calling thread with a status record and flags of its
-/// own. SIGINT and SIGTERM raise the quit flag while it runs, so the loop
-/// ends as on quit: histories saved, browser ended. Returns success after
-/// such a stop, or the loop's start error.
+/// own. SIGHUP, SIGINT and SIGTERM raise the quit flag while it runs, so
+/// the loop ends as on quit: histories saved, browser ended. Returns success
+/// after such a stop, or the loop's start error.
 Result<void> run_watch_command(std::optional<std::filesystem::path> config_path,
     const LoopServices& services = production_loop_services());
 

@@ -12,6 +12,7 @@
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "records/config.hpp"
+#include "records/price_history.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -466,6 +467,54 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
 
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.wait_exit(), 0);
+    std::string err = test_support::read_file(home / "stderr.txt");
+    EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
+}
+
+// The desktop application started from a terminal that then closes: SIGHUP
+// ends it as the menu's quit does (exit 0, histories saved, browser ended,
+// no profile folder left, which the fixture checks). While it watches, a
+// `watch` of the same configuration is refused with one line and exit 1.
+TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
+{
+    TempDir home;
+    fs::path data = home / "config" / "fennlow";
+    fs::path cfg = data / "cfg.json";
+    Watch w;
+    w.id = "window";
+    w.url = server.url("/list?x=barotem.com");
+    WatcherConfig config;
+    config.watches.push_back(w);
+    config.poll_min_secs = 3;
+    config.poll_max_secs = 3;
+    test_support::write_file(cfg, config.serialize());
+    test_support::write_file(data / "first_run_done", "");
+    test_support::write_file(data / "home_prompt_dismissed", "");
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    server.route("GET", list_url.substr(list_url.find('/', 7)),
+        fetch_test::Response { .body = runtime_test::list_page({ { "A", 1000, "first" } }) });
+
+    Child child;
+    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
+    ASSERT_GT(child.pid, 0);
+    ASSERT_FALSE(wait_for_main_window(child.pid).empty())
+        << test_support::read_file(home / "stderr.txt");
+    const fs::path history = cfg.string() + ".history.json";
+    ASSERT_TRUE(eventually([&] { return fs::exists(history); }))
+        << test_support::read_file(home / "stderr.txt");
+
+    auto beside = test_support::run_quorvel(
+        { "watch", "--no-update" }, test_support::isolated_home(home.path()));
+    EXPECT_EQ(beside.exit_code, 1);
+    EXPECT_EQ(beside.err,
+        "실행 실패: 같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: " + cfg.string() + "\n");
+
+    kill(child.pid, SIGHUP);
+    EXPECT_EQ(child.wait_exit(), 0);
+    auto saved = read_price_history_file(history);
+    ASSERT_EQ(saved.count("window"), 1u);
+    EXPECT_EQ(saved["window"].points.at(0).min_price, 1000);
+    EXPECT_TRUE(test_processes_gone());
     std::string err = test_support::read_file(home / "stderr.txt");
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }

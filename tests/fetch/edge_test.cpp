@@ -6,9 +6,12 @@
 #include "support/temp_dir.hpp"
 
 #include <csignal>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -154,19 +157,43 @@ TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
     fs::remove_all(own);
 }
 
-// Another instance of this program that still runs keeps its folders; a
-// folder whose process id is dead, or now used by another program, is swept.
-TEST_F(Sweep, spares_the_folders_of_a_running_instance_only)
+// A folder is swept only when its owner can be shown gone: its lock file's
+// lock can be taken (whatever process id its name carries), or, without a
+// lock file, no process of that id exists. A lock held by any live process,
+// this one included, and a lock file the sweep cannot judge keep the folder.
+TEST_F(Sweep, removes_only_folders_whose_owner_lock_it_can_take)
 {
-    // A second instance: a copy of this process (the same executable).
-    pid_t instance = fork();
-    if (instance == 0) {
+    auto folder = [&](pid_t pid, const char* tag) {
+        return temp() / fmt::format("qv_headless_{}_g{}", pid, tag);
+    };
+    auto lock_file = [](const fs::path& dir) { return dir / std::string(fetch::kProfileLockName); };
+
+    // Another process holding a folder's lock: a copy of this one that
+    // locks the file and waits.
+    const fs::path held_elsewhere = temp() / "qv_headless_1_gheld";
+    test_support::write_file(lock_file(held_elsewhere), "");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        auto lock = platform::FileLock::try_lock(
+            lock_file(held_elsewhere), platform::LockOpen::ExistingOnly);
+        char c = lock ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &c, 1);
+        (void)ignored;
         for (;;)
             pause();
     }
-    ASSERT_GT(instance, 0);
+    ASSERT_GT(holder, 0);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(answer, 'y');
+
     auto other_program = platform::spawn_process("/bin/sleep", { "60" });
     ASSERT_TRUE(other_program.has_value());
+    const pid_t alive = other_program->pid();
     pid_t dead = 0;
     {
         auto child = platform::spawn_process("/bin/true", {});
@@ -174,27 +201,88 @@ TEST_F(Sweep, spares_the_folders_of_a_running_instance_only)
         dead = child->pid();
         child->wait();
     }
+
     struct Case {
         const char* name;
-        pid_t pid;
+        fs::path dir;
+        enum { LockFile, NoLockFile, LinkedLockFile, FolderAsLockFile } lock;
         bool kept;
-    } cases[] = {
-        { "running instance", instance, true },
-        { "process id of another program", other_program->pid(), false },
-        { "dead process", dead, false },
     };
-    for (const auto& c : cases)
-        test_support::write_file(temp() / fmt::format("qv_headless_{}_g0", c.pid) / "x", "");
+    const Case cases[] = {
+        { "lock held by another process", held_elsewhere, Case::LockFile, true },
+        { "free lock, the id now runs another program", folder(alive, "0"), Case::LockFile, false },
+        { "free lock, dead process", folder(dead, "0"), Case::LockFile, false },
+        { "no lock file, process alive", folder(alive, "1"), Case::NoLockFile, true },
+        { "no lock file, dead process", folder(dead, "1"), Case::NoLockFile, false },
+        { "lock file is a symbolic link", folder(dead, "2"), Case::LinkedLockFile, true },
+        { "lock file is a folder", folder(dead, "3"), Case::FolderAsLockFile, true },
+    };
+    test_support::write_file(temp() / "elsewhere", "");
+    for (const auto& c : cases) {
+        test_support::write_file(c.dir / "Default" / "Preferences", "{}");
+        if (c.lock == Case::LockFile && !fs::exists(lock_file(c.dir)))
+            test_support::write_file(lock_file(c.dir), "");
+        if (c.lock == Case::LinkedLockFile)
+            fs::create_symlink(temp() / "elsewhere", lock_file(c.dir));
+        if (c.lock == Case::FolderAsLockFile)
+            fs::create_directory(lock_file(c.dir));
+    }
+    // A lock this process holds through another descriptor counts as held.
+    const fs::path held_here = folder(dead, "4");
+    test_support::write_file(lock_file(held_here), "");
+    auto own_lock
+        = platform::FileLock::try_lock(lock_file(held_here), platform::LockOpen::ExistingOnly);
+    ASSERT_TRUE(own_lock.has_value());
 
     platform::BrowserPathTable table { { temp() / "absent" / "chromium", BrowserKind::Chrome } };
     fetch::sweep_stale_profiles(table);
     for (const auto& c : cases)
-        EXPECT_EQ(fs::exists(temp() / fmt::format("qv_headless_{}_g0", c.pid)), c.kept) << c.name;
+        EXPECT_EQ(fs::exists(c.dir), c.kept) << c.name;
+    EXPECT_TRUE(fs::exists(held_here));
 
-    ::kill(instance, SIGKILL);
-    int status = 0;
-    ::waitpid(instance, &status, 0);
-    fs::remove_all(temp() / fmt::format("qv_headless_{}_g0", instance));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    // The kernel freed the dead holder's lock: the next sweep takes it.
+    fetch::sweep_stale_profiles(table);
+    EXPECT_FALSE(fs::exists(held_elsewhere));
+
+    for (const auto& c : cases)
+        fs::remove_all(c.dir);
+    fs::remove_all(held_here);
+}
+
+// A profile folder made for a browser start carries its lock file, locked
+// until the lock object goes; no started program inherits the lock.
+TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
+{
+    const fs::path dir = fetch::next_profile_dir();
+    auto lock = fetch::create_profile_folder(dir);
+    ASSERT_TRUE(lock.has_value()) << lock.error().message();
+    const fs::path file = dir / std::string(fetch::kProfileLockName);
+    auto second = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_TRUE(second.error().held);
+
+    // A program started while the lock is held, with every descriptor left
+    // open, does not keep the lock after its owner let it go.
+    pid_t child = 0;
+    char sleep_path[] = "/bin/sleep";
+    char sleep_arg[] = "60";
+    char* argv[] = { sleep_path, sleep_arg, nullptr };
+    ASSERT_EQ(posix_spawn(&child, sleep_path, nullptr, nullptr, argv, environ), 0);
+    *lock = platform::FileLock();
+    // The kernel lets the parent of a vfork go on a moment before the
+    // child's exec has closed its close-on-exec descriptors.
+    bool free = false;
+    for (int i = 0; i < 40 && !free; ++i) {
+        free = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly).has_value();
+        if (!free)
+            std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(free);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    fs::remove_all(dir);
 }
 
 // A TMPDIR that is set but unusable puts profile folders into /tmp, where

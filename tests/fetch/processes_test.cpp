@@ -179,10 +179,23 @@ TEST_F(Processes, scan_survives_processes_that_come_and_go)
     churn.join();
 }
 
-TEST(runs_this_program, knows_this_program_from_others_and_the_dead)
+// Any live process counts, whatever program it runs; a reaped child and
+// numbers that are no process id do not.
+TEST(process_exists, knows_the_living_from_the_dead)
 {
-    EXPECT_TRUE(platform::runs_this_program(getpid()));
-    EXPECT_FALSE(platform::runs_this_program(1));
-    EXPECT_FALSE(platform::runs_this_program(0));
-    EXPECT_FALSE(platform::runs_this_program(4194305)); // above every process id
+    auto sleeper = platform::spawn_process("/bin/sleep", { "60" });
+    ASSERT_TRUE(sleeper.has_value());
+    pid_t dead = 0;
+    {
+        auto child = platform::spawn_process("/bin/true", {});
+        ASSERT_TRUE(child.has_value());
+        dead = child->pid();
+        child->wait();
+    }
+    EXPECT_TRUE(platform::process_exists(getpid()));
+    EXPECT_TRUE(platform::process_exists(sleeper->pid()));
+    EXPECT_FALSE(platform::process_exists(dead));
+    EXPECT_FALSE(platform::process_exists(0));
+    EXPECT_FALSE(platform::process_exists(-1));
+    EXPECT_FALSE(platform::process_exists(4194305)); // above every process id
 }

@@ -3,11 +3,12 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
-#include "adapters/registry.hpp"
-#include "adapters/list_url.hpp"
 #include "../fetch/browser_fixture.hpp"
 #include "../integration/desktop_daemons.hpp"
 #include "adapter.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/registry.hpp"
+#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "watch_process.hpp"
@@ -153,4 +154,56 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     EXPECT_THAT(watch.out(), HasSubstr("[alert] AllTimeLow 950원 cheaper1\n"));
     EXPECT_GE(silent.calls_held(), 1u);
     EXPECT_GE(read_price_history_file(history_path(cfg))["silent"].points.size(), 3u);
+}
+
+// `watch` with standard output on a pipe whose reader has gone: the alert
+// lines cannot be written, yet the loop goes on. Its notifications still
+// reach the daemon, its histories are still saved, standard error says once
+// that standard output is closed, and SIGTERM ends it with exit 0.
+TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_history)
+{
+    test_support::TempDir home, logs;
+    Watch w;
+    w.id = "pipe";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 5000;
+    w.notify_new = true;
+    WatcherConfig config;
+    config.watches.push_back(w);
+    config.poll_min_secs = 3;
+    config.poll_max_secs = 3;
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    server.route_sequence("GET", list_url.substr(list_url.find('/', 7)),
+        {
+            page({ { "A", 1000, "first" } }),
+            page({ { "A", 1000, "first" }, { "B", 900, "unprinted" } }),
+            page({ { "A", 1000, "first" }, { "B", 900, "unprinted" }, { "C", 800, "later" } }),
+        });
+
+    test_support::NotificationDaemon daemon;
+    test_support::BusMonitor monitor;
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(),
+        { .stdout_pipe = true });
+    ASSERT_TRUE(watch.read_out_until("[watcher] 설정 로드: 감시 1개\n", 60s)) << watch.piped();
+    watch.close_out();
+
+    ASSERT_TRUE(wait_for_condition(
+        [&] { return read_price_history_file(history_path(cfg))["pipe"].points.size() >= 3; }, 90s,
+        "three saved passes"))
+        << watch.err();
+    EXPECT_TRUE(test_support::eventually(
+        [&] { return monitor.text().find("later") != std::string::npos; }));
+    EXPECT_THAT(monitor.text(), HasSubstr("unprinted"));
+    watch.signal(SIGTERM);
+    EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
+
+    EXPECT_EQ(watch.err(),
+        "[watcher] 표준 출력이 닫혔습니다(Broken pipe) — 콘솔 출력 없이 감시를 계속합니다\n");
+    PriceHistories saved = read_price_history_file(history_path(cfg));
+    ASSERT_GE(saved["pipe"].points.size(), 3u);
+    EXPECT_EQ(saved["pipe"].points[1].min_price, 900);
+    EXPECT_EQ(saved["pipe"].points[2].min_price, 800);
+    // The fixture then finds no browser process and no profile folder.
 }

@@ -1,0 +1,59 @@
+#pragma once
+// Exclusive advisory locks on files (flock), held by an owner object. The
+// kernel releases such a lock when its last descriptor closes, so a lock
+// outlives no owner, however the owner ends (a crash or SIGKILL included).
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+/// How FileLock::try_lock opens the file.
+enum class LockOpen {
+    /// Creates the file; an existing file (or anything else there) fails.
+    CreateNew,
+    /// Creates the file when it is missing, else opens it.
+    CreateOrOpen,
+    /// Opens an existing regular file of this user only; a missing file
+    /// fails with ENOENT, a symbolic link, another kind of file or another
+    /// user's file with EPERM.
+    ExistingOnly,
+};
+
+/// Why a lock was not taken.
+struct LockFailure {
+    /// Another open of the file holds the lock: another process, or another
+    /// FileLock of this one.
+    bool held = false;
+    /// The system's error number otherwise.
+    int error = 0;
+    /// The system's description of `error` (or of the lock being held).
+    std::string message() const;
+};
+
+/// An exclusive lock on one file, released when the object goes. Its
+/// descriptor is close-on-exec: no child process keeps the lock alive.
+class FileLock {
+public:
+    /// Opens `path` as `mode` says and takes the lock without waiting.
+    static std::expected<FileLock, LockFailure> try_lock(
+        const std::filesystem::path& path, LockOpen mode) noexcept;
+
+    FileLock() = default;
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    bool holds() const { return fd_ >= 0; }
+
+private:
+    explicit FileLock(int fd)
+        : fd_(fd)
+    { }
+    int fd_ = -1;
+};
+
+} // namespace platform

@@ -1,0 +1,93 @@
+// Exclusive file locks: how each opening mode treats what is at the path,
+// that a second lock of the same file fails while the first lives (in this
+// process too), and that the lock goes with its owner.
+
+#include "platform/file_lock.hpp"
+#include "support/temp_dir.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using platform::FileLock;
+using platform::LockOpen;
+
+TEST(file_lock, each_mode_accepts_only_what_it_names)
+{
+    test_support::TempDir dir;
+    test_support::write_file(dir / "existing", "");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "existing", dir / "link");
+    struct Case {
+        const char* name;
+        LockOpen mode;
+        int error; // 0: the lock is taken
+    } cases[] = {
+        { "missing", LockOpen::CreateNew, 0 },
+        { "existing", LockOpen::CreateNew, EEXIST },
+        { "existing", LockOpen::CreateOrOpen, 0 },
+        { "created", LockOpen::CreateOrOpen, 0 },
+        { "existing", LockOpen::ExistingOnly, 0 },
+        { "absent", LockOpen::ExistingOnly, ENOENT },
+        { "link", LockOpen::ExistingOnly, EPERM },
+        { "link", LockOpen::CreateOrOpen, EPERM },
+        { "folder", LockOpen::ExistingOnly, EPERM },
+    };
+    for (const auto& c : cases) {
+        auto lock = FileLock::try_lock(dir / c.name, c.mode);
+        if (c.error == 0) {
+            EXPECT_TRUE(lock.has_value()) << c.name << ": " << lock.error().message();
+        } else {
+            ASSERT_FALSE(lock.has_value()) << c.name;
+            EXPECT_FALSE(lock.error().held) << c.name;
+            EXPECT_EQ(lock.error().error, c.error) << c.name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "absent"));
+}
+
+TEST(file_lock, is_held_until_its_owner_goes)
+{
+    test_support::TempDir dir;
+    const fs::path file = dir / "lock";
+    {
+        auto first = FileLock::try_lock(file, LockOpen::CreateOrOpen);
+        ASSERT_TRUE(first.has_value());
+        auto second = FileLock::try_lock(file, LockOpen::CreateOrOpen);
+        ASSERT_FALSE(second.has_value());
+        EXPECT_TRUE(second.error().held);
+        // A move keeps the lock.
+        FileLock moved = std::move(*first);
+        EXPECT_TRUE(moved.holds());
+        EXPECT_FALSE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());
+    }
+    EXPECT_TRUE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());
+
+    // A process killed while it holds the lock loses it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        auto lock = FileLock::try_lock(file, LockOpen::ExistingOnly);
+        char c = lock ? 'y' : 'n';
+        ssize_t ignored = write(ready[1], &c, 1);
+        (void)ignored;
+        for (;;)
+            pause();
+    }
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(answer, 'y');
+    auto while_held = FileLock::try_lock(file, LockOpen::ExistingOnly);
+    ASSERT_FALSE(while_held.has_value());
+    EXPECT_TRUE(while_held.error().held);
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());
+}
