@@ -1,6 +1,6 @@
 #include "fetch/edge.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "fetch/edge_session.hpp"
 #include "platform/folders.hpp"
 

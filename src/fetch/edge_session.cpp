@@ -1,6 +1,6 @@
 #include "fetch/edge_session.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"

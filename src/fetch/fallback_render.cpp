@@ -5,7 +5,7 @@
 #include "fetch/edge.hpp"
 
 #include "core/limits.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 #include <atomic>
 #include <cerrno>

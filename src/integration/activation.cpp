@@ -1,12 +1,11 @@
 #include "integration/activation.hpp"
 
-#include "core/hex_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "fetch/edge.hpp"
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
-#include "platform/self_exe.hpp"
 #include "platform/processes.hpp"
+#include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 
 #include <system_error>

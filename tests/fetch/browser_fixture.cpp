@@ -2,6 +2,7 @@
 
 #include "fetch/edge_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -46,12 +47,9 @@ void BrowserTest::SetUp()
 
 bool BrowserTest::test_processes_gone() const
 {
-    for (int i = 0; i < 40; ++i) {
-        if (test_processes().empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return test_processes().empty();
+    // A killed browser's helpers may take a while to go on a busy machine.
+    return static_cast<bool>(test_support::wait_until([&] { return test_processes().empty(); },
+        std::chrono::seconds(30), "the end of the test's browser processes"));
 }
 
 void BrowserTest::TearDown()

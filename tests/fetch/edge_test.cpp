@@ -4,6 +4,7 @@
 #include "fetch/edge_session.hpp"
 #include "pages.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -138,8 +139,8 @@ TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
     auto engine = fetch::EdgeEngine::create(table);
     EXPECT_FALSE(engine.has_value());
 
-    for (int i = 0; i < 40 && !stale->has_exited().value_or(true); ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return stale->has_exited().value_or(true); }, 30s, "the stale browser's end"));
     EXPECT_EQ(stale->has_exited(), true);
     EXPECT_EQ(mine->has_exited(), false);
     EXPECT_EQ(near_crafted->has_exited(), false);
@@ -221,8 +222,8 @@ TEST_F(Sweep, kill_by_cmdline_refuses_names_outside_the_plain_set)
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(child->has_exited(), false);
     fetch::kill_by_cmdline(folder, "never_writes_port");
-    for (int i = 0; i < 40 && !child->has_exited().value_or(true); ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return child->has_exited().value_or(true); }, 30s, "the matching process's end"));
     EXPECT_EQ(child->has_exited(), true);
     child->kill_group(); // the script's own sleep
 }

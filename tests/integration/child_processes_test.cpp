@@ -1,6 +1,7 @@
 #include "platform/child_reaper.hpp"
 #include "platform/commands.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -12,9 +13,8 @@ using namespace test_support;
 
 static bool reaped_all()
 {
-    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return platform::children_awaiting_reap() == 0;
+    return static_cast<bool>(wait_until([] { return platform::children_awaiting_reap() == 0; },
+        std::chrono::seconds(30), "every child reaped"));
 }
 
 TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)

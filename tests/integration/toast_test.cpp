@@ -2,6 +2,7 @@
 #include "integration/toast.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -224,7 +225,6 @@ TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)
     // the one before, and none is left unreaped.
     preview_sound(NotifySound::Default);
     preview_sound(NotifySound::Im);
-    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(platform::children_awaiting_reap(), 0u);
+    EXPECT_TRUE(test_support::wait_until([] { return platform::children_awaiting_reap() == 0; },
+        std::chrono::seconds(30), "every sound player reaped"));
 }

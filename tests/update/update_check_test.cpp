@@ -72,16 +72,14 @@ TEST(hex_decode, pairs_of_digits_or_nothing)
         const char* text;
         std::optional<Bytes> bytes;
     } cases[] = {
-        { "", Bytes {} },
-        { "   ", Bytes {} },
-        { "00ff7A", Bytes { 0x00, 0xff, 0x7a } },
-        { " \tAbCd\n", Bytes { 0xab, 0xcd } },
-        { "abc", std::nullopt },
-        { "zz", std::nullopt },
-        { "0g", std::nullopt },
-        { "a b ", std::nullopt },
+        { "", Bytes {} }, { "   ", Bytes {} }, { "00ff7A", Bytes { 0x00, 0xff, 0x7a } },
+        { " \tAbCd\n", Bytes { 0xab, 0xcd } }, { "abc", std::nullopt }, { "zz", std::nullopt },
+        { "0g", std::nullopt }, { "a b ", std::nullopt },
         { "\xC3\xA9", std::nullopt }, // one non-ASCII character, two bytes
         { "+1", std::nullopt },
+        { "\u00a0"
+          "abcd",
+            std::nullopt }, // only ASCII blanks are trimmed
     };
     for (const auto& c : cases)
         EXPECT_EQ(hex_decode(c.text), c.bytes) << c.text;

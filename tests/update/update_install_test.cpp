@@ -280,13 +280,6 @@ TEST(update_notice, is_taken_once)
     }
 }
 
-TEST(to_hex, two_lower_case_digits_per_byte)
-{
-    std::vector<std::uint8_t> bytes { 0x00, 0x0f, 0xa0, 0xff };
-    EXPECT_EQ(to_hex(bytes), "000fa0ff");
-    EXPECT_EQ(to_hex({}), "");
-}
-
 TEST_F(Install, the_start_up_update_reports_and_goes_on)
 {
     ScopedEnv redirect("QUORVEL_MANIFEST_URL", server.url("/m").c_str());
