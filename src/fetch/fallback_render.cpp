@@ -107,7 +107,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
         return fail_fmt("실행 실패: {}", e.what());
     }
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(engine.wait_ms()) + 12s;
+    const auto deadline = Clock::now() + engine.deadlines().dump_dom_wait;
     for (;;) {
         auto ended = child->has_exited();
         if (!ended || *ended)

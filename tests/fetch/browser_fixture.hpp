@@ -27,7 +27,7 @@ protected:
     std::vector<std::string> profile_folders() const;
     /// Processes that carry the test's TMPDIR: everything the test started.
     std::vector<pid_t> test_processes() const;
-    /// Waits up to two seconds for every process of the test to be gone (a
+    /// Waits up to 30 seconds for every process of the test to be gone (a
     /// killed process disappears a moment after the signal).
     bool test_processes_gone() const;
     /// A path table holding only tests/fixtures/fake_browsers/<name>.

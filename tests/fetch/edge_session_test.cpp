@@ -55,9 +55,12 @@ namespace {
 
 class Session : public BrowserTest {
 protected:
-    Result<std::unique_ptr<fetch::EdgeSession>> launch(const platform::BrowserPathTable& table)
+    /// Launches with the program's own wait for the port, or a shorter one
+    /// for the tests that are not about its length.
+    Result<std::unique_ptr<fetch::EdgeSession>> launch(const platform::BrowserPathTable& table,
+        std::chrono::milliseconds port_wait = fetch::BrowserDeadlines {}.port_wait)
     {
-        return fetch::launch_session(table.front().path);
+        return fetch::launch_session(table.front().path, nullptr, port_wait);
     }
 };
 
@@ -68,18 +71,19 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
     struct Case {
         const char* browser;
         const char* error;
+        std::chrono::seconds port_wait;
         std::chrono::seconds at_least;
     };
     // Each case waits for its own deadline; they are run one after the other.
     const Case cases[] = {
         // The messages tell an early end from the deadline: no upper bound on
         // the time, which sanitizers and parallel runs stretch.
-        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 3s },
-        { "never_writes_port", "DevTools 포트 대기 타임아웃", 12s },
+        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 12s, 3s },
+        { "never_writes_port", "DevTools 포트 대기 타임아웃", 2s, 2s },
     };
     for (const auto& c : cases) {
         auto started = Clock::now();
-        auto session = launch(fake_browser(c.browser));
+        auto session = launch(fake_browser(c.browser), c.port_wait);
         auto took = Clock::now() - started;
         ASSERT_FALSE(session.has_value()) << c.browser;
         EXPECT_EQ(session.error().message(), c.error) << c.browser;
@@ -91,7 +95,7 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
 
 TEST_F(Session, port_file_with_garbage_is_waited_out)
 {
-    auto session = launch(fake_browser("garbage_port"));
+    auto session = launch(fake_browser("garbage_port"), 2s);
     ASSERT_FALSE(session.has_value());
     EXPECT_EQ(session.error().message(), "DevTools 포트 대기 타임아웃");
 }

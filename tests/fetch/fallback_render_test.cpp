@@ -15,10 +15,10 @@ namespace {
 
 class Fallback : public BrowserTest {
 protected:
-    Result<std::string> run(const char* dump)
+    Result<std::string> run(const char* dump, fetch::BrowserDeadlines deadlines = {})
     {
         setenv("QV_FAKE_DUMP", dump, 1);
-        auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+        auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"), deadlines);
         EXPECT_TRUE(engine.has_value());
         auto result = fetch::render_dump_dom(*engine, "http://example.invalid/");
         unsetenv("QV_FAKE_DUMP");
@@ -63,11 +63,25 @@ TEST_F(Fallback, invalid_utf8_is_replaced_not_refused)
 TEST_F(Fallback, hanging_browser_is_ended_at_the_deadline_and_its_output_kept)
 {
     auto started = Clock::now();
-    auto page = run("hang");
+    auto page = run("hang", { .dump_dom_wait = 2s });
     auto took = Clock::now() - started;
     ASSERT_TRUE(page.has_value()) << page.error().message();
     EXPECT_EQ(*page, std::string(500, 'h'));
-    EXPECT_GE(took, 20s);
+    EXPECT_GE(took, 2s);
+}
+
+// Tests shorten the waits; the program keeps its own: 12 s for the port, and
+// for the fallback the page wait and 12 s more.
+TEST_F(Fallback, the_program_waits_12_s_for_the_port_and_20_s_for_the_fallback)
+{
+    fetch::BrowserDeadlines program;
+    EXPECT_EQ(program.port_wait, 12s);
+    EXPECT_EQ(program.dump_dom_wait, 20s);
+    auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+    ASSERT_TRUE(engine.has_value());
+    EXPECT_EQ(engine->deadlines().port_wait, 12s);
+    EXPECT_EQ(
+        engine->deadlines().dump_dom_wait, std::chrono::milliseconds(engine->wait_ms()) + 12s);
 }
 
 TEST_F(Fallback, start_failure_names_the_system_error)
