@@ -4,10 +4,10 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
-#include "fetch/devtools.hpp"
+#include "core/result.hpp"
+#include "fetch/render_stopped.hpp"
 #include "platform/browser_paths.hpp"
 #include "platform/processes.hpp"
-#include "core/result.hpp"
 
 #include <atomic>
 #include <chrono>

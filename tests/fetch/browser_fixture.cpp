@@ -37,12 +37,8 @@ namespace fetch_test {
 
 void BrowserTest::SetUp()
 {
-    if (const char* t = std::getenv("TMPDIR")) {
-        had_tmpdir_ = true;
-        saved_tmpdir_ = t;
-    }
     temp_.emplace();
-    setenv("TMPDIR", temp().c_str(), 1);
+    tmpdir_.emplace("TMPDIR", temp().string());
 }
 
 bool BrowserTest::test_processes_gone() const
@@ -66,10 +62,7 @@ void BrowserTest::TearDown()
             browser_leftovers.push_back(name);
     }
     EXPECT_TRUE(browser_leftovers.empty()) << "browser folder left: " << browser_leftovers.front();
-    if (had_tmpdir_)
-        setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    tmpdir_.reset();
     temp_.reset();
 }
 

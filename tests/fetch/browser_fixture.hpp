@@ -5,6 +5,7 @@
 // process of the test is alive and no profile folder is left.
 
 #include "fetch/edge.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -38,8 +39,7 @@ protected:
 
 private:
     std::optional<test_support::TempDir> temp_;
-    std::string saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    std::optional<test_support::ScopedEnv> tmpdir_;
 };
 
 /// The first profile number this process would hand out next.

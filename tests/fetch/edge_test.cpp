@@ -3,6 +3,7 @@
 #include "browser_fixture.hpp"
 #include "fetch/edge_session.hpp"
 #include "pages.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -256,7 +257,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
         EXPECT_TRUE(profile_folders().empty());
 
         auto first = engine->render_page(server.url("/static"));
-        ASSERT_TRUE(first.has_value()) << first.error().message();
+        ASSERT_OK(first);
         EXPECT_NE(first->find("static row 39 시세 1,000원"), std::string::npos);
         auto* s = session(*engine);
         ASSERT_NE(s, nullptr);
@@ -266,7 +267,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
             fmt::format("qv_headless_{}_g{}", getpid(), first_number));
 
         auto second = engine->render_page(server.url("/scripted"));
-        ASSERT_TRUE(second.has_value()) << second.error().message();
+        ASSERT_OK(second);
         EXPECT_NE(second->find("built row 0 매물 1000원"), std::string::npos);
         ASSERT_EQ(session(*engine), s);
         EXPECT_EQ(s->child.pid(), browser);
@@ -303,7 +304,7 @@ TEST_F(Engine, a_failed_render_leaves_the_engine_usable)
     ASSERT_TRUE(engine.has_value());
     ASSERT_FALSE(engine->render_page("not a url").has_value());
     auto page = engine->render_page(server.url("/static"));
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(session(*engine), nullptr);
 }
 
@@ -315,14 +316,13 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     fetch::EdgeEngineTestAccess::poison_lock(*engine);
     std::uint32_t first_number = peek_profile_number();
     auto page = engine->render_page("http://example.invalid/");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_GT(page->size(), 50000u);
     EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
 
     setenv("QV_FAKE_DUMP", "120", 1);
     auto failed = engine->render_page("http://example.invalid/");
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message(), "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
+    ASSERT_ERROR(failed, "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
     unsetenv("QV_FAKE_DUMP");
 }
 
@@ -333,6 +333,6 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     ASSERT_TRUE(engine.has_value());
     auto page = engine->render_page("http://example.invalid/");
     unsetenv("QV_FAKE_DUMP");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
 }

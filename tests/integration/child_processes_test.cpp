@@ -1,5 +1,6 @@
 #include "platform/child_reaper.hpp"
 #include "platform/commands.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -24,7 +25,7 @@ TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
     auto outcome = platform::run_command({ "sh",
         { "-c", "cd \"$1\" && printf '%s' \"$2\" >&2; exit 3", "sh", dir.path().string(),
             hostile } });
-    ASSERT_TRUE(outcome) << outcome.error().message();
+    ASSERT_OK(outcome);
     EXPECT_EQ(outcome->err, hostile);
     EXPECT_EQ(outcome->exit_code, 3);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

@@ -2,6 +2,7 @@
 #include "integration/toast.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
+#include "support/expect_error.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ TEST(read_toast_document, reads_texts_links_buttons_and_sound)
     l.url = "https://www.barotem.com/item/1 #'\"&<>";
     auto request
         = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
-    ASSERT_TRUE(request) << request.error().message();
+    ASSERT_OK(request);
 
     EXPECT_EQ(request->summary, "▼ 가격 급락");
     // A title holding markup stays the title: no text, action or link of its own.

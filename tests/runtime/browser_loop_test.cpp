@@ -11,6 +11,7 @@
 #include "adapter.hpp"
 #include "env_guard.hpp"
 #include "list_page.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -148,7 +149,7 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
     for (auto& t : renders)
         t.join();
     for (const auto& page : pages) {
-        ASSERT_TRUE(page.has_value()) << page.error().message();
+        ASSERT_OK(page);
         EXPECT_NE(page->find("static row 39"), std::string::npos);
     }
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";

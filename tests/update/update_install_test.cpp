@@ -6,8 +6,8 @@
 
 #include "core/version.hpp"
 #include "fetch/test_server.hpp"
-#include "scoped_env.hpp"
 #include "signing.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
 using test_support::read_file;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;
 using update_test::manifest_json;
-using update_test::ScopedEnv;
 using update_test::sha256_hex;
 using update_test::signed_manifest;
 
