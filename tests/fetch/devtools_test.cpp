@@ -168,7 +168,9 @@ TEST_F(DevTools, slow_large_reply_is_read_across_slices)
     });
     auto socket = connect();
     ASSERT_TRUE(socket);
-    auto value = fetch::cdp_evaluate(*socket, next_id, "document.documentElement.outerHTML", 5s);
+    // The reply takes several read slices; the call's own limit is generous,
+    // since a busy machine may take seconds to move 5 MiB.
+    auto value = fetch::cdp_evaluate(*socket, next_id, "document.documentElement.outerHTML", 60s);
     ASSERT_OK(value);
     EXPECT_EQ(value->get<std::string>().size(), big.size());
 }

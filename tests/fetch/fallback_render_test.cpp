@@ -45,7 +45,9 @@ TEST_F(Fallback, short_output_is_an_empty_dom)
 
 TEST_F(Fallback, output_beyond_the_page_limit_is_refused)
 {
-    auto page = run("huge");
+    // About the output limit, not the wait: a busy machine may need longer
+    // than the program's 20 s to write 64 MiB through the pipe.
+    auto page = run("huge", { .dump_dom_wait = std::chrono::minutes(2) });
     ASSERT_ERROR(page, "실행 실패: 출력이 너무 큽니다(최대 64 MiB)");
 }
 

@@ -98,10 +98,12 @@ void BrowserLoop::quit_during_render(const std::string& path, const Response& re
     start();
     // The browser has asked for the page: the first attempt's render is
     // under way, and it neither settles nor gets an answer.
-    ASSERT_TRUE(test_support::wait_until(
-        [&] { return requests_of(target) != 0; }, 60s, "the browser's request for the page"));
+    auto asked = test_support::wait_until(
+        [&] { return requests_of(target) != 0; }, 60s, "the browser's request for the page");
     flags->quit = true;
     thread.join();
+    // The loop has ended either way, so the next case may start its own.
+    ASSERT_TRUE(asked);
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(err.find("렌더 실패"), std::string::npos) << err;
