@@ -1,7 +1,7 @@
 // Any bytes as an activation link: decoding must neither crash nor accept
 // what it cannot give back, and every URL survives encoding unchanged.
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "integration/activation.hpp"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "adapters/barotem.hpp"
 #include "adapters/barotem_patterns.hpp"
 #include "adapters/html.hpp"
-#include "adapters/text.hpp"
+#include "core/text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -122,11 +122,11 @@ Result<std::vector<Listing>> BarotemAdapter::parse_listings(
         Listing listing;
         listing.unit_price = *price;
         if (auto name = row.select_first(s.product_name))
-            listing.title = std::string(trim_space(name->text()));
+            listing.title = std::string(trim_unicode_space(name->text()));
 
         std::vector<html::Element> spans = row.select(s.span);
         for (const html::Element& span : spans) {
-            std::string_view extra = trim_space(span.text_view());
+            std::string_view extra = trim_unicode_space(span.text_view());
             if (!extra.empty()) {
                 listing.extra = std::string(extra);
                 break;

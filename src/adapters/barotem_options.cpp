@@ -2,7 +2,7 @@
 
 #include "adapters/barotem.hpp"
 #include "adapters/html.hpp"
-#include "adapters/text.hpp"
+#include "core/text.hpp"
 
 std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_view html) const
 {
@@ -21,7 +21,7 @@ std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_v
         auto caption = group.select_first(*caption_selector);
         if (!caption)
             continue;
-        std::string title(trim_space(caption->text()));
+        std::string title(trim_unicode_space(caption->text()));
         if (title.empty())
             continue;
 
@@ -40,7 +40,7 @@ std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_v
             auto label_element = item.select_first(*label_selector);
             if (!label_element)
                 continue;
-            std::string label(trim_space(label_element->text()));
+            std::string label(trim_unicode_space(label_element->text()));
             if (label.empty())
                 continue;
             options.push_back(

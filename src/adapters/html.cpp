@@ -1,8 +1,8 @@
 #include "adapters/html.hpp"
 
 #include "adapters/nesting_limit.hpp"
-#include "adapters/text.hpp"
 #include "core/limits.hpp"
+#include "core/text.hpp"
 
 #include <cstdint>
 
@@ -388,7 +388,7 @@ std::vector<std::string_view> Element::classes() const
     auto value = attribute("class");
     if (!value)
         return {};
-    return split_space(*value);
+    return split_unicode_space(*value);
 }
 
 } // namespace html

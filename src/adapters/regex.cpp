@@ -1,6 +1,6 @@
 #include "adapters/regex.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,10 +1,10 @@
 #include "app/config_edit.hpp"
 
 #include "adapter.hpp"
-#include "adapters/list_url.hpp"
 #include "adapters/barotem.hpp"
-#include "adapters/text.hpp"
+#include "adapters/list_url.hpp"
 #include "core/siphash.hpp"
+#include "core/text.hpp"
 #include "records/enum_values.hpp"
 #include "records/text_file.hpp"
 
@@ -44,7 +44,7 @@ Result<void> write_config_value(std::string_view path, const json& document)
 
 Result<std::string> validate_form_url(bool has_config_path, std::string_view url)
 {
-    std::string_view trimmed = trim_space(url);
+    std::string_view trimmed = trim_unicode_space(url);
     if (trimmed.empty())
         return fail("URL을 입력하세요.");
     if (!barotem_adapter().accepts(trimmed))
@@ -59,7 +59,7 @@ std::vector<std::string> split_keywords_next(std::string_view text)
     std::vector<std::string> pieces;
     while (true) {
         std::size_t cut = text.find_first_of(",\n");
-        std::string_view piece = trim_space(text.substr(0, cut));
+        std::string_view piece = trim_unicode_space(text.substr(0, cut));
         if (!piece.empty())
             pieces.emplace_back(piece);
         if (cut == std::string_view::npos)
@@ -106,7 +106,7 @@ std::optional<std::int64_t> parse_form_number(std::string_view text)
     for (char c : text)
         if (c != ',')
             without_commas += c;
-    return parse_i64(trim_space(without_commas));
+    return parse_i64(trim_unicode_space(without_commas));
 }
 
 bool form_number_empty(std::string_view text)
@@ -115,7 +115,7 @@ bool form_number_empty(std::string_view text)
     for (char c : text)
         if (c != ',')
             without_commas += c;
-    return trim_space(without_commas).empty();
+    return trim_unicode_space(without_commas).empty();
 }
 
 json string_array(const std::vector<std::string>& items)
@@ -130,7 +130,7 @@ json string_array(const std::vector<std::string>& items)
 
 Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
 {
-    std::string trimmed(trim_space(form.url));
+    std::string trimmed(trim_unicode_space(form.url));
     std::string url = trimmed;
 
     // Chosen filter options go into the URL only while they belong to it.
@@ -176,7 +176,7 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
     watch["notify_new"] = form.notify_new;
     watch["notify_new_lowest"] = form.notify_new_lowest;
     watch["notify_sold"] = form.notify_sold;
-    std::string_view name = trim_space(form.name);
+    std::string_view name = trim_unicode_space(form.name);
     if (!name.empty())
         watch["name"] = std::string(name);
     return watch;

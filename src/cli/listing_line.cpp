@@ -1,7 +1,7 @@
 #include "cli/listing_line.hpp"
 
 #include "core/console_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 #include <fmt/format.h>
 

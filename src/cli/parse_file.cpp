@@ -1,7 +1,7 @@
 #include "adapters/registry.hpp"
 #include "cli/commands.hpp"
 #include "core/console_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "records/text_file.hpp"
 
 #include <fmt/format.h>

@@ -4,7 +4,7 @@
 // drive the terminal (ESC, BEL sequences) nor forge a line of output (a
 // newline inside an id).
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 #include <cstdio>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "core/limits.hpp"
 #include "core/result.hpp"
+#include "fetch/render_stopped.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -50,9 +51,6 @@ public:
 /// Origin header. Gives up after `timeout`.
 Result<std::unique_ptr<DevToolsConnection>> connect_devtools(
     std::string_view ws_url, std::chrono::milliseconds timeout);
-
-/// The error of a wait given up because its stop signal was raised.
-inline constexpr std::string_view kRenderStoppedMessage = "렌더 중단";
 
 /// Sends the command {"id", "method", "params"} with the id `next_id` (then
 /// increments it) and returns the "result" of its reply (null when the reply

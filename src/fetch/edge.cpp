@@ -1,6 +1,6 @@
 #include "fetch/edge.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "fetch/edge_session.hpp"
 #include "platform/folders.hpp"
 
@@ -208,21 +208,23 @@ void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept
     }
 }
 
-EdgeEngine::EdgeEngine(fs::path browser_path)
+EdgeEngine::EdgeEngine(fs::path browser_path, BrowserDeadlines deadlines)
     : browser_path_(std::move(browser_path))
     , session_(std::make_unique<SessionSlot>())
+    , deadlines_(deadlines)
 { }
 
 EdgeEngine::EdgeEngine(EdgeEngine&&) noexcept = default;
 EdgeEngine& EdgeEngine::operator=(EdgeEngine&&) noexcept = default;
 EdgeEngine::~EdgeEngine() = default;
 
-std::expected<EdgeEngine, NotFound> EdgeEngine::create(const platform::BrowserPathTable& table)
+std::expected<EdgeEngine, NotFound> EdgeEngine::create(
+    const platform::BrowserPathTable& table, BrowserDeadlines deadlines)
 {
     sweep_stale_profiles(table);
     for (const auto& install : table) {
         if (is_installed(install.path))
-            return EdgeEngine(install.path);
+            return EdgeEngine(install.path, deadlines);
     }
     return std::unexpected(NotFound {});
 }
@@ -236,7 +238,7 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
             return fail(std::string(kStoppedMessage));
         auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<std::string> {
             if (!session) {
-                auto launched = launch_session(browser_path_, stop);
+                auto launched = launch_session(browser_path_, stop, deadlines_.port_wait);
                 if (!launched)
                     return std::unexpected(std::move(launched).error());
                 session = std::move(*launched);

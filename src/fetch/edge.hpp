@@ -5,12 +5,13 @@
 // folder it created.
 
 #include "core/result.hpp"
-#include "fetch/devtools.hpp"
+#include "fetch/render_stopped.hpp"
 #include "platform/browser_paths.hpp"
 #include "platform/file_lock.hpp"
 #include "platform/processes.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -87,6 +88,17 @@ void kill_by_cmdline(const std::filesystem::path& profile_dir, std::string_view 
 /// ignored.
 void sweep_stale_profiles(const platform::BrowserPathTable& table) noexcept;
 
+/// How long the engine waits on a browser beyond a page's own wait. The
+/// program always runs with these values; tests whose subject is not the
+/// length of a wait give shorter ones.
+struct BrowserDeadlines {
+    /// For a launched browser to write its DevTools port.
+    std::chrono::milliseconds port_wait { 12'000 };
+    /// For the fallback's --dump-dom run: the page wait (wait_ms, 8 s) and
+    /// 12 s more.
+    std::chrono::milliseconds dump_dom_wait { 8'000 + 12'000 };
+};
+
 struct EdgeSession;
 
 class EdgeEngine {
@@ -94,7 +106,8 @@ public:
     /// Sweeps stale profile folders, then picks the first installed browser
     /// of `table`. Starts no browser.
     static std::expected<EdgeEngine, NotFound> create(
-        const platform::BrowserPathTable& table = platform::browser_install_paths());
+        const platform::BrowserPathTable& table = platform::browser_install_paths(),
+        BrowserDeadlines deadlines = {});
 
     EdgeEngine(EdgeEngine&&) noexcept;
     EdgeEngine& operator=(EdgeEngine&&) noexcept;
@@ -107,6 +120,7 @@ public:
 
     const std::filesystem::path& browser_path() const { return browser_path_; }
     std::uint32_t wait_ms() const { return wait_ms_; }
+    const BrowserDeadlines& deadlines() const { return deadlines_; }
 
     /// Gives the engine a stop signal: once it reads true, a render in
     /// progress gives up within about a second (its waits look at it in
@@ -118,12 +132,13 @@ public:
 
 private:
     struct SessionSlot;
-    explicit EdgeEngine(std::filesystem::path browser_path);
+    EdgeEngine(std::filesystem::path browser_path, BrowserDeadlines deadlines);
     friend struct EdgeEngineTestAccess;
 
     std::filesystem::path browser_path_;
     std::unique_ptr<SessionSlot> session_;
     std::uint32_t wait_ms_ = 8000;
+    BrowserDeadlines deadlines_;
     std::shared_ptr<const std::atomic<bool>> stop_;
 };
 

@@ -1,6 +1,6 @@
 #include "fetch/edge_session.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
@@ -88,10 +88,10 @@ static bool stopped(const std::atomic<bool>* stop)
     return stop != nullptr && stop->load();
 }
 
-static Result<std::uint16_t> wait_for_port(
-    platform::ChildProcess& child, const fs::path& port_file, const std::atomic<bool>* stop)
+static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file,
+    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
 {
-    const auto deadline = Clock::now() + 12s;
+    const auto deadline = Clock::now() + port_wait;
     std::optional<Clock::time_point> ended_at;
     for (;;) {
         if (auto text = read_whole_file(port_file, kPortFileLimit)) {
@@ -155,10 +155,11 @@ static Result<std::string> find_or_create_target(std::uint16_t port)
 
 // Steps of the launch that run once the browser is up; on failure the
 // caller ends the browser and removes its folder.
-static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
-    platform::ChildProcess& child, const fs::path& profile_dir, const std::atomic<bool>* stop)
+static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(platform::ChildProcess& child,
+    const fs::path& profile_dir, const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
 {
-    std::uint16_t port = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort", stop));
+    std::uint16_t port
+        = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort", stop, port_wait));
     std::string ws_url = TRY(find_or_create_target(port));
     auto socket = connect_devtools(ws_url, 5s);
     if (!socket)
@@ -166,8 +167,8 @@ static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(
     return std::move(*socket);
 }
 
-Result<std::unique_ptr<EdgeSession>> launch_session(
-    const fs::path& browser_path, const std::atomic<bool>* stop)
+Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path,
+    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
 {
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
@@ -181,7 +182,7 @@ Result<std::unique_ptr<EdgeSession>> launch_session(
         remove_profile_folder(profile_dir);
         return fail_fmt("브라우저 실행 실패: {}", child.error().message());
     }
-    auto socket = connect_to_browser(*child, profile_dir, stop);
+    auto socket = connect_to_browser(*child, profile_dir, stop, port_wait);
     if (!socket) {
         kill_tree(*child);
         remove_profile_folder(profile_dir);

@@ -50,9 +50,10 @@ std::vector<std::string> session_launch_args(const std::filesystem::path& profil
 /// Starts the browser with a fresh profile folder, waits for its DevTools
 /// port, finds or creates a page target and connects to it. A failed launch
 /// leaves no process and no folder behind. A raised `stop` ends the wait for
-/// the port as a failed launch.
-Result<std::unique_ptr<EdgeSession>> launch_session(
-    const std::filesystem::path& browser_path, const std::atomic<bool>* stop = nullptr);
+/// the port as a failed launch. The port is waited for `port_wait`.
+Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path& browser_path,
+    const std::atomic<bool>* stop = nullptr,
+    std::chrono::milliseconds port_wait = BrowserDeadlines {}.port_wait);
 
 /// Navigates the session's page to `url`, waits until the document is
 /// loaded and its size has settled (at most wait_ms + 6000 ms), and returns

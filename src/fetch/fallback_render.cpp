@@ -5,7 +5,7 @@
 #include "fetch/edge.hpp"
 
 #include "core/limits.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -109,7 +109,7 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
         return fail_fmt("실행 실패: {}", e.what());
     }
 
-    const auto deadline = Clock::now() + std::chrono::milliseconds(engine.wait_ms()) + 12s;
+    const auto deadline = Clock::now() + engine.deadlines().dump_dom_wait;
     for (;;) {
         auto ended = child->has_exited();
         if (!ended || *ended)

@@ -1,7 +1,6 @@
 #include "integration/activation.hpp"
 
-#include "core/hex_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "fetch/edge.hpp"
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"

@@ -1,6 +1,6 @@
 #include "records/data_dir.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "records/text_file.hpp"
 
 #include <system_error>

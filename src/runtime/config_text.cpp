@@ -1,6 +1,6 @@
 #include "runtime/config_text.hpp"
 
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "records/text_file.hpp"
 
 Result<WatcherConfig> parse_config(std::string_view text)

@@ -2,15 +2,13 @@
 
 #include "build_config.hpp"
 #include "core/console_text.hpp"
-#include "core/hex_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "core/version.hpp"
 #include "platform/folders.hpp"
 #include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
-#include "update/trim.hpp"
 #include "update/update_public_key.hpp"
 
 #include <charconv>
@@ -24,7 +22,7 @@ static constexpr const char* kSignatureFailure
 Result<std::string> manifest_url()
 {
     if (auto value = platform::real_env("QUORVEL_MANIFEST_URL");
-        value && is_valid_utf8(*value) && !trim_space(*value).empty()) {
+        value && is_valid_utf8(*value) && !trim_ascii_space(*value).empty()) {
         fmt::print(stderr,
             "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → {}\n",
             *value);
@@ -101,7 +99,7 @@ Result<std::optional<UpdateManifest>> check_for_update()
 
 static std::vector<std::uint64_t> version_numbers(std::string_view text)
 {
-    text = trim_space(text);
+    text = trim_ascii_space(text);
     while (text.starts_with('v'))
         text.remove_prefix(1);
     std::vector<std::uint64_t> numbers;
@@ -135,19 +133,7 @@ bool version_is_newer(std::string_view a, std::string_view b)
 
 std::optional<std::vector<std::uint8_t>> hex_decode(std::string_view text)
 {
-    text = trim_space(text);
-    if (text.size() % 2 != 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        int high = hex_digit_value(text[i]);
-        int low = hex_digit_value(text[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    return bytes;
+    return parse_hex_bytes(trim_ascii_space(text));
 }
 
 fs::path exe_sibling_path(const fs::path& exe, std::string_view suffix)
@@ -163,7 +149,7 @@ std::optional<std::string> read_update_state(const fs::path& exe)
     auto text = read_state_file(exe_sibling_path(exe, ".update-state"));
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
-    std::string_view trimmed = trim_space(*text);
+    std::string_view trimmed = trim_ascii_space(*text);
     if (trimmed.empty())
         return std::nullopt;
     return std::string(trimmed);

@@ -1,13 +1,12 @@
 #include "update/update_install.hpp"
 
 #include "core/console_text.hpp"
-#include "core/utf8.hpp"
+#include "core/text.hpp"
 #include "core/version.hpp"
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
-#include "update/trim.hpp"
 #include "update/update_public_key.hpp"
 
 #include <array>
@@ -52,7 +51,7 @@ void remove_quietly(const fs::path& path)
 
 bool same_digest(std::string_view expected, std::string_view actual)
 {
-    expected = trim_space(expected);
+    expected = trim_ascii_space(expected);
     if (expected.size() != actual.size())
         return false;
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -116,27 +115,15 @@ std::optional<UpdateNotice> take_update_notice()
     remove_quietly(path);
     std::string_view all = *text;
     auto line_feed = all.find('\n');
-    std::string_view version = trim_space(all.substr(0, line_feed));
+    std::string_view version = trim_ascii_space(all.substr(0, line_feed));
     std::string_view notes = line_feed == std::string_view::npos
         ? std::string_view()
-        : trim_space(all.substr(line_feed + 1));
+        : trim_ascii_space(all.substr(line_feed + 1));
     if (version.empty())
         return std::nullopt;
     // A notice file may have been put there by anyone: the window draws
     // only its text.
     return UpdateNotice { std::string(version), without_control_chars(notes) };
-}
-
-std::string to_hex(std::span<const std::uint8_t> bytes)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 0x0F];
-    }
-    return out;
 }
 
 static Error install_release(const UpdateManifest& manifest, const InstallSteps& steps)
@@ -197,7 +184,7 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
 
     std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
     crypto_hash_sha256_final(&hashing, digest.data());
-    std::string actual = to_hex(digest);
+    std::string actual = to_hex_lower(digest);
     if (!same_digest(manifest.sha256, actual))
         return Error(fmt::format("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual));
 

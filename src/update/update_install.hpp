@@ -64,9 +64,6 @@ void write_update_notice(std::string_view version, std::string_view notes);
 /// first line is blank.
 std::optional<UpdateNotice> take_update_notice();
 
-/// Two lower-case hexadecimal digits per byte.
-std::string to_hex(std::span<const std::uint8_t> bytes);
-
 /// Installs the release and starts it, once its signature is verified with
 /// the built-in key; on success the process ends with exit code 0 and this
 /// does not return. Otherwise the error is returned and the running version

@@ -1,12 +1,12 @@
 #include "update/usage_ping.hpp"
 
 #include "build_config.hpp"
+#include "core/text.hpp"
 #include "core/version.hpp"
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
-#include "update/trim.hpp"
 
 #include <array>
 #include <charconv>
@@ -46,7 +46,7 @@ bool usage_ping_due(const fs::path& data_folder, std::int64_t now)
         return false;
     std::uint64_t last = 0;
     if (auto text = read_state_file(data_folder / "last_ping")) {
-        std::string_view digits = trim_space(*text);
+        std::string_view digits = trim_ascii_space(*text);
         std::uint64_t value = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty())
@@ -64,11 +64,9 @@ std::string random_uuid_v4()
         randombytes_buf(b.data(), b.size());
     b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
     b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
-    static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     for (std::size_t i = 0; i < b.size(); ++i) {
-        out += digits[b[i] >> 4];
-        out += digits[b[i] & 0x0F];
+        append_hex_byte(out, b[i], HexCase::lower);
         if (i == 3 || i == 5 || i == 7 || i == 9)
             out += '-';
     }
@@ -78,7 +76,7 @@ std::string random_uuid_v4()
 std::string load_or_make_install_id(const fs::path& data_folder)
 {
     if (auto text = read_state_file(data_folder / "install_id")) {
-        std::string_view id = trim_space(*text);
+        std::string_view id = trim_ascii_space(*text);
         if (!id.empty())
             return std::string(id);
     }

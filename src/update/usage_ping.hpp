@@ -4,7 +4,7 @@
 // with the version, a random installation id and the operating system, sent
 // from a detached thread so the start does not wait for it.
 
-#include "core/hex_text.hpp"
+#include "core/text.hpp"
 
 #include <chrono>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "adapters/html.hpp"
 #include "core/limits.hpp"
+#include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,5 @@ TEST(html_document, template_contents_are_left_out_of_queries_and_texts)
 TEST(html_document, a_page_beyond_the_page_limit_is_refused)
 {
     auto document = html::Document::parse(std::string(kMaxPageBytes + 1, 'x'));
-    ASSERT_FALSE(document.has_value());
-    EXPECT_EQ(document.error().message(), "페이지가 너무 큽니다(최대 64 MiB)");
+    ASSERT_ERROR(document, "페이지가 너무 큽니다(최대 64 MiB)");
 }

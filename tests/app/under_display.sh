@@ -22,4 +22,7 @@ fi
 runtime=$(mktemp -d "/tmp/qv_app_runtime_$$_XXXXXX")
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR="$runtime"
-xvfb-run -a -s '-screen 0 1280x1024x24' dbus-run-session -- "$0" --inside "$@"
+# Window tests run side by side, each with a display of its own: the search
+# for a free display starts at a number of this run's own, so parallel runs
+# do not race for the same one.
+xvfb-run -a -n $((100 + $$ % 5000)) -s '-screen 0 1280x1024x24' dbus-run-session -- "$0" --inside "$@"

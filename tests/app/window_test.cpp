@@ -7,6 +7,7 @@
 #include "app/widget_probe.hpp"
 #include "build_config.hpp"
 #include "fake_services.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <SDL.h>
@@ -214,7 +215,7 @@ TEST_F(Window, close_request_shows_the_close_dialog_until_a_real_exit)
         .await_window("창 닫기", false)
         .then(tray_event(fakes, "quit"));
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_TRUE(fakes.calls->loop_saw_quit) << "the loop thread saw the quit flag and was joined";
 }
 
@@ -224,7 +225,7 @@ TEST_F(Window, full_exit_from_the_close_dialog_ends_the_run)
     Script script;
     script.request_close().await_window("창 닫기").click("완전 종료");
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_TRUE(fakes.calls->loop_saw_quit);
 }
 
@@ -245,7 +246,7 @@ TEST_F(Window, move_to_tray_hides_with_a_tray_host_and_minimises_without_one)
             .await_window("창 닫기", false)
             .then(tray_event(fakes, "quit"));
         auto ran = run(fakes, script);
-        ASSERT_TRUE(ran) << ran.error().message();
+        ASSERT_OK(ran);
     }
 }
 
@@ -266,7 +267,7 @@ TEST_F(Window, first_run_shows_the_start_window_alone_then_the_homepage_prompt)
         .await_window("토링이 홈페이지", false)
         .then(tray_event(fakes, "quit"));
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_EQ(fakes.calls->first_run_marks, 1);
     EXPECT_EQ(fakes.calls->shortcuts, 0);
     EXPECT_EQ(fakes.calls->home_dismissals, 0) << "닫기 hides the prompt for this run only";
@@ -299,7 +300,7 @@ TEST_F(Window, update_notice_holds_back_the_new_version_window_until_dismissed)
             return true;
         });
     auto ran = run_desktop_app(services, script.hooks());
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_EQ(calls->notices_written.size(), 1u);
     EXPECT_EQ(calls->notices_written[0].version, "1.7.0");
@@ -319,7 +320,7 @@ TEST_F(Window, header_buttons_toggle_watching_and_open_the_makers_pages)
         .click("포롱이")
         .then(tray_event(fakes, "quit"));
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     using Change = std::pair<std::string, std::string>;
     EXPECT_EQ(fakes.tray->text_changes,
         (std::vector<Change> { { "toggle", "감시 시작" }, { "toggle", "감시 중지" } }));
@@ -349,7 +350,7 @@ TEST_F(Window, without_chrome_the_browser_needed_window_offers_the_download)
         .click("Chrome 다운로드")
         .click("종료");
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_EQ(fakes.calls->opened,
         (std::vector<std::string> {
             std::string(kBrowserDownloadPage), std::string(kBrowserDownloadPage) }));
@@ -364,7 +365,7 @@ TEST_F(Window, the_title_bar_close_ends_the_browser_needed_window)
     Script script;
     script.keep_awake().await_window("토링이 — Chrome 필요").request_close();
     auto ran = run(fakes, script);
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
 }
 
 TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_running)
@@ -388,7 +389,7 @@ TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_runnin
         .click("완전 종료");
     auto ran = run_desktop_app(services, script.hooks());
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
 }
 
 namespace {

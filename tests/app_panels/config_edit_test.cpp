@@ -3,6 +3,7 @@
 
 #include "app/config_edit.hpp"
 #include "core/siphash.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ TEST(read_config_value, reports_read_and_parse_failures_with_their_cause)
         << missing.error().message();
     auto trailing = read_config_value((dir / "trailing.json").string());
     ASSERT_FALSE(trailing);
-    EXPECT_TRUE(trailing.error().message().starts_with("설정 파싱 실패: "));
+    EXPECT_ERROR_STARTS_WITH(trailing, "설정 파싱 실패: ");
     auto spaces = read_config_value((dir / "spaces.json").string());
     ASSERT_TRUE(spaces);
     EXPECT_EQ((*spaces)["a"], 1);
@@ -86,10 +87,10 @@ TEST(write_config_value, writes_pretty_sorted_text_and_keeps_links_and_mode)
 
     auto no_folder = write_config_value((dir / "missing" / "cfg.json").string(), document);
     ASSERT_FALSE(no_folder);
-    EXPECT_TRUE(no_folder.error().message().starts_with("설정 쓰기 실패: "));
+    EXPECT_ERROR_STARTS_WITH(no_folder, "설정 쓰기 실패: ");
     auto invalid = write_config_value(real.string(), json { { "k", "\xff" } });
     ASSERT_FALSE(invalid);
-    EXPECT_TRUE(invalid.error().message().starts_with("저장 직렬화 실패: "));
+    EXPECT_ERROR_STARTS_WITH(invalid, "저장 직렬화 실패: ");
 }
 
 TEST(validate_form_url, checks_blank_then_site_then_path)
@@ -188,10 +189,10 @@ TEST(form_to_watch_json, limits_quantities_sides_and_names)
         auto watch = form_to_watch_json("id", form);
         if (c.error) {
             ASSERT_FALSE(watch) << c.name;
-            EXPECT_EQ(watch.error().message(), c.error) << c.name;
+            EXPECT_ERROR(watch, c.error) << c.name;
             continue;
         }
-        ASSERT_TRUE(watch) << c.name << ": " << watch.error().message();
+        ASSERT_OK(watch) << c.name;
         EXPECT_EQ((*watch)["criteria"]["max_price"], c.max_price) << c.name;
         EXPECT_EQ((*watch)["criteria"]["min_price"], c.min_price) << c.name;
         EXPECT_EQ((*watch)["criteria"]["quantity"], c.quantity_value) << c.name;

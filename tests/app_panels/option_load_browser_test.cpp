@@ -5,6 +5,7 @@
 #include "app/form/option_load.hpp"
 #include "fetch/browser_fixture.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,12 @@ TEST_F(OptionLoadBrowser, loads_the_filter_bar_through_the_thread_and_channel)
     // The frame: the debounced start, then polling until the result is in.
     option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
     ASSERT_TRUE(form.options_loading);
-    for (int i = 0; i < 1200 && form.options_loading; ++i) {
-        option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
-        std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_FALSE(form.options_loading);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
+            return !form.options_loading;
+        },
+        std::chrono::minutes(1), "the option load's result"));
     EXPECT_FALSE(form.options_error) << *form.options_error;
     EXPECT_EQ(form.option_groups, expected_groups());
     EXPECT_EQ(form.option_choices,

@@ -2,6 +2,7 @@
 // frame's two steps (result handling and the debounced start).
 
 #include "app/form/option_load.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,12 @@ struct GatedLoader {
 // Runs frames until the load has ended (the loader threads are real).
 void frames_until_loaded(WatchForm& form, std::optional<OptionReceiver>& rx)
 {
-    for (int i = 0; i < 2000 && form.options_loading; ++i) {
-        receive_option_result(form, rx);
-        std::this_thread::sleep_for(1ms);
-    }
+    EXPECT_TRUE(test_support::wait_until(
+        [&] {
+            receive_option_result(form, rx);
+            return !form.options_loading;
+        },
+        std::chrono::minutes(1), "the option load's result"));
 }
 
 std::vector<ListingOptionGroup> two_groups()

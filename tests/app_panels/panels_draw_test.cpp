@@ -13,6 +13,7 @@
 #include "app/panels/watch_list_panel.hpp"
 #include "app/panels/watch_row_actions.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
@@ -595,10 +596,11 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
         app.now, app.callbacks.option_loader);
     EXPECT_TRUE(app.form.options_loading);
     EXPECT_EQ(app.form.options_url, "https://www.barotem.com/l?sell=buy&opt1=7");
-    for (int i = 0; i < 2000 && app.form.options_loading; ++i) {
-        receive_option_result(app.form, app.fields.option_rx);
-        std::this_thread::sleep_for(1ms);
-    }
-    EXPECT_FALSE(app.form.options_loading);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] {
+            receive_option_result(app.form, app.fields.option_rx);
+            return !app.form.options_loading;
+        },
+        std::chrono::minutes(1), "the option load's result"));
     EXPECT_EQ(app.form.option_choices.at("opt1"), "7");
 }

@@ -2,6 +2,7 @@
 
 #include "fetch/edge_session.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -36,22 +37,15 @@ namespace fetch_test {
 
 void BrowserTest::SetUp()
 {
-    if (const char* t = std::getenv("TMPDIR")) {
-        had_tmpdir_ = true;
-        saved_tmpdir_ = t;
-    }
     temp_.emplace();
-    setenv("TMPDIR", temp().c_str(), 1);
+    tmpdir_.emplace("TMPDIR", temp().string());
 }
 
 bool BrowserTest::test_processes_gone() const
 {
-    for (int i = 0; i < 40; ++i) {
-        if (test_processes().empty())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return test_processes().empty();
+    // A killed browser's helpers may take a while to go on a busy machine.
+    return static_cast<bool>(test_support::wait_until([&] { return test_processes().empty(); },
+        std::chrono::seconds(30), "the end of the test's browser processes"));
 }
 
 void BrowserTest::TearDown()
@@ -68,10 +62,7 @@ void BrowserTest::TearDown()
             browser_leftovers.push_back(name);
     }
     EXPECT_TRUE(browser_leftovers.empty()) << "browser folder left: " << browser_leftovers.front();
-    if (had_tmpdir_)
-        setenv("TMPDIR", saved_tmpdir_.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
+    tmpdir_.reset();
     temp_.reset();
 }
 

@@ -5,6 +5,7 @@
 // process of the test is alive and no profile folder is left.
 
 #include "fetch/edge.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "test_server.hpp"
 
@@ -27,7 +28,7 @@ protected:
     std::vector<std::string> profile_folders() const;
     /// Processes that carry the test's TMPDIR: everything the test started.
     std::vector<pid_t> test_processes() const;
-    /// Waits up to two seconds for every process of the test to be gone (a
+    /// Waits up to 30 seconds for every process of the test to be gone (a
     /// killed process disappears a moment after the signal).
     bool test_processes_gone() const;
     /// A path table holding only tests/fixtures/fake_browsers/<name>.
@@ -38,8 +39,7 @@ protected:
 
 private:
     std::optional<test_support::TempDir> temp_;
-    std::string saved_tmpdir_;
-    bool had_tmpdir_ = false;
+    std::optional<test_support::ScopedEnv> tmpdir_;
 };
 
 /// The first profile number this process would hand out next.

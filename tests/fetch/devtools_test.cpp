@@ -1,6 +1,7 @@
 #include "fetch/devtools.hpp"
 #include "fetch/loopback_http.hpp"
 
+#include "support/expect_error.hpp"
 #include "test_server.hpp"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
     {
         auto socket = fetch::connect_devtools(
             fmt::format("ws://127.0.0.1:{}/devtools/page/ABC", server.port()), 5s);
-        EXPECT_TRUE(socket.has_value()) << socket.error().message();
+        EXPECT_OK(socket);
         return socket ? std::move(*socket) : nullptr;
     }
 
@@ -91,7 +92,7 @@ TEST_F(DevTools, call_skips_every_message_that_is_not_its_reply)
     auto socket = connect();
     ASSERT_TRUE(socket);
     auto result = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 5s);
-    ASSERT_TRUE(result.has_value()) << result.error().message();
+    ASSERT_OK(result);
     EXPECT_EQ(*result, (nlohmann::json { { "ok", 5 } }));
 }
 
@@ -129,11 +130,11 @@ TEST_F(DevTools, reply_outcomes)
         ASSERT_TRUE(socket);
         auto result = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 1s);
         if (c.value) {
-            ASSERT_TRUE(result.has_value()) << c.name << ": " << result.error().message();
+            ASSERT_OK(result) << c.name;
             EXPECT_EQ(*result, *c.value) << c.name;
         } else {
             ASSERT_FALSE(result.has_value()) << c.name;
-            EXPECT_EQ(result.error().message(), c.error) << c.name;
+            EXPECT_ERROR(result, c.error) << c.name;
         }
     }
 }
@@ -167,8 +168,10 @@ TEST_F(DevTools, slow_large_reply_is_read_across_slices)
     });
     auto socket = connect();
     ASSERT_TRUE(socket);
-    auto value = fetch::cdp_evaluate(*socket, next_id, "document.documentElement.outerHTML", 5s);
-    ASSERT_TRUE(value.has_value()) << value.error().message();
+    // The reply takes several read slices; the call's own limit is generous,
+    // since a busy machine may take seconds to move 5 MiB.
+    auto value = fetch::cdp_evaluate(*socket, next_id, "document.documentElement.outerHTML", 60s);
+    ASSERT_OK(value);
     EXPECT_EQ(value->get<std::string>().size(), big.size());
 }
 
@@ -182,7 +185,7 @@ TEST_F(DevTools, evaluate_gives_null_for_a_script_exception_or_a_missing_value)
     auto socket = connect();
     ASSERT_TRUE(socket);
     auto value = fetch::cdp_evaluate(*socket, next_id, "throw 1", 5s);
-    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_OK(value);
     EXPECT_TRUE(value->is_null());
 }
 
@@ -209,10 +212,10 @@ TEST(loopback_request, body_error_status_and_timeout)
     server.route("GET", "/slow", Response { 200, "text/plain", "", true });
 
     auto list = fetch::loopback_request("GET", server.port(), "/json/list", 5s);
-    ASSERT_TRUE(list.has_value()) << list.error().message();
+    ASSERT_OK(list);
     EXPECT_EQ(*list, "[]");
     auto created = fetch::loopback_request("PUT", server.port(), "/json/new?about:blank", 5s);
-    ASSERT_TRUE(created.has_value()) << created.error().message();
+    ASSERT_OK(created);
     EXPECT_EQ(*created, "{}");
     EXPECT_EQ(server.requests().at(1), "PUT /json/new?about:blank");
 

@@ -2,6 +2,7 @@
 
 #include "browser_fixture.hpp"
 #include "pages.hpp"
+#include "support/expect_error.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,9 +56,12 @@ namespace {
 
 class Session : public BrowserTest {
 protected:
-    Result<std::unique_ptr<fetch::EdgeSession>> launch(const platform::BrowserPathTable& table)
+    /// Launches with the program's own wait for the port, or a shorter one
+    /// for the tests that are not about its length.
+    Result<std::unique_ptr<fetch::EdgeSession>> launch(const platform::BrowserPathTable& table,
+        std::chrono::milliseconds port_wait = fetch::BrowserDeadlines {}.port_wait)
     {
-        return fetch::launch_session(table.front().path);
+        return fetch::launch_session(table.front().path, nullptr, port_wait);
     }
 };
 
@@ -68,21 +72,22 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
     struct Case {
         const char* browser;
         const char* error;
+        std::chrono::seconds port_wait;
         std::chrono::seconds at_least;
     };
     // Each case waits for its own deadline; they are run one after the other.
     const Case cases[] = {
         // The messages tell an early end from the deadline: no upper bound on
         // the time, which sanitizers and parallel runs stretch.
-        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 3s },
-        { "never_writes_port", "DevTools 포트 대기 타임아웃", 12s },
+        { "exits_at_once", "브라우저 조기 종료(포트 파일 미생성)", 12s, 3s },
+        { "never_writes_port", "DevTools 포트 대기 타임아웃", 2s, 2s },
     };
     for (const auto& c : cases) {
         auto started = Clock::now();
-        auto session = launch(fake_browser(c.browser));
+        auto session = launch(fake_browser(c.browser), c.port_wait);
         auto took = Clock::now() - started;
         ASSERT_FALSE(session.has_value()) << c.browser;
-        EXPECT_EQ(session.error().message(), c.error) << c.browser;
+        EXPECT_ERROR(session, c.error) << c.browser;
         EXPECT_GE(took, c.at_least) << c.browser;
         EXPECT_TRUE(profile_folders().empty()) << c.browser;
         EXPECT_TRUE(test_processes_gone()) << c.browser;
@@ -91,16 +96,14 @@ TEST_F(Session, launch_failures_leave_nothing_behind)
 
 TEST_F(Session, port_file_with_garbage_is_waited_out)
 {
-    auto session = launch(fake_browser("garbage_port"));
-    ASSERT_FALSE(session.has_value());
-    EXPECT_EQ(session.error().message(), "DevTools 포트 대기 타임아웃");
+    auto session = launch(fake_browser("garbage_port"), 2s);
+    ASSERT_ERROR(session, "DevTools 포트 대기 타임아웃");
 }
 
 TEST_F(Session, start_failure_names_the_system_error)
 {
     auto session = fetch::launch_session(temp() / "no-such-browser");
-    ASSERT_FALSE(session.has_value());
-    EXPECT_EQ(session.error().message(), "브라우저 실행 실패: No such file or directory");
+    ASSERT_ERROR(session, "브라우저 실행 실패: No such file or directory");
 }
 
 // The fake browser's DevTools endpoint is this test's server.
@@ -109,13 +112,14 @@ protected:
     void SetUp() override
     {
         Session::SetUp();
-        setenv("QV_FAKE_DEVTOOLS_PORT", std::to_string(server.port()).c_str(), 1);
+        port_.emplace("QV_FAKE_DEVTOOLS_PORT", std::to_string(server.port()));
     }
     void TearDown() override
     {
-        unsetenv("QV_FAKE_DEVTOOLS_PORT");
+        port_.reset();
         Session::TearDown();
     }
+    std::optional<test_support::ScopedEnv> port_;
     std::string ws_url() const
     {
         return fmt::format("ws://127.0.0.1:{}/devtools/page/P1", server.port());
@@ -136,7 +140,7 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     server.set_devtools(settled_page(html));
 
     auto session = launch(fake_browser("fake_devtools"));
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto requests = server.requests();
     ASSERT_GE(requests.size(), 3u);
     EXPECT_EQ(requests[0], "GET /json/list");
@@ -144,7 +148,7 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     EXPECT_EQ(requests[2], "GET /devtools/page/P1");
 
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_EQ(*page, html);
     // navigate, one state reading, three length readings, the read.
     EXPECT_EQ((*session)->next_id, 7u);
@@ -224,9 +228,9 @@ TEST_F(FakeEndpoint, readiness_wait_reads_after_three_equal_lengths_above_1000)
                 .dump() } };
     });
     auto session = launch(fake_browser("fake_devtools"));
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, "http://example.invalid/", 8000);
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_EQ(counts->first, 3u);
     EXPECT_EQ(counts->second, 6u);
 }
@@ -244,9 +248,9 @@ protected:
 TEST_F(RealSession, script_built_rows_are_in_the_rendered_page)
 {
     auto session = launch(real_chromium());
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/scripted"), 8000);
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
     EXPECT_EQ(scripted_page().find("built row 59"), std::string::npos);
 }
@@ -254,11 +258,11 @@ TEST_F(RealSession, script_built_rows_are_in_the_rendered_page)
 TEST_F(RealSession, page_that_never_settles_is_read_at_the_deadline)
 {
     auto session = launch(real_chromium());
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto started = Clock::now();
     auto page = fetch::render_in_session(**session, server.url("/growing"), 8000);
     auto took = Clock::now() - started;
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(page->find("tick tick"), std::string::npos);
     EXPECT_GE(took, 14s);
 }
@@ -266,20 +270,18 @@ TEST_F(RealSession, page_that_never_settles_is_read_at_the_deadline)
 TEST_F(RealSession, page_that_never_loads_times_out)
 {
     auto session = launch(real_chromium());
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto started = Clock::now();
     auto page = fetch::render_in_session(**session, server.url("/stuck"), 8000);
     auto took = Clock::now() - started;
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().message(), "페이지 로드 타임아웃");
+    ASSERT_ERROR(page, "페이지 로드 타임아웃");
     EXPECT_GE(took, 14s);
 }
 
 TEST_F(RealSession, tiny_page_is_an_empty_dom)
 {
     auto session = launch(real_chromium());
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/tiny"), 8000);
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().message(), "빈 DOM");
+    ASSERT_ERROR(page, "빈 DOM");
 }

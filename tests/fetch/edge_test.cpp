@@ -3,7 +3,9 @@
 #include "browser_fixture.hpp"
 #include "fetch/edge_session.hpp"
 #include "pages.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <csignal>
 #include <spawn.h>
@@ -141,8 +143,8 @@ TEST_F(Sweep, removes_other_processes_folders_and_their_browsers_only)
     auto engine = fetch::EdgeEngine::create(table);
     EXPECT_FALSE(engine.has_value());
 
-    for (int i = 0; i < 40 && !stale->has_exited().value_or(true); ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return stale->has_exited().value_or(true); }, 30s, "the stale browser's end"));
     EXPECT_EQ(stale->has_exited(), true);
     EXPECT_EQ(mine->has_exited(), false);
     EXPECT_EQ(near_crafted->has_exited(), false);
@@ -309,8 +311,8 @@ TEST_F(Sweep, kill_by_cmdline_refuses_names_outside_the_plain_set)
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(child->has_exited(), false);
     fetch::kill_by_cmdline(folder, "never_writes_port");
-    for (int i = 0; i < 40 && !child->has_exited().value_or(true); ++i)
-        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return child->has_exited().value_or(true); }, 30s, "the matching process's end"));
     EXPECT_EQ(child->has_exited(), true);
     child->kill_group(); // the script's own sleep
 }
@@ -343,7 +345,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
         EXPECT_TRUE(profile_folders().empty());
 
         auto first = engine->render_page(server.url("/static"));
-        ASSERT_TRUE(first.has_value()) << first.error().message();
+        ASSERT_OK(first);
         EXPECT_NE(first->find("static row 39 시세 1,000원"), std::string::npos);
         auto* s = session(*engine);
         ASSERT_NE(s, nullptr);
@@ -353,7 +355,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
             fmt::format("qv_headless_{}_g{}", getpid(), first_number));
 
         auto second = engine->render_page(server.url("/scripted"));
-        ASSERT_TRUE(second.has_value()) << second.error().message();
+        ASSERT_OK(second);
         EXPECT_NE(second->find("built row 0 매물 1000원"), std::string::npos);
         ASSERT_EQ(session(*engine), s);
         EXPECT_EQ(s->child.pid(), browser);
@@ -390,7 +392,7 @@ TEST_F(Engine, a_failed_render_leaves_the_engine_usable)
     ASSERT_TRUE(engine.has_value());
     ASSERT_FALSE(engine->render_page("not a url").has_value());
     auto page = engine->render_page(server.url("/static"));
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(session(*engine), nullptr);
 }
 
@@ -402,14 +404,13 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     fetch::EdgeEngineTestAccess::poison_lock(*engine);
     std::uint32_t first_number = peek_profile_number();
     auto page = engine->render_page("http://example.invalid/");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_GT(page->size(), 50000u);
     EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
 
     setenv("QV_FAKE_DUMP", "120", 1);
     auto failed = engine->render_page("http://example.invalid/");
-    ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message(), "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
+    ASSERT_ERROR(failed, "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
     unsetenv("QV_FAKE_DUMP");
 }
 
@@ -420,6 +421,6 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     ASSERT_TRUE(engine.has_value());
     auto page = engine->render_page("http://example.invalid/");
     unsetenv("QV_FAKE_DUMP");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
 }

@@ -2,6 +2,7 @@
 
 #include "browser_fixture.hpp"
 #include "pages.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>
@@ -15,14 +16,12 @@ namespace {
 
 class Fallback : public BrowserTest {
 protected:
-    Result<std::string> run(const char* dump)
+    Result<std::string> run(const char* dump, fetch::BrowserDeadlines deadlines = {})
     {
-        setenv("QV_FAKE_DUMP", dump, 1);
-        auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+        test_support::ScopedEnv fake_dump("QV_FAKE_DUMP", dump);
+        auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"), deadlines);
         EXPECT_TRUE(engine.has_value());
-        auto result = fetch::render_dump_dom(*engine, "http://example.invalid/");
-        unsetenv("QV_FAKE_DUMP");
-        return result;
+        return fetch::render_dump_dom(*engine, "http://example.invalid/");
     }
 };
 
@@ -31,7 +30,7 @@ protected:
 TEST_F(Fallback, printed_document_is_returned_and_everything_is_cleaned_up)
 {
     auto page = run("50k");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_EQ(page->size(),
         std::string("<html><head></head><body><pre></pre></body></html>\n").size() + 51200);
     EXPECT_TRUE(profile_folders().empty());
@@ -41,21 +40,21 @@ TEST_F(Fallback, printed_document_is_returned_and_everything_is_cleaned_up)
 TEST_F(Fallback, short_output_is_an_empty_dom)
 {
     auto page = run("120");
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().message(), "빈 DOM(폴백)");
+    ASSERT_ERROR(page, "빈 DOM(폴백)");
 }
 
 TEST_F(Fallback, output_beyond_the_page_limit_is_refused)
 {
-    auto page = run("huge");
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().message(), "실행 실패: 출력이 너무 큽니다(최대 64 MiB)");
+    // About the output limit, not the wait: a busy machine may need longer
+    // than the program's 20 s to write 64 MiB through the pipe.
+    auto page = run("huge", { .dump_dom_wait = std::chrono::minutes(2) });
+    ASSERT_ERROR(page, "실행 실패: 출력이 너무 큽니다(최대 64 MiB)");
 }
 
 TEST_F(Fallback, invalid_utf8_is_replaced_not_refused)
 {
     auto page = run("invalid");
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_TRUE(page->ends_with("z\xEF\xBF\xBD bad \xEF\xBF\xBD(</body></html>"))
         << page->substr(page->size() - 40);
 }
@@ -63,11 +62,25 @@ TEST_F(Fallback, invalid_utf8_is_replaced_not_refused)
 TEST_F(Fallback, hanging_browser_is_ended_at_the_deadline_and_its_output_kept)
 {
     auto started = Clock::now();
-    auto page = run("hang");
+    auto page = run("hang", { .dump_dom_wait = 2s });
     auto took = Clock::now() - started;
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_EQ(*page, std::string(500, 'h'));
-    EXPECT_GE(took, 20s);
+    EXPECT_GE(took, 2s);
+}
+
+// Tests shorten the waits; the program keeps its own: 12 s for the port, and
+// for the fallback the page wait and 12 s more.
+TEST_F(Fallback, the_program_waits_12_s_for_the_port_and_20_s_for_the_fallback)
+{
+    fetch::BrowserDeadlines program;
+    EXPECT_EQ(program.port_wait, 12s);
+    EXPECT_EQ(program.dump_dom_wait, 20s);
+    auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+    ASSERT_TRUE(engine.has_value());
+    EXPECT_EQ(engine->deadlines().port_wait, 12s);
+    EXPECT_EQ(
+        engine->deadlines().dump_dom_wait, std::chrono::milliseconds(engine->wait_ms()) + 12s);
 }
 
 TEST_F(Fallback, start_failure_names_the_system_error)
@@ -78,8 +91,7 @@ TEST_F(Fallback, start_failure_names_the_system_error)
         { { temp() / "bin" / "chrome", platform::BrowserKind::Chrome } });
     ASSERT_TRUE(engine.has_value());
     auto page = fetch::render_dump_dom(*engine, "http://example.invalid/");
-    ASSERT_FALSE(page.has_value());
-    EXPECT_EQ(page.error().message(), "실행 실패: Permission denied");
+    ASSERT_ERROR(page, "실행 실패: Permission denied");
 }
 
 TEST_F(Fallback, real_browser_runs_the_page_scripts)
@@ -88,6 +100,6 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     auto engine = fetch::EdgeEngine::create(real_chromium());
     ASSERT_TRUE(engine.has_value());
     auto page = fetch::render_dump_dom(*engine, server.url("/scripted"));
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "platform/processes.hpp"
 
 #include "browser_fixture.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <algorithm>
@@ -32,8 +33,7 @@ class Processes : public BrowserTest { };
 TEST_F(Processes, spawn_reports_a_missing_program)
 {
     auto child = platform::spawn_process("/nonexistent/browser", {});
-    ASSERT_FALSE(child.has_value());
-    EXPECT_EQ(child.error().message(), "No such file or directory");
+    ASSERT_ERROR(child, "No such file or directory");
 }
 
 TEST_F(Processes, child_leads_its_own_group_at_the_given_nice_value_and_dies_with_it)
@@ -42,7 +42,7 @@ TEST_F(Processes, child_leads_its_own_group_at_the_given_nice_value_and_dies_wit
     options.nice = platform::kBelowNormalNice;
     auto child = platform::spawn_process(
         test_support::fixture_path("fake_browsers/never_writes_port"), {}, options);
-    ASSERT_TRUE(child.has_value()) << child.error().message();
+    ASSERT_OK(child);
     auto [group, nice] = group_and_nice(child->pid());
     EXPECT_EQ(group, child->pid());
     EXPECT_EQ(nice, platform::kBelowNormalNice);
@@ -59,7 +59,7 @@ TEST_F(Processes, captured_stdout_reaches_end_of_file_when_the_child_ends)
     platform::SpawnOptions options;
     options.capture_stdout = true;
     auto child = platform::spawn_process("/bin/echo", { "hello", "world" }, options);
-    ASSERT_TRUE(child.has_value()) << child.error().message();
+    ASSERT_OK(child);
     int fd = child->take_stdout();
     ASSERT_GE(fd, 0);
     EXPECT_EQ(child->take_stdout(), -1);
@@ -123,8 +123,7 @@ TEST_F(Processes, private_folder_is_made_fresh_for_this_user_only)
     // Something that is not a folder is not taken over.
     test_support::write_file(temp() / "file", "x");
     auto taken = platform::create_private_folder(temp() / "file");
-    ASSERT_FALSE(taken.has_value());
-    EXPECT_EQ(taken.error().message(), "File exists");
+    ASSERT_ERROR(taken, "File exists");
 }
 
 // A handle that is dropped ends its child's whole group and reaps it, unless

@@ -1,6 +1,8 @@
 #include "platform/child_reaper.hpp"
 #include "platform/commands.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <atomic>
 #include <fcntl.h>
@@ -13,9 +15,8 @@ using namespace test_support;
 
 static bool reaped_all()
 {
-    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    return platform::children_awaiting_reap() == 0;
+    return static_cast<bool>(wait_until([] { return platform::children_awaiting_reap() == 0; },
+        std::chrono::seconds(30), "every child reaped"));
 }
 
 TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
@@ -25,7 +26,7 @@ TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
     auto outcome = platform::run_command({ "sh",
         { "-c", "cd \"$1\" && printf '%s' \"$2\" >&2; exit 3", "sh", dir.path().string(),
             hostile } });
-    ASSERT_TRUE(outcome) << outcome.error().message();
+    ASSERT_OK(outcome);
     EXPECT_EQ(outcome->err, hostile);
     EXPECT_EQ(outcome->exit_code, 3);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

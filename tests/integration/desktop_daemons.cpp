@@ -1,6 +1,7 @@
 #include "desktop_daemons.hpp"
 
 #include "support/process.hpp"
+#include "support/wait_until.hpp"
 
 #include <chrono>
 #include <future>
@@ -14,13 +15,7 @@ namespace fs = std::filesystem;
 
 bool eventually(const std::function<bool()>& ready)
 {
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > give_up)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return static_cast<bool>(wait_until(ready, std::chrono::seconds(30), "a desktop daemon"));
 }
 
 static bool notification_service_owned()

@@ -1,5 +1,6 @@
 #include "desktop_launch.hpp"
 #include "integration/shortcuts.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ TEST(set_autostart, without_a_home_fails_both_ways_and_reports_off)
     EXPECT_FALSE(autostart_enabled(none));
     for (bool on : { true, false }) {
         auto result = set_autostart(on, none);
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().message(), "시작 폴더를 찾을 수 없습니다");
+        ASSERT_ERROR(result, "시작 폴더를 찾을 수 없습니다");
     }
 }
 
@@ -92,8 +92,7 @@ TEST(create_desktop_shortcut, uses_the_desktop_of_user_dirs_else_home_desktop)
     EXPECT_TRUE(fs::exists(home / "바탕 화면" / "토링이.desktop"));
 
     auto none = create_desktop_shortcut(env_of({}));
-    ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().message(), "바탕화면 폴더를 찾을 수 없습니다");
+    ASSERT_ERROR(none, "바탕화면 폴더를 찾을 수 없습니다");
 }
 
 TEST(create_shortcut, reports_a_file_that_cannot_be_saved)

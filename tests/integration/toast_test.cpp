@@ -3,6 +3,8 @@
 #include "integration/toast.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
+#include "support/expect_error.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -146,7 +148,7 @@ TEST(read_toast_document, reads_texts_links_buttons_and_sound)
     l.url = "https://www.barotem.com/item/1 #'\"&<>";
     auto request
         = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
-    ASSERT_TRUE(request) << request.error().message();
+    ASSERT_OK(request);
 
     EXPECT_EQ(request->summary, "▼ 가격 급락");
     // A title holding markup stays the title: no text, action or link of its own.
@@ -260,7 +262,6 @@ TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)
     // the one before, and none is left unreaped.
     preview_sound(NotifySound::Default);
     preview_sound(NotifySound::Im);
-    for (int i = 0; i < 600 && platform::children_awaiting_reap() > 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(platform::children_awaiting_reap(), 0u);
+    EXPECT_TRUE(test_support::wait_until([] { return platform::children_awaiting_reap() == 0; },
+        std::chrono::seconds(30), "every sound player reaped"));
 }

@@ -2,6 +2,7 @@
 
 #include "records/config.hpp"
 #include "records/sample_config.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST(WatcherConfig_deserialize, accepted_forms)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto config = WatcherConfig::deserialize(c.text);
-        ASSERT_TRUE(config.has_value()) << config.error().message();
+        ASSERT_OK(config);
         EXPECT_TRUE(c.check(*config));
     }
 }

@@ -1,6 +1,7 @@
 // The data folder, its flag files and the move of the legacy folder.
 
 #include "records/data_dir.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using test_support::read_file;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;
 namespace fs = std::filesystem;
@@ -29,28 +31,9 @@ protected:
     fs::path data = config / "fennlow";
     fs::path legacy = home / "Documents" / "시세등대";
 
-    void SetUp() override
-    {
-        for (const char* name : { "HOME", "XDG_CONFIG_HOME", "APPDATA" }) {
-            if (const char* v = std::getenv(name))
-                saved_[name] = v;
-        }
-        setenv("HOME", home.path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        unsetenv("APPDATA");
-    }
-    void TearDown() override
-    {
-        for (const char* name : { "HOME", "XDG_CONFIG_HOME", "APPDATA" }) {
-            if (saved_.contains(name))
-                setenv(name, saved_[name].c_str(), 1);
-            else
-                unsetenv(name);
-        }
-    }
-
-private:
-    std::map<std::string, std::string> saved_;
+    ScopedEnv home_env { "HOME", home.path().string() };
+    ScopedEnv config_env { "XDG_CONFIG_HOME", config.string() };
+    ScopedEnv appdata_env { "APPDATA", nullptr };
 };
 
 platform::EnvLookup env_of(std::map<std::string, std::string> vars)

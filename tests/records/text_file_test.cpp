@@ -1,5 +1,6 @@
 #include "records/text_file.hpp"
 
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -91,13 +92,12 @@ TEST(write_file_replacing, writes_devices_and_pipes_directly)
     for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
         received.append(buffer, static_cast<std::size_t>(n));
     ::close(reader);
-    ASSERT_TRUE(written.has_value()) << written.error().message();
+    ASSERT_OK(written);
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
 
     auto full = write_file_replacing("/dev/full", "x");
-    ASSERT_FALSE(full.has_value());
-    EXPECT_EQ(full.error().message(), "No space left on device (os error 28)");
+    ASSERT_ERROR(full, "No space left on device (os error 28)");
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
     EXPECT_TRUE(write_file_replacing("/dev/null", "x").has_value());
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -137,7 +137,7 @@ TEST(read_text_file, refuses_input_beyond_the_page_limit)
     for (const fs::path& path : { huge, fs::path("/dev/zero") }) {
         auto text = read_text_file(path);
         ASSERT_FALSE(text.has_value()) << path;
-        EXPECT_EQ(text.error().message(), "파일이 너무 큽니다(최대 64 MiB)");
+        EXPECT_ERROR(text, "파일이 너무 큽니다(최대 64 MiB)");
     }
 }
 

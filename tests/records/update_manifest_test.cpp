@@ -1,6 +1,7 @@
 // Reading update manifests: the accepted forms and the rejected ones.
 
 #include "records/update_manifest.hpp"
+#include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(UpdateManifest_deserialize, accepted_forms)
     };
     for (const auto& c : cases) {
         auto m = UpdateManifest::deserialize(c.text);
-        ASSERT_TRUE(m.has_value()) << c.text << " -> " << m.error().message();
+        ASSERT_OK(m) << c.text;
         EXPECT_EQ(*m, c.expected) << c.text;
     }
 }

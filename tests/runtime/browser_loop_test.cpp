@@ -11,7 +11,9 @@
 #include "adapter.hpp"
 #include "env_guard.hpp"
 #include "list_page.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -94,12 +96,14 @@ void BrowserLoop::quit_during_render(const std::string& path, const Response& re
     server.route("GET", target, response);
     testing::internal::CaptureStderr();
     start();
-    while (requests_of(target) == 0)
-        std::this_thread::sleep_for(20ms);
-    // Well inside the first attempt's wait.
-    std::this_thread::sleep_for(1500ms);
+    // The browser has asked for the page: the first attempt's render is
+    // under way, and it neither settles nor gets an answer.
+    auto asked = test_support::wait_until(
+        [&] { return requests_of(target) != 0; }, 60s, "the browser's request for the page");
     flags->quit = true;
     thread.join();
+    // The loop has ended either way, so the next case may start its own.
+    ASSERT_TRUE(asked);
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(err.find("렌더 실패"), std::string::npos) << err;
@@ -118,14 +122,15 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
             list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }), false });
     testing::internal::CaptureStdout();
     start();
-    while (last_poll_text().find("매물 2") == std::string::npos)
-        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return last_poll_text().find("매물 2") != std::string::npos; }, 60s,
+        "the first poll's summary"));
     // The browser and every helper of it, while the loop waits.
     for (pid_t pid : test_processes())
         kill(pid, SIGKILL);
     status->with_locked([](SharedStatus& s) { s.last_poll_text.clear(); });
-    while (last_poll_text().empty())
-        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return !last_poll_text().empty(); }, 60s, "the poll after the browser was killed"));
     flags->quit = true;
     thread.join();
     testing::internal::GetCapturedStdout();
@@ -146,7 +151,7 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
     for (auto& t : renders)
         t.join();
     for (const auto& page : pages) {
-        ASSERT_TRUE(page.has_value()) << page.error().message();
+        ASSERT_OK(page);
         EXPECT_NE(page->find("static row 39"), std::string::npos);
     }
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";

@@ -3,32 +3,17 @@
 // registers the notification identity and migrates folders, so HOME and the
 // XDG folders point into a temporary folder while the test runs.
 
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
-#include <cstdlib>
-#include <map>
-#include <optional>
-#include <string>
+#include <filesystem>
+#include <string_view>
 
 namespace runtime_test {
 
 class IsolatedHome {
 public:
-    IsolatedHome()
-    {
-        set("HOME", home_.path().string());
-        set("XDG_CONFIG_HOME", (home_.path() / "config").string());
-        set("XDG_DATA_HOME", (home_.path() / "data").string());
-    }
-    ~IsolatedHome()
-    {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
+    IsolatedHome() = default;
     IsolatedHome(const IsolatedHome&) = delete;
     IsolatedHome& operator=(const IsolatedHome&) = delete;
 
@@ -36,15 +21,10 @@ public:
     std::filesystem::path operator/(std::string_view name) const { return home_.path() / name; }
 
 private:
-    void set(const std::string& name, const std::string& value)
-    {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name.c_str(), value.c_str(), 1);
-    }
-
     test_support::TempDir home_;
-    std::map<std::string, std::optional<std::string>> saved_;
+    test_support::ScopedEnv home_env_ { "HOME", home_.path().string() };
+    test_support::ScopedEnv config_env_ { "XDG_CONFIG_HOME", (home_.path() / "config").string() };
+    test_support::ScopedEnv data_env_ { "XDG_DATA_HOME", (home_.path() / "data").string() };
 };
 
 } // namespace runtime_test

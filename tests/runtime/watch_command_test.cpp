@@ -54,7 +54,7 @@ TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
     server.route("GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
 
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
-    watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n");
+    ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0);
     EXPECT_EQ(watch.err(), "");
     EXPECT_TRUE(fs::exists(history_path(cfg)));

@@ -55,9 +55,10 @@ TEST_F(desktop_watch_command,
     test_support::NotificationDaemon daemon;
     test_support::BusMonitor monitor;
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
-    watch.wait_for_output("[alert] NewLowest 1050원 cheaper\n");
-    while (read_price_history_file(history_path(cfg))["e2e"].points.size() < 3)
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(watch.wait_for_output("[alert] NewLowest 1050원 cheaper\n"));
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return read_price_history_file(history_path(cfg))["e2e"].points.size() >= 3; }, 60s,
+        "three points in the price history"));
     EXPECT_EQ(watch.stop(SIGTERM), 0);
 
     const std::string out = watch.out();

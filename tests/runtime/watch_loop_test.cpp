@@ -5,6 +5,7 @@
 #include "list_page.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -348,8 +349,7 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
 {
     world.renderer_missing = true;
     auto result = run(home / "cfg.json");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    ASSERT_ERROR(result, "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
     SharedStatus s = snapshot();
     EXPECT_EQ(s.status_text,
         "렌더러(Edge/Chrome) 없음: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");

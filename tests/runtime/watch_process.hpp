@@ -6,6 +6,7 @@
 #include "list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -55,10 +56,11 @@ public:
     }
     std::string out() const { return test_support::read_file(out_path_); }
     std::string err() const { return test_support::read_file(err_path_); }
-    void wait_for_output(const std::string& text) const
+    /// Waits until standard output holds `text` (a minute at most).
+    [[nodiscard]] testing::AssertionResult wait_for_output(const std::string& text) const
     {
-        while (out().find(text) == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return test_support::wait_until([&] { return out().find(text) != std::string::npos; },
+            std::chrono::minutes(1), "\"" + text + "\" on standard output");
     }
     /// Sends the signal and waits at most `limit` for the end: the exit
     /// code, or none when the program still runs (it is killed with the

@@ -4,6 +4,7 @@
 #include "fake_services.hpp"
 #include "list_page.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -84,16 +85,16 @@ TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
     testing::internal::CaptureStdout();
     std::thread thread(watch_thread_main, home / "cfg.json", status, flags, paced(world));
 
-    auto wait_for = [&](auto&& condition) {
-        while (!condition(snapshot(status)))
-            std::this_thread::sleep_for(1ms);
+    auto wait_for = [&](auto&& condition, std::string_view what) {
+        ASSERT_TRUE(test_support::wait_until(
+            [&] { return condition(snapshot(status)); }, std::chrono::minutes(1), what));
     };
-    wait_for([](const SharedStatus& s) { return !s.recent_alerts.empty(); });
+    wait_for([](const SharedStatus& s) { return !s.recent_alerts.empty(); }, "the first alert");
     flags->paused = true;
-    wait_for([](const SharedStatus& s) { return !s.running; });
+    wait_for([](const SharedStatus& s) { return !s.running; }, "the pause");
     flags->paused = false;
     flags->check_now = true;
-    wait_for([](const SharedStatus& s) { return s.running; });
+    wait_for([](const SharedStatus& s) { return s.running; }, "the loop to run again");
     flags->config_changed = true;
     flags->quit = true;
     thread.join();

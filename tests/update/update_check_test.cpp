@@ -6,8 +6,9 @@
 #include "build_config.hpp"
 #include "core/version.hpp"
 #include "fetch/test_server.hpp"
-#include "scoped_env.hpp"
 #include "signing.hpp"
+#include "support/expect_error.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>
@@ -15,9 +16,9 @@
 
 using fetch_test::Response;
 using fetch_test::TestServer;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 using update_test::manifest_json;
-using update_test::ScopedEnv;
 using update_test::signed_manifest;
 
 namespace {
@@ -72,16 +73,14 @@ TEST(hex_decode, pairs_of_digits_or_nothing)
         const char* text;
         std::optional<Bytes> bytes;
     } cases[] = {
-        { "", Bytes {} },
-        { "   ", Bytes {} },
-        { "00ff7A", Bytes { 0x00, 0xff, 0x7a } },
-        { " \tAbCd\n", Bytes { 0xab, 0xcd } },
-        { "abc", std::nullopt },
-        { "zz", std::nullopt },
-        { "0g", std::nullopt },
-        { "a b ", std::nullopt },
+        { "", Bytes {} }, { "   ", Bytes {} }, { "00ff7A", Bytes { 0x00, 0xff, 0x7a } },
+        { " \tAbCd\n", Bytes { 0xab, 0xcd } }, { "abc", std::nullopt }, { "zz", std::nullopt },
+        { "0g", std::nullopt }, { "a b ", std::nullopt },
         { "\xC3\xA9", std::nullopt }, // one non-ASCII character, two bytes
         { "+1", std::nullopt },
+        { "\u00a0"
+          "abcd",
+            std::nullopt }, // only ASCII blanks are trimmed
     };
     for (const auto& c : cases)
         EXPECT_EQ(hex_decode(c.text), c.bytes) << c.text;
@@ -146,7 +145,7 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
         auto verified = verify_manifest(c.manifest, c.key);
         EXPECT_EQ(verified.has_value(), c.passes) << c.what;
         if (!verified) {
-            EXPECT_EQ(verified.error().message(), kSignatureFailure) << c.what;
+            EXPECT_ERROR(verified, kSignatureFailure) << c.what;
         }
     }
 }
@@ -175,8 +174,7 @@ TEST(verify_manifest, rejects_a_small_order_key_and_a_non_canonical_scalar)
     for (auto b : sig)
         shifted.sig += fmt::format("{:02x}", b);
     auto verified = verify_manifest(shifted, test_key());
-    ASSERT_FALSE(verified);
-    EXPECT_EQ(verified.error().message(), kSignatureFailure);
+    ASSERT_ERROR(verified, kSignatureFailure);
 }
 
 TEST(offer_of, only_a_newer_signed_version_is_offered)
@@ -227,7 +225,7 @@ TEST(fetch_manifest_from, reports_each_failure_with_its_message)
                                               : std::chrono::milliseconds(20'000);
         auto fetched = fetch_manifest_from(c.url, limit);
         if (!c.prefix) {
-            ASSERT_TRUE(fetched) << c.url << ": " << fetched.error().message();
+            ASSERT_OK(fetched) << c.url;
             EXPECT_EQ(*fetched, manifest);
         } else {
             ASSERT_FALSE(fetched) << c.url;
@@ -266,7 +264,7 @@ TEST(fetch_manifest, the_redirect_is_announced_and_used_as_written)
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + url
                 + "\n");
-        ASSERT_TRUE(fetched) << fetched.error().message();
+        ASSERT_OK(fetched);
         EXPECT_EQ(*fetched, manifest);
     }
     // Not trimmed: the warning shows the blank, and the request carries it,
@@ -305,7 +303,7 @@ TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
         (void)testing::internal::GetCapturedStderr();
         ASSERT_EQ(offer.has_value(), !c.error) << c.manifest.version;
         if (c.error)
-            EXPECT_EQ(offer.error().message(), kSignatureFailure);
+            EXPECT_ERROR(offer, kSignatureFailure);
         else
             EXPECT_EQ(offer->has_value(), c.offered) << c.manifest.version;
     }

@@ -6,8 +6,8 @@
 
 #include "core/version.hpp"
 #include "fetch/test_server.hpp"
-#include "scoped_env.hpp"
 #include "signing.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
 using test_support::read_file;
+using test_support::ScopedEnv;
 using test_support::TempDir;
 using test_support::write_file;
 using update_test::manifest_json;
-using update_test::ScopedEnv;
 using update_test::sha256_hex;
 using update_test::signed_manifest;
 
@@ -400,13 +400,6 @@ TEST(update_notice, is_taken_once)
         }
         EXPECT_EQ(fs::exists(file), c.left_in_place) << c.content;
     }
-}
-
-TEST(to_hex, two_lower_case_digits_per_byte)
-{
-    std::vector<std::uint8_t> bytes { 0x00, 0x0f, 0xa0, 0xff };
-    EXPECT_EQ(to_hex(bytes), "000fa0ff");
-    EXPECT_EQ(to_hex({}), "");
 }
 
 TEST_F(Install, the_start_up_update_reports_and_goes_on)

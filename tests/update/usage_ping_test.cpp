@@ -5,6 +5,7 @@
 #include "core/version.hpp"
 #include "fetch/test_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -151,9 +152,9 @@ TEST(usage_ping_at_start, pings_from_its_own_thread_when_due)
         .ping_url = server.url(std::string(kPingPath)) };
 
     ASSERT_TRUE(usage_ping_at_start(settings));
-    // The thread is detached: wait for its result, however long it takes.
-    while (!fs::exists(dir / "last_ping"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The thread is detached: wait for its result.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return fs::exists(dir / "last_ping"); }, std::chrono::minutes(1), "last_ping"));
     EXPECT_EQ(server.requests(), std::vector<std::string> { "GET " + ping_target(kId) });
 
     // Not due again the same day: no thread, no request.
@@ -184,12 +185,13 @@ TEST(usage_ping_at_start, the_ping_runs_on_the_thread_telemetry_ping)
         ASSERT_TRUE(usage_ping_at_start(PingSettings {
             .data_folder = dir.path(), .ping_url = server.url(std::string(kPingPath)) }));
         // While the server holds the request, the thread is there to be seen.
-        while (server.requests().empty() || !has_thread("telemetry-ping"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(test_support::wait_until(
+            [&] { return !server.requests().empty() && has_thread("telemetry-ping"); },
+            std::chrono::minutes(1), "the ping's request on the thread telemetry-ping"));
     }
     // The server is gone and the request failed: no time is recorded.
-    while (has_thread("telemetry-ping"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(test_support::wait_until([] { return !has_thread("telemetry-ping"); },
+        std::chrono::minutes(1), "the end of the thread telemetry-ping"));
     EXPECT_FALSE(fs::exists(dir / "last_ping"));
 }
 

@@ -1,7 +1,7 @@
 #include "app/form/option_load.hpp"
 
 #include "adapters/barotem.hpp"
-#include "adapters/text.hpp"
+#include "core/text.hpp"
 #include "fetch/edge.hpp"
 
 #include <pthread.h>
@@ -55,7 +55,7 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
 void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx,
     std::string_view url, OptionLoader loader, const OptionLoads& loads)
 {
-    std::string trimmed(trim_space(url));
+    std::string trimmed(trim_unicode_space(url));
     if (trimmed.empty() || form.options_loading)
         return;
     form.options_url = trimmed;
@@ -104,7 +104,7 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
     // Keys the user (or an edit load) has chosen keep their choice; the
     // others start from the URL. The trimmed URL, so that a pasted trailing
     // space or line break never becomes part of the last query value.
-    std::string_view url = trim_space(form.url);
+    std::string_view url = trim_unicode_space(form.url);
     for (const auto& group : form.option_groups)
         if (!form.option_choices.contains(group.key))
             form.option_choices[group.key] = query_param(url, group.key).value_or("");
@@ -113,7 +113,7 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
 void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx, bool editing,
     std::chrono::steady_clock::time_point now, OptionLoader loader)
 {
-    std::string trimmed(trim_space(form.url));
+    std::string trimmed(trim_unicode_space(form.url));
     if (trimmed == form.options_url || form.options_loading)
         return;
     if (editing) {

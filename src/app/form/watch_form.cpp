@@ -2,7 +2,6 @@
 
 #include "adapter.hpp"
 #include "adapters/list_url.hpp"
-#include "adapters/text.hpp"
 #include "app/config_edit.hpp"
 #include "app/form/option_load.hpp"
 #include "app/form/text_field.hpp"
@@ -10,6 +9,7 @@
 #include "app/panels/text_style.hpp"
 #include "app/widget_probe.hpp"
 #include "build_config.hpp"
+#include "core/text.hpp"
 
 #include <imgui.h>
 
@@ -54,7 +54,7 @@ OptionsStatus options_status(const WatchForm& form)
 
 bool options_load_enabled(const WatchForm& form)
 {
-    return !trim_space(form.url).empty() && !form.options_loading;
+    return !trim_unicode_space(form.url).empty() && !form.options_loading;
 }
 
 std::string option_choice_label(const ListingOptionGroup& group, const WatchForm& form)
