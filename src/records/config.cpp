@@ -20,27 +20,31 @@ constexpr std::array<Member, 8> criteria_members { {
     { "exclude_sellers" },
     { "online_only" },
 } };
+constexpr strict_json::Shape criteria_shape = record::record_shape(criteria_members);
 
 constexpr std::array<Member, 3> policy_members { {
     { "quiet_start_hour" },
     { "quiet_end_hour" },
     { "min_interval_secs" },
 } };
+constexpr strict_json::Shape policy_shape = record::record_shape(policy_members);
 
 constexpr std::array<Member, 8> watch_members { {
     { "id", true },
     { "name" },
     { "direction" },
     { "url", true },
-    { "criteria" },
+    { "criteria", false, &criteria_shape },
     { "notify_new" },
     { "notify_new_lowest" },
     { "notify_sold" },
 } };
+constexpr strict_json::Shape watch_shape = record::record_shape(watch_members);
+constexpr strict_json::Shape watches_shape = record::list_shape(&watch_shape);
 
 constexpr std::array<Member, 8> config_members { {
-    { "watches", true },
-    { "policy" },
+    { "watches", true, &watches_shape },
+    { "policy", false, &policy_shape },
     { "poll_min_secs" },
     { "poll_max_secs" },
     { "drop_window_secs" },
@@ -48,6 +52,7 @@ constexpr std::array<Member, 8> config_members { {
     { "sound" },
     { "font_size" },
 } };
+constexpr strict_json::Shape config_shape = record::record_shape(config_members);
 
 // A quantity condition: exactly [comparison name, amount].
 Result<std::pair<CmpOp, std::int64_t>> read_quantity(const Value& value, std::string_view path)
@@ -146,7 +151,7 @@ static Result<std::vector<Watch>> read_watches(const Value& value, std::string_v
 
 Result<WatcherConfig> WatcherConfig::deserialize(std::string_view text)
 {
-    Value root = TRY(strict_json::parse(text));
+    Value root = TRY(strict_json::parse(text, &config_shape));
     auto fields = TRY(record::open(root, config_members, "", "WatcherConfig"));
     WatcherConfig c;
     TRY_VOID(take(fields, 0, c.watches, read_watches));

@@ -17,10 +17,21 @@ namespace record {
 
 using strict_json::Value;
 
-struct Member {
-    std::string_view key;
-    bool required = false;
-};
+/// A declared member of a record; its shape tells the parse what to build.
+using Member = strict_json::Field;
+
+/// The shape of a record with the given members, for strict_json::parse.
+constexpr strict_json::Shape record_shape(std::span<const Member> members)
+{
+    return strict_json::Shape { strict_json::Shape::Kind::Record, members, nullptr };
+}
+
+/// The shape of a list (or, with `Kind::Map`, a map) of `element`.
+constexpr strict_json::Shape list_shape(const strict_json::Shape* element,
+    strict_json::Shape::Kind kind = strict_json::Shape::Kind::List)
+{
+    return strict_json::Shape { kind, {}, element };
+}
 
 /// The members found in one record: for each declared member, its value (or
 /// nullptr when absent) and the JSON pointer of that value.

@@ -205,12 +205,35 @@ TEST(WatcherConfig_deserialize, deep_nesting_where_a_record_is_read_fails_at_tha
         << config.error().message();
 }
 
-TEST(WatcherConfig_deserialize, unknown_values_nested_far_deeper_than_any_record_are_skipped)
+TEST(WatcherConfig_deserialize, unknown_values_nested_deeper_than_the_limit_fail_at_their_byte)
 {
+    // Ignored keys are skipped, but a nesting deeper than any reader allows
+    // fails wherever it is, so the window's generic document reader and
+    // writer never meet it.
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
-    auto c = read_ok("{\"junk\":" + deep + ",\"watches\":[]}");
-    EXPECT_TRUE(c.watches.empty());
+    auto config = WatcherConfig::deserialize("{\"junk\":" + deep + ",\"watches\":[]}");
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().message(), "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
+}
+
+TEST(WatcherConfig_deserialize, unknown_values_within_the_nesting_limit_are_skipped)
+{
+    // 512 levels with the outer object, and again inside a watch.
+    auto deep = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto c = read_ok("{\"junk\":" + deep(511)
+        + ",\"watches\":[{\"id\":\"a\",\"url\":\"u\",\"x\":{\"y\":" + deep(508) + "}}]}");
+    ASSERT_EQ(c.watches.size(), 1u);
+    EXPECT_EQ(c.watches[0].id, "a");
+}
+
+TEST(WatcherConfig_deserialize, positional_records_count_the_values_they_drop)
+{
+    auto config = WatcherConfig::deserialize(
+        R"({"watches":[["a",null,"low","u",null,true,false,false,[1,[2]],{"z":3},"x"]]})");
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().message(),
+        "Watch 레코드의 값은 최대 8개입니다(11개 발견) (위치 \"/watches/0\")");
 }
 
 TEST(WatcherConfig_serialize, sample_matches_the_golden_pretty_layout)
