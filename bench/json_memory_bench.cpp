@@ -110,6 +110,18 @@ void BM_manifest_10MB_unknown_key(benchmark::State& state)
 }
 BENCHMARK(BM_manifest_10MB_unknown_key)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The bulk under a key the manifest reads as a string: kept as an empty array.
+void BM_manifest_10MB_array_for_a_string(benchmark::State& state)
+{
+    std::string text
+        = R"({"version":"9","url":"https://u/q","sha256":"00","notes":)" + zeros(10 * kMB) + "}";
+    measure(state, text, [&](const std::string& t) {
+        auto manifest = UpdateManifest::deserialize(t);
+        benchmark::DoNotOptimize(manifest);
+    });
+}
+BENCHMARK(BM_manifest_10MB_array_for_a_string)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_config_60MB_unknown_key(benchmark::State& state)
 {
     std::string text

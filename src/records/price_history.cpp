@@ -12,19 +12,19 @@ using strict_json::Value;
 namespace {
 
 constexpr std::array<Member, 2> point_members { {
-    { "ts", true },
-    { "min_price", true },
+    { "ts", true, &record::kScalarShape },
+    { "min_price", true, &record::kScalarShape },
 } };
 constexpr strict_json::Shape point_shape = record::record_shape(point_members);
 constexpr strict_json::Shape points_shape = record::list_shape(&point_shape);
 
 constexpr std::array<Member, 6> history_members { {
     { "points", false, &points_shape },
-    { "all_time_low" },
-    { "sig" },
-    { "drop_armed" },
-    { "all_time_high" },
-    { "jump_armed" },
+    { "all_time_low", false, &record::kScalarShape },
+    { "sig", false, &record::kScalarShape },
+    { "drop_armed", false, &record::kScalarShape },
+    { "all_time_high", false, &record::kScalarShape },
+    { "jump_armed", false, &record::kScalarShape },
 } };
 constexpr strict_json::Shape history_shape = record::record_shape(history_members);
 // The file: watch id → history.

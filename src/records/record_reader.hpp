@@ -26,6 +26,14 @@ constexpr strict_json::Shape record_shape(std::span<const Member> members)
     return strict_json::Shape { strict_json::Shape::Kind::Record, members, nullptr };
 }
 
+/// A value read as one number, string, boolean or null.
+inline constexpr strict_json::Shape kScalarShape { strict_json::Shape::Kind::Scalar, {}, nullptr };
+/// An enumeration (read_enum): a name, or an object of names to null.
+inline constexpr strict_json::Shape kEnumShape { strict_json::Shape::Kind::Map, {}, &kScalarShape };
+/// A list of strings (read_string_list).
+inline constexpr strict_json::Shape kStringListShape { strict_json::Shape::Kind::List, {},
+    &kScalarShape };
+
 /// The shape of a list (or, with `Kind::Map`, a map) of `element`.
 constexpr strict_json::Shape list_shape(const strict_json::Shape* element,
     strict_json::Shape::Kind kind = strict_json::Shape::Kind::List)

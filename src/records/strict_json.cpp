@@ -86,7 +86,9 @@ public:
                 pending_shape_ = shape->element;
                 break;
             case Shape::Kind::List:
-                // An object where a list belongs: its reader names the kind only.
+            case Shape::Kind::Scalar:
+                // An object where a list or a scalar belongs: its reader
+                // names the kind only.
                 pending_keep_ = false;
                 break;
             }
@@ -158,7 +160,9 @@ private:
             ++top.value.skipped_items;
             return false;
         case Shape::Kind::Map:
-            // An array where a map belongs: its reader names the kind only.
+        case Shape::Kind::Scalar:
+            // An array where a map or a scalar belongs: its reader names the
+            // kind only.
             return false;
         }
         return true;
@@ -212,6 +216,12 @@ private:
         }
         Value v;
         v.kind = kind;
+        if (shape != nullptr && shape->kind == Shape::Kind::Scalar) {
+            // Only the kind is read: an empty container, its content skipped.
+            attach(std::move(v));
+            dropped_depth_ = 1;
+            return true;
+        }
         stack_.push_back(Frame { std::move(pending_key_), std::move(v), shape });
         return true;
     }

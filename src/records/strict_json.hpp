@@ -74,6 +74,7 @@ struct Shape {
         Record, // an object of `fields` (other keys skipped) or an array of their values in order
         List, // an array whose every item has the shape `element`
         Map, // an object whose every member value has the shape `element`
+        Scalar, // a number, string, boolean or null; an array or object here is kept empty
     };
     Kind kind = Kind::Record;
     std::span<const Field> fields {};

@@ -10,12 +10,12 @@ using strict_json::Value;
 namespace {
 
 constexpr std::array<Member, 6> manifest_members { {
-    { "version", true },
-    { "url", true },
-    { "sha256", true },
-    { "notes" },
-    { "force" },
-    { "sig" },
+    { "version", true, &record::kScalarShape },
+    { "url", true, &record::kScalarShape },
+    { "sha256", true, &record::kScalarShape },
+    { "notes", false, &record::kScalarShape },
+    { "force", false, &record::kScalarShape },
+    { "sig", false, &record::kScalarShape },
 } };
 constexpr strict_json::Shape manifest_shape = record::record_shape(manifest_members);
 

@@ -62,6 +62,8 @@ constexpr Shape inner_list { Shape::Kind::List, {}, &inner_shape };
 constexpr std::array<Field, 2> outer_fields { { { "n" }, { "list", false, &inner_list } } };
 constexpr Shape outer_shape { Shape::Kind::Record, outer_fields, nullptr };
 constexpr Shape map_shape { Shape::Kind::Map, {}, &inner_shape };
+constexpr Shape scalar_shape { Shape::Kind::Scalar, {}, nullptr };
+constexpr Shape scalar_list { Shape::Kind::List, {}, &scalar_shape };
 
 } // namespace
 
@@ -112,4 +114,18 @@ TEST(strict_json_parse, skipped_values_are_still_checked_for_syntax)
     ASSERT_FALSE(value.has_value());
     EXPECT_NE(value.error().message().find("JSON 구문 오류(바이트 9)"), std::string::npos)
         << value.error().message();
+}
+
+TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
+{
+    auto value = strict_json::parse(R"(["s",1,null,[1,[2]],{"k":{"x":1}}])", &scalar_list);
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_EQ(value->items.size(), 5u);
+    EXPECT_EQ(value->items[0].s, "s");
+    EXPECT_EQ(value->items[1].u, 1u);
+    EXPECT_EQ(value->items[2].kind, Value::Kind::Null);
+    EXPECT_EQ(value->items[3].kind, Value::Kind::Array);
+    EXPECT_TRUE(value->items[3].items.empty());
+    EXPECT_EQ(value->items[4].kind, Value::Kind::Object);
+    EXPECT_TRUE(value->items[4].members.empty());
 }
