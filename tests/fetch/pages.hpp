@@ -63,7 +63,7 @@ inline std::string tiny_page()
 }
 
 /// A page that opens every kind of JavaScript dialog while it loads, then a
-/// row of what they returned, then an alert every 100 ms for as long as it
+/// row of what they returned, then an alert every 300 ms for as long as it
 /// is open.
 inline std::string dialog_page()
 {
@@ -80,7 +80,7 @@ for (var i = 0; i < 10; i++) alert('loop ' + i);
 var li = document.createElement('li');
 li.textContent = 'after the dialogs: confirm=' + confirmed + ' prompt=' + named;
 document.getElementById('list').appendChild(li);
-setInterval(function () { alert('again'); }, 100);
+setInterval(function () { alert('again'); }, 300);
 </script></body></html>)";
 }
 
