@@ -172,8 +172,58 @@ void BM_later_render_scripted(benchmark::State& state)
     later_renders(state, pages().scripted_url);
 }
 
+// A list page of `rows` rows in its source, about 140 bytes a row, as a file.
+std::string large_page_url(std::int64_t rows)
+{
+    fs::path file = pages().dir / ("rows_" + std::to_string(rows) + ".html");
+    if (!fs::exists(file)) {
+        std::ofstream out(file);
+        out << "<!doctype html><html><head><meta charset=\"utf-8\"></head><body><main>\n";
+        for (std::int64_t i = 0; i < rows; ++i)
+            out << "<a class=\"newlists_goods_content\" id=\"g" << i << "\" href=\"/product/view/g"
+                << i << "\"><p class=\"product_name\">아데나 " << i << " 판매</p><h3>" << 1000 + i
+                << "원</h3></a>\n";
+        out << "</main></body></html>";
+    }
+    return "file://" + file.string();
+}
+
+// Pages of many rows through a warm session and, where it fails, the
+// fallback: "read" is 1 when the page's HTML came back, 0 when the render
+// failed within its fixed time limits.
+void BM_large_page(benchmark::State& state)
+{
+    const std::string url = large_page_url(state.range(0));
+    auto engine = new_engine();
+    render_or_abort(state, engine, pages().static_url); // the browser start, not measured
+    double read = 0, bytes = 0;
+    for (auto _ : state) {
+        auto html = engine.render_page(url);
+        read = html ? 1 : 0;
+        bytes = html ? static_cast<double>(html->size()) : 0;
+        if (!html)
+            fprintf(stderr, "%lld rows: %s\n", static_cast<long long>(state.range(0)),
+                html.error().message().c_str());
+    }
+    state.counters["page_MB"] = static_cast<double>(fs::file_size(url.substr(7))) / 1e6;
+    state.counters["read"] = read;
+    state.counters["html_MB"] = bytes / 1e6;
+}
+
 } // namespace
 
+BENCHMARK(BM_large_page)
+    ->ArgName("rows")
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Arg(60000)
+    ->Arg(80000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_render)
     ->Iterations(1)
     ->Repetitions(10)

@@ -6,6 +6,7 @@
 #include "core/siphash.hpp"
 #include "core/text.hpp"
 #include "records/enum_values.hpp"
+#include "records/strict_json.hpp"
 #include "records/text_file.hpp"
 
 #include <cstdint>
@@ -20,6 +21,10 @@ Result<json> read_config_value(std::string_view path)
     auto text = read_text_file(std::filesystem::path(std::string(path)));
     if (!text)
         return fail_fmt("설정 읽기 실패: {}", text.error().message());
+    // The document is written back by a recursive serializer: refuse what
+    // nests deeper than any reader of the program accepts.
+    if (auto nesting = strict_json::check_nesting(*text); !nesting)
+        return fail_fmt("설정 파싱 실패: {}", nesting.error().message());
     try {
         // The default parse accepts trailing white space only.
         return json::parse(*text);
@@ -191,6 +196,27 @@ std::string local_watch_id(std::string_view trimmed_url)
     return fmt::format("local-{:x}", siphash13_zero_key(input));
 }
 
+std::string local_watch_id(std::string_view trimmed_url, std::uint64_t round)
+{
+    if (round == 0)
+        return local_watch_id(trimmed_url);
+    // After the 0xFF that ends the URL, the round in decimal: no input of
+    // another round or of round 0 equals it.
+    std::string input(trimmed_url);
+    input += '\xff';
+    input += std::to_string(round);
+    return fmt::format("local-{:x}", siphash13_zero_key(input));
+}
+
+std::string unused_local_watch_id(std::string_view trimmed_url, const json& watches)
+{
+    for (std::uint64_t round = 0;; ++round) {
+        std::string id = local_watch_id(trimmed_url, round);
+        if (find_watch_by_id(watches, id) == nullptr)
+            return id;
+    }
+}
+
 const json* find_watch_by_id(const json& watches, std::string_view id)
 {
     if (!watches.is_array())
@@ -336,7 +362,8 @@ namespace {
 Result<void> add_steps(const WatchForm& form, std::string_view config_path)
 {
     std::string url = TRY(validate_form_url(!config_path.empty(), form.url));
-    json watch = TRY(form_to_watch_json(local_watch_id(url), form));
+    // The number checks come before the file is read, as before.
+    (void)TRY(form_to_watch_json(local_watch_id(url), form));
     json document = TRY(read_config_value(config_path));
     if (!document.is_object())
         return fail("설정 형식이 올바르지 않습니다.");
@@ -348,6 +375,9 @@ Result<void> add_steps(const WatchForm& form, std::string_view config_path)
     for (const auto& existing : watches)
         if (has_string(existing, "url", url))
             return fail("이미 등록된 URL입니다.");
+    // A watch edited to another URL keeps the id its first URL gave it, so
+    // this URL's own id may be taken already.
+    json watch = TRY(form_to_watch_json(unused_local_watch_id(url, watches), form));
     watches.push_back(std::move(watch));
     return write_config_value(config_path, document);
 }

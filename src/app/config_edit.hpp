@@ -11,6 +11,7 @@
 #include "runtime/shared_status.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -42,6 +43,14 @@ Result<nlohmann::json> form_to_watch_json(std::string_view id, const WatchForm& 
 /// "local-" and the SipHash-1-3 digest (zero keys) of the trimmed URL's bytes
 /// followed by the byte 0xFF, in lowercase hexadecimal.
 std::string local_watch_id(std::string_view trimmed_url);
+
+/// The id of a further round: round 0 is local_watch_id(trimmed_url); round
+/// n > 0 hashes the URL's bytes, the byte 0xFF and n in decimal the same way.
+std::string local_watch_id(std::string_view trimmed_url, std::uint64_t round);
+
+/// The id of the first round, counting from 0, that no element of `watches`
+/// holds: a new watch never shares an id with one the file already has.
+std::string unused_local_watch_id(std::string_view trimmed_url, const nlohmann::json& watches);
 
 /// The first element of `watches` whose "id" is a string equal to `id`, or
 /// nullptr (also when `watches` is no array).

@@ -1,34 +1,39 @@
 #include "fetch/devtools.hpp"
 
+#include <optional>
+
 namespace fetch {
 
 using Clock = std::chrono::steady_clock;
 
-// The reply to `id`, when `text` is one: a JSON object whose "id" is a
+// Whether `message` is the reply to `id`: a JSON object whose "id" is a
 // non-negative integer equal to it.
-static std::optional<nlohmann::json> reply_for(const std::string& text, std::uint64_t id)
+static bool is_reply_to(const nlohmann::json& message, std::uint64_t id)
 {
-    nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
-        return std::nullopt;
     auto found = message.find("id");
     if (found == message.end() || !found->is_number_integer())
-        return std::nullopt;
-    if (found->is_number_unsigned()) {
-        if (found->get<std::uint64_t>() != id)
-            return std::nullopt;
-    } else if (found->get<std::int64_t>() < 0
-        || static_cast<std::uint64_t>(found->get<std::int64_t>()) != id) {
-        return std::nullopt;
-    }
-    return message;
+        return false;
+    if (found->is_number_unsigned())
+        return found->get<std::uint64_t>() == id;
+    return found->get<std::int64_t>() >= 0
+        && static_cast<std::uint64_t>(found->get<std::int64_t>()) == id;
 }
 
-Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_id,
-    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout,
-    const std::atomic<bool>* stop)
+// The type of the dialog a Page.javascriptDialogOpening event announces.
+static std::optional<std::string> opened_dialog_type(const nlohmann::json& message)
 {
-    const std::uint64_t id = next_id++;
+    auto method = message.find("method");
+    if (method == message.end() || *method != "Page.javascriptDialogOpening")
+        return std::nullopt;
+    auto params = message.find("params");
+    if (params == message.end() || !params->is_object())
+        return std::string();
+    return params->value("type", std::string());
+}
+
+static Result<void> send_command(DevToolsConnection& socket, std::uint64_t id,
+    std::string_view method, const nlohmann::json& params)
+{
     // Members in the order id, method, params (nlohmann objects sort keys).
     std::string command = fmt::format(R"({{"id":{},"method":{},"params":{}}})", id,
         nlohmann::json(std::string(method))
@@ -36,6 +41,15 @@ Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_
         params.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (auto sent = socket.send_text(command); !sent)
         return fail_fmt("CDP 전송 실패: {}", sent.error().message());
+    return {};
+}
+
+Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_id,
+    std::string_view method, const nlohmann::json& params, std::chrono::seconds timeout,
+    const std::atomic<bool>* stop)
+{
+    const std::uint64_t id = next_id++;
+    TRY_VOID(send_command(socket, id, method, params));
 
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -43,12 +57,26 @@ Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_
         if (!incoming)
             return fail_fmt("CDP 수신 실패: {}", incoming.error().message());
         if (incoming->kind == DevToolsMessage::Kind::Text) {
-            if (auto reply = reply_for(incoming->text, id)) {
-                if (auto error = reply->find("error"); error != reply->end())
+            nlohmann::json message = nlohmann::json::parse(incoming->text, nullptr, false);
+            if (message.is_object() && is_reply_to(message, id)) {
+                if (auto error = message.find("error"); error != message.end())
                     return fail_fmt("CDP 오류: {}",
                         error->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-                auto result = reply->find("result");
-                return result == reply->end() ? nlohmann::json() : *result;
+                auto result = message.find("result");
+                return result == message.end() ? nlohmann::json() : *result;
+            }
+            if (message.is_object()) {
+                if (auto dialog = opened_dialog_type(message)) {
+                    // While a dialog is open the page's script stands still and
+                    // no evaluation replies: close it at once, without waiting
+                    // for the reply (skipped like any other message). A page
+                    // that asks before it is left is left, so the next
+                    // navigation goes ahead; every other dialog is dismissed.
+                    nlohmann::json answer = nlohmann::json::object();
+                    answer["accept"] = *dialog == "beforeunload";
+                    TRY_VOID(
+                        send_command(socket, next_id++, "Page.handleJavaScriptDialog", answer));
+                }
             }
         }
         if (Clock::now() >= deadline)

@@ -54,7 +54,10 @@ Result<std::unique_ptr<DevToolsConnection>> connect_devtools(
 
 /// Sends the command {"id", "method", "params"} with the id `next_id` (then
 /// increments it) and returns the "result" of its reply (null when the reply
-/// has none). Every other message is skipped. Errors: "CDP 전송 실패: {}",
+/// has none). Every other message is skipped, except that each
+/// Page.javascriptDialogOpening event (sent once Page.enable ran) is answered
+/// at once with Page.handleJavaScriptDialog under the next id: accept false,
+/// true for a "beforeunload" dialog. Errors: "CDP 전송 실패: {}",
 /// "CDP 응답 타임아웃", "CDP 수신 실패: {}", "CDP 오류: {}", and
 /// kRenderStoppedMessage once `stop` reads true between two read slices.
 Result<nlohmann::json> cdp_call(DevToolsConnection& socket, std::uint64_t& next_id,

@@ -209,6 +209,9 @@ Result<std::string> render_in_session(
 {
     auto& socket = *session.socket;
     auto& id = session.next_id;
+    // Page events tell of the page's JavaScript dialogs, which cdp_call
+    // closes as they open; enabling twice is harmless.
+    TRY(cdp_call(socket, id, "Page.enable", nlohmann::json::object(), 5s, stop));
     nlohmann::json params = nlohmann::json::object();
     params["url"] = std::string(url);
     TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));

@@ -10,49 +10,61 @@ using strict_json::Value;
 
 namespace {
 
-constexpr std::array<Member, 8> criteria_members { {
-    { "max_price" },
-    { "min_price" },
-    { "quantity" },
-    { "include_keywords" },
-    { "require_all_keywords" },
-    { "exclude_keywords" },
-    { "exclude_sellers" },
-    { "online_only" },
+// A quantity condition: [comparison, amount]; further items are counted only.
+constexpr std::array<Member, 2> quantity_members { {
+    { "comparison", true, &record::kEnumShape },
+    { "amount", true, &record::kScalarShape },
 } };
+constexpr strict_json::Shape quantity_shape = record::record_shape(quantity_members);
+
+constexpr std::array<Member, 8> criteria_members { {
+    { "max_price", false, &record::kScalarShape },
+    { "min_price", false, &record::kScalarShape },
+    { "quantity", false, &quantity_shape },
+    { "include_keywords", false, &record::kStringListShape },
+    { "require_all_keywords", false, &record::kScalarShape },
+    { "exclude_keywords", false, &record::kStringListShape },
+    { "exclude_sellers", false, &record::kStringListShape },
+    { "online_only", false, &record::kScalarShape },
+} };
+constexpr strict_json::Shape criteria_shape = record::record_shape(criteria_members);
 
 constexpr std::array<Member, 3> policy_members { {
-    { "quiet_start_hour" },
-    { "quiet_end_hour" },
-    { "min_interval_secs" },
+    { "quiet_start_hour", false, &record::kScalarShape },
+    { "quiet_end_hour", false, &record::kScalarShape },
+    { "min_interval_secs", false, &record::kScalarShape },
 } };
+constexpr strict_json::Shape policy_shape = record::record_shape(policy_members);
 
 constexpr std::array<Member, 8> watch_members { {
-    { "id", true },
-    { "name" },
-    { "direction" },
-    { "url", true },
-    { "criteria" },
-    { "notify_new" },
-    { "notify_new_lowest" },
-    { "notify_sold" },
+    { "id", true, &record::kScalarShape },
+    { "name", false, &record::kScalarShape },
+    { "direction", false, &record::kEnumShape },
+    { "url", true, &record::kScalarShape },
+    { "criteria", false, &criteria_shape },
+    { "notify_new", false, &record::kScalarShape },
+    { "notify_new_lowest", false, &record::kScalarShape },
+    { "notify_sold", false, &record::kScalarShape },
 } };
+constexpr strict_json::Shape watch_shape = record::record_shape(watch_members);
+constexpr strict_json::Shape watches_shape = record::list_shape(&watch_shape);
 
 constexpr std::array<Member, 8> config_members { {
-    { "watches", true },
-    { "policy" },
-    { "poll_min_secs" },
-    { "poll_max_secs" },
-    { "drop_window_secs" },
-    { "drop_pct" },
-    { "sound" },
-    { "font_size" },
+    { "watches", true, &watches_shape },
+    { "policy", false, &policy_shape },
+    { "poll_min_secs", false, &record::kScalarShape },
+    { "poll_max_secs", false, &record::kScalarShape },
+    { "drop_window_secs", false, &record::kScalarShape },
+    { "drop_pct", false, &record::kScalarShape },
+    { "sound", false, &record::kEnumShape },
+    { "font_size", false, &record::kEnumShape },
 } };
+constexpr strict_json::Shape config_shape = record::record_shape(config_members);
 
 // A quantity condition: exactly [comparison name, amount].
 Result<std::pair<CmpOp, std::int64_t>> read_quantity(const Value& value, std::string_view path)
 {
-    if (value.kind != Value::Kind::Array || value.items.size() != 2)
+    if (value.kind != Value::Kind::Array || value.items.size() + value.skipped_items != 2)
         return std::unexpected(record::error_at(path, "수량 조건은 [비교, 수량] 두 원소 배열이어야 합니다"));
     CmpOp op = TRY(record::read_enum<CmpOp>(value.items[0], strict_json::pointer_append(path, 0)));
     std::int64_t amount = TRY(record::read_i64(value.items[1], strict_json::pointer_append(path, 1)));
@@ -146,7 +158,7 @@ static Result<std::vector<Watch>> read_watches(const Value& value, std::string_v
 
 Result<WatcherConfig> WatcherConfig::deserialize(std::string_view text)
 {
-    Value root = TRY(strict_json::parse(text));
+    Value root = TRY(strict_json::parse(text, &config_shape));
     auto fields = TRY(record::open(root, config_members, "", "WatcherConfig"));
     WatcherConfig c;
     TRY_VOID(take(fields, 0, c.watches, read_watches));

@@ -12,18 +12,24 @@ using strict_json::Value;
 namespace {
 
 constexpr std::array<Member, 2> point_members { {
-    { "ts", true },
-    { "min_price", true },
+    { "ts", true, &record::kScalarShape },
+    { "min_price", true, &record::kScalarShape },
 } };
+constexpr strict_json::Shape point_shape = record::record_shape(point_members);
+constexpr strict_json::Shape points_shape = record::list_shape(&point_shape);
 
 constexpr std::array<Member, 6> history_members { {
-    { "points" },
-    { "all_time_low" },
-    { "sig" },
-    { "drop_armed" },
-    { "all_time_high" },
-    { "jump_armed" },
+    { "points", false, &points_shape },
+    { "all_time_low", false, &record::kScalarShape },
+    { "sig", false, &record::kScalarShape },
+    { "drop_armed", false, &record::kScalarShape },
+    { "all_time_high", false, &record::kScalarShape },
+    { "jump_armed", false, &record::kScalarShape },
 } };
+constexpr strict_json::Shape history_shape = record::record_shape(history_members);
+// The file: watch id → history.
+constexpr strict_json::Shape histories_shape
+    = record::list_shape(&history_shape, strict_json::Shape::Kind::Map);
 
 // Assigns `target` from the field when present, through `read`.
 template <class T, class F>
@@ -61,7 +67,7 @@ void write_optional_i64(JsonWriter& out, const std::optional<std::int64_t>& valu
 
 Result<PriceHistories> read_histories(std::string_view text)
 {
-    Value root = TRY(strict_json::parse(text));
+    Value root = TRY(strict_json::parse(text, &histories_shape));
     if (root.kind != Value::Kind::Object)
         return std::unexpected(record::error_at("", "가격 이력 파일은 객체여야 합니다"));
     PriceHistories histories;

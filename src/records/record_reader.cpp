@@ -43,10 +43,11 @@ Result<Fields> open(const Value& value, std::span<const Member> members, std::st
     }
 
     if (value.kind == Value::Kind::Array) {
-        if (value.items.size() > members.size())
+        std::size_t count = value.items.size() + value.skipped_items;
+        if (count > members.size())
             return std::unexpected(error_at(path,
                 fmt::format("{} 레코드의 값은 최대 {}개입니다({}개 발견)", record_name,
-                    members.size(), value.items.size())));
+                    members.size(), count)));
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (i < value.items.size()) {
                 fields.values[i] = &value.items[i];

@@ -17,10 +17,29 @@ namespace record {
 
 using strict_json::Value;
 
-struct Member {
-    std::string_view key;
-    bool required = false;
-};
+/// A declared member of a record; its shape tells the parse what to build.
+using Member = strict_json::Field;
+
+/// The shape of a record with the given members, for strict_json::parse.
+constexpr strict_json::Shape record_shape(std::span<const Member> members)
+{
+    return strict_json::Shape { strict_json::Shape::Kind::Record, members, nullptr };
+}
+
+/// A value read as one number, string, boolean or null.
+inline constexpr strict_json::Shape kScalarShape { strict_json::Shape::Kind::Scalar, {}, nullptr };
+/// An enumeration (read_enum): a name, or an object of names to null.
+inline constexpr strict_json::Shape kEnumShape { strict_json::Shape::Kind::Map, {}, &kScalarShape };
+/// A list of strings (read_string_list).
+inline constexpr strict_json::Shape kStringListShape { strict_json::Shape::Kind::List, {},
+    &kScalarShape };
+
+/// The shape of a list (or, with `Kind::Map`, a map) of `element`.
+constexpr strict_json::Shape list_shape(const strict_json::Shape* element,
+    strict_json::Shape::Kind kind = strict_json::Shape::Kind::List)
+{
+    return strict_json::Shape { kind, {}, element };
+}
 
 /// The members found in one record: for each declared member, its value (or
 /// nullptr when absent) and the JSON pointer of that value.

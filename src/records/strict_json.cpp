@@ -6,13 +6,20 @@ namespace strict_json {
 
 namespace {
 
-// Builds a Value tree from nlohmann's SAX events without recursion.
+// Builds a Value tree from nlohmann's SAX events without recursion. With a
+// shape, values no reader reads are skipped as their events arrive, so they
+// cost no memory.
 class Builder final : public nlohmann::json_sax<nlohmann::json> {
 public:
+    explicit Builder(const Shape* shape)
+        : root_shape_(shape)
+    { }
+
     Value root;
     std::string error;
 
     bool null() override { return put(Value {}); }
+    bool binary(binary_t&) override { return put(Value {}); }
     bool boolean(bool value) override
     {
         Value v;
@@ -48,16 +55,45 @@ public:
     }
     bool string(string_t& value) override
     {
+        if (skipping())
+            return true; // a skipped string is not copied
         Value v;
         v.kind = Value::Kind::String;
         v.s = std::move(value);
-        return put(std::move(v));
+        return put_checked(std::move(v));
     }
-    bool binary(binary_t&) override { return put(Value {}); }
     bool start_object(std::size_t) override { return open(Value::Kind::Object); }
     bool key(string_t& value) override
     {
-        if (dropped_depth_ == 0)
+        if (dropped_depth_ > 0)
+            return true;
+        const Shape* shape = stack_.back().shape;
+        pending_keep_ = true;
+        pending_shape_ = nullptr;
+        if (shape != nullptr) {
+            switch (shape->kind) {
+            case Shape::Kind::Record:
+                pending_keep_ = false;
+                for (const Field& field : shape->fields) {
+                    if (field.key == value) {
+                        pending_keep_ = true;
+                        pending_shape_ = field.shape;
+                        break;
+                    }
+                }
+                break;
+            case Shape::Kind::Map:
+                pending_shape_ = shape->element;
+                break;
+            case Shape::Kind::List:
+            case Shape::Kind::Scalar:
+                // An object where a list or a scalar belongs: its reader
+                // names the kind only.
+                pending_keep_ = false;
+                break;
+            }
+        }
+        if (pending_keep_)
             pending_key_ = std::move(value);
         return true;
     }
@@ -72,25 +108,91 @@ public:
     }
 
 private:
-    // Containers being filled, innermost last; each with the key under which
-    // it goes into its parent object.
-    std::vector<std::pair<std::string, Value>> stack_;
-    std::string pending_key_;
-    int dropped_depth_ = 0; // levels of a too-deep value still open
+    // A container being filled, with the key under which it goes into its
+    // parent object and the shape its items are read with.
+    struct Frame {
+        std::string key;
+        Value value;
+        const Shape* shape = nullptr;
+    };
 
-    bool put(Value value)
+    const Shape* root_shape_;
+    std::vector<Frame> stack_; // innermost last
+    std::string pending_key_;
+    const Shape* pending_shape_ = nullptr; // of the value after the last key
+    bool pending_keep_ = true; // whether that value is kept
+    int dropped_depth_ = 0; // levels of a skipped or too-deep value still open
+
+    // Inside a skipped container, or at a skipped value of the current one.
+    bool skipping()
     {
         if (dropped_depth_ > 0)
             return true;
+        const Shape* shape = nullptr;
+        return !begin_value(shape);
+    }
+
+    // Whether the value that starts now is kept, and with which shape. A
+    // skipped item of a positional record is counted. Called once per value.
+    bool begin_value(const Shape*& shape)
+    {
         if (stack_.empty()) {
-            root = std::move(value);
+            shape = root_shape_;
             return true;
         }
-        Value& parent = stack_.back().second;
+        Frame& top = stack_.back();
+        if (top.value.kind == Value::Kind::Object) {
+            shape = pending_shape_;
+            return pending_keep_;
+        }
+        shape = nullptr;
+        if (top.shape == nullptr)
+            return true;
+        switch (top.shape->kind) {
+        case Shape::Kind::List:
+            shape = top.shape->element;
+            return true;
+        case Shape::Kind::Record:
+            if (top.value.items.size() < top.shape->fields.size()) {
+                shape = top.shape->fields[top.value.items.size()].shape;
+                return true;
+            }
+            ++top.value.skipped_items;
+            return false;
+        case Shape::Kind::Map:
+        case Shape::Kind::Scalar:
+            // An array where a map or a scalar belongs: its reader names the
+            // kind only.
+            return false;
+        }
+        return true;
+    }
+
+    // Adds a finished value to the current container (or makes it the root);
+    // begin_value has already decided that it is kept.
+    void attach(Value value)
+    {
+        if (stack_.empty()) {
+            root = std::move(value);
+            return;
+        }
+        Value& parent = stack_.back().value;
         if (parent.kind == Value::Kind::Object)
             parent.members.push_back(Member { std::move(pending_key_), std::move(value) });
         else
             parent.items.push_back(std::move(value));
+    }
+
+    bool put(Value value)
+    {
+        if (!skipping())
+            attach(std::move(value));
+        return true;
+    }
+    // A string that skipping() has already let through.
+    bool put_checked(Value value)
+    {
+        attach(std::move(value));
         return true;
     }
 
@@ -100,16 +202,27 @@ private:
             ++dropped_depth_;
             return true;
         }
+        const Shape* shape = nullptr;
+        if (!begin_value(shape)) {
+            dropped_depth_ = 1;
+            return true;
+        }
         if (stack_.size() >= static_cast<std::size_t>(kMaxDepth)) {
             Value placeholder;
             placeholder.kind = Value::Kind::TooDeep;
-            put(std::move(placeholder));
+            attach(std::move(placeholder));
             dropped_depth_ = 1;
             return true;
         }
         Value v;
         v.kind = kind;
-        stack_.emplace_back(std::move(pending_key_), std::move(v));
+        if (shape != nullptr && shape->kind == Shape::Kind::Scalar) {
+            // Only the kind is read: an empty container, its content skipped.
+            attach(std::move(v));
+            dropped_depth_ = 1;
+            return true;
+        }
+        stack_.push_back(Frame { std::move(pending_key_), std::move(v), shape });
         return true;
     }
 
@@ -119,21 +232,59 @@ private:
             --dropped_depth_;
             return true;
         }
-        auto [key, value] = std::move(stack_.back());
+        Frame frame = std::move(stack_.back());
         stack_.pop_back();
-        pending_key_ = std::move(key);
-        return put(std::move(value));
+        pending_key_ = std::move(frame.key);
+        attach(std::move(frame.value));
+        return true;
     }
 };
 
 } // namespace
 
-Result<Value> parse(std::string_view text)
+Result<void> check_nesting(std::string_view text)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                in_string = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            in_string = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > kMaxNesting)
+                return fail_fmt(
+                    "JSON 구문 오류(바이트 {}): 중첩이 {}단계를 넘습니다", i + 1, kMaxNesting);
+            break;
+        case ']':
+        case '}':
+            // Unbalanced closers are the parse's to report.
+            if (depth > 0)
+                --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return {};
+}
+
+Result<Value> parse(std::string_view text, const Shape* shape)
 {
     // nlohmann skips a leading byte-order mark; configuration files must not have one.
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail("JSON 구문 오류(바이트 0): 바이트 순서 표시(BOM)는 허용되지 않습니다");
-    Builder builder;
+    TRY_VOID(check_nesting(text));
+    Builder builder(shape);
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);

@@ -7,6 +7,7 @@
 #include "core/result.hpp"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,9 @@ struct Value {
     std::string s;
     std::vector<Value> items;
     std::vector<Member> members; // in text order, repeated keys kept
+    /// Items of an array read as a positional record beyond the record's
+    /// members: counted, not kept.
+    std::size_t skipped_items = 0;
 };
 
 struct Member {
@@ -48,9 +52,46 @@ struct Member {
 /// which bounds the recursion of everything that walks a document.
 inline constexpr int kMaxDepth = 64;
 
+/// No JSON text the program reads may nest arrays and objects deeper than
+/// this, wherever the nesting is: a deeper text fails before any value is
+/// built, so no reader, writer or destructor recurses without bound.
+inline constexpr int kMaxNesting = 512;
+
+struct Shape;
+
+/// One member of a record: its key, whether it must be present, and the
+/// shape of its value (nullptr: kept as written).
+struct Field {
+    std::string_view key;
+    bool required = false;
+    const Shape* shape = nullptr;
+};
+
+/// What a reader reads of a value, so that the parse builds only that and
+/// skips the rest without building it.
+struct Shape {
+    enum class Kind : std::uint8_t {
+        Record, // an object of `fields` (other keys skipped) or an array of their values in order
+        List, // an array whose every item has the shape `element`
+        Map, // an object whose every member value has the shape `element`
+        Scalar, // a number, string, boolean or null; an array or object here is kept empty
+    };
+    Kind kind = Kind::Record;
+    std::span<const Field> fields {};
+    const Shape* element = nullptr;
+};
+
+/// Fails with "JSON 구문 오류(바이트 N): 중첩이 512단계를 넘습니다" at the first
+/// bracket that opens a level beyond kMaxNesting; a text that is no JSON is
+/// left to the parse to reject. Linear, and builds nothing.
+Result<void> check_nesting(std::string_view text);
+
 /// Parses one JSON value that fills the whole text, blanks, tabs, line feeds
-/// and carriage returns around it aside. A byte-order mark fails.
-Result<Value> parse(std::string_view text);
+/// and carriage returns around it aside. A byte-order mark fails, and so does
+/// nesting beyond kMaxNesting. With a shape, only what the shape reads is
+/// kept: members a record does not name, and the items of a positional
+/// record beyond its members, are checked for syntax and dropped unbuilt.
+Result<Value> parse(std::string_view text, const Shape* shape = nullptr);
 
 /// One JSON-pointer path step: "/" and the key with '~' and '/' escaped.
 std::string pointer_append(std::string_view path, std::string_view key);

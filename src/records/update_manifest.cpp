@@ -10,13 +10,14 @@ using strict_json::Value;
 namespace {
 
 constexpr std::array<Member, 6> manifest_members { {
-    { "version", true },
-    { "url", true },
-    { "sha256", true },
-    { "notes" },
-    { "force" },
-    { "sig" },
+    { "version", true, &record::kScalarShape },
+    { "url", true, &record::kScalarShape },
+    { "sha256", true, &record::kScalarShape },
+    { "notes", false, &record::kScalarShape },
+    { "force", false, &record::kScalarShape },
+    { "sig", false, &record::kScalarShape },
 } };
+constexpr strict_json::Shape manifest_shape = record::record_shape(manifest_members);
 
 template <class T, class F>
 Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
@@ -30,7 +31,7 @@ Result<void> take(const record::Fields& fields, std::size_t index, T& target, F 
 
 Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
 {
-    Value root = TRY(strict_json::parse(text));
+    Value root = TRY(strict_json::parse(text, &manifest_shape));
     auto fields = TRY(record::open(root, manifest_members, "", "UpdateManifest"));
     UpdateManifest m;
     TRY_VOID(take(fields, 0, m.version, record::read_string));

@@ -165,6 +165,8 @@ void WatchLoop::load()
     }
     reconcile_states(states_, stored_histories_, config->watches);
     print_out_line(fmt::format("[watcher] 설정 로드: 감시 {}개", config->watches.size()));
+    if (auto repeated = duplicate_watch_ids(config->watches); !repeated.empty())
+        print_err_line(duplicate_ids_line(repeated));
     auto rows = build_watch_rows(config->watches);
     with_status([&](SharedStatus& s) {
         s.watch_rows = std::move(rows);

@@ -1,6 +1,9 @@
 #include "runtime/watch_state.hpp"
 
+#include "core/console_text.hpp"
 #include "core/siphash.hpp"
+
+#include <fmt/format.h>
 
 #include <set>
 
@@ -59,4 +62,29 @@ void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<co
         reset_watch_state(found->second);
         found->second.history.sig = fingerprint;
     }
+}
+
+std::vector<std::string> duplicate_watch_ids(std::span<const Watch> watches)
+{
+    std::set<std::string_view> seen;
+    std::set<std::string_view> named;
+    std::vector<std::string> repeated;
+    for (const Watch& watch : watches) {
+        if (!seen.insert(watch.id).second && named.insert(watch.id).second)
+            repeated.push_back(watch.id);
+    }
+    return repeated;
+}
+
+std::string duplicate_ids_line(std::span<const std::string> ids)
+{
+    std::string names;
+    for (const std::string& id : ids) {
+        if (!names.empty())
+            names += ", ";
+        names += console_safe(id);
+    }
+    return fmt::format("[watcher] 감시 id 중복: {} — 같은 id의 감시는 상태를 함께 씁니다. id를 "
+                       "서로 다르게 고치세요",
+        names);
 }

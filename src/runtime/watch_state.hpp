@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 struct WatchState {
     WatchMemory memory;
@@ -48,3 +49,12 @@ void reset_watch_state(WatchState& state);
 /// ids no longer configured move their histories to `stored`; a watch whose
 /// fingerprint changed is reset; a new id gets a new state.
 void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<const Watch> watches);
+
+/// Each id that more than one watch holds, once, in the order of its first
+/// repeat. Such watches share one state, so the loop names them at load.
+std::vector<std::string> duplicate_watch_ids(std::span<const Watch> watches);
+
+/// The load line that names `ids` (not empty): "[watcher] 감시 id 중복: a, b —
+/// 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 고치세요", ids made
+/// safe for the terminal.
+std::string duplicate_ids_line(std::span<const std::string> ids);

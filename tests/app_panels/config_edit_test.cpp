@@ -495,3 +495,100 @@ TEST(delete_watch_by_url, removes_all_with_the_url_and_reports_success_even_when
     EXPECT_TRUE(unreadable.status_message.starts_with("설정 읽기 실패: "));
     EXPECT_FALSE(unreadable.config_changed);
 }
+
+TEST(add_watch_from_form, a_url_whose_id_an_edited_watch_kept_gets_another_id)
+{
+    // Add A, edit it to B (it keeps A's id), add A again.
+    const std::string a = "https://www.barotem.com/product/lists/1";
+    const std::string b = "https://www.barotem.com/product/lists/2";
+    TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg, R"({"watches":[]})");
+    EditFixture app;
+    app.form.url = a;
+    add_watch_from_form(app.target(), cfg.string());
+    ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
+    const std::string first = local_watch_id(a);
+    ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), first));
+    app.form.url = b;
+    save_edited_watch(app.target(), cfg.string());
+    ASSERT_EQ(app.status_message, "감시를 수정했습니다.");
+    app.form.url = a;
+    add_watch_from_form(app.target(), cfg.string());
+    ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
+
+    json watches = read_json(cfg)["watches"];
+    ASSERT_EQ(watches.size(), 2u);
+    EXPECT_EQ(watches[0]["id"], first);
+    EXPECT_EQ(watches[0]["url"], b);
+    EXPECT_EQ(watches[1]["url"], a);
+    EXPECT_NE(watches[1]["id"], first);
+    EXPECT_EQ(watches[1]["id"], local_watch_id(a, 1));
+
+    // With the second round taken too (a hand-edited file), the third; the
+    // same file always gives the same id.
+    watches.push_back({ { "id", local_watch_id(a, 1) } });
+    EXPECT_EQ(unused_local_watch_id(a, watches), local_watch_id(a, 2));
+    EXPECT_EQ(unused_local_watch_id(a, watches), local_watch_id(a, 2));
+    EXPECT_EQ(unused_local_watch_id(b, watches), local_watch_id(b));
+}
+
+TEST(local_watch_id, rounds_keep_the_local_hex_form_and_differ)
+{
+    const std::string url = "https://www.barotem.com/product/lists/1?sell=sell";
+    EXPECT_EQ(local_watch_id(url, 0), local_watch_id(url));
+    std::string one = local_watch_id(url, 1);
+    EXPECT_TRUE(one.starts_with("local-")) << one;
+    EXPECT_EQ(one.find_first_not_of("0123456789abcdef", 6), std::string::npos) << one;
+    EXPECT_NE(one, local_watch_id(url));
+    EXPECT_NE(one, local_watch_id(url, 2));
+    std::string input = url + "\xff" + "1";
+    EXPECT_EQ(one, fmt::format("local-{:x}", siphash13_zero_key(input)));
+}
+
+TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is_refused)
+{
+    // An unknown key 511 levels deep (512 with the document) is read by the
+    // loop and survives add, save and delete; 100,000 levels are refused
+    // before the recursive writer could meet them.
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const std::string url = "https://www.barotem.com/product/lists/9";
+    {
+        TempDir dir;
+        auto cfg = dir / "cfg.json";
+        test_support::write_file(cfg, "{\"junk\":" + nested(511) + ",\"watches\":[]}");
+        EditFixture app;
+        app.form.url = url;
+        add_watch_from_form(app.target(), cfg.string());
+        ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
+        ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), local_watch_id(url)));
+        app.form.name = "x";
+        save_edited_watch(app.target(), cfg.string());
+        ASSERT_EQ(app.status_message, "감시를 수정했습니다.");
+        delete_watch_by_url(app.target(), cfg.string(), url);
+        ASSERT_EQ(app.status_message, "감시를 삭제했습니다.");
+        json after = read_json(cfg);
+        EXPECT_TRUE(after["watches"].empty());
+        EXPECT_TRUE(after["junk"].is_array());
+    }
+    {
+        TempDir dir;
+        auto cfg = dir / "cfg.json";
+        const std::string deep = "{\"junk\":" + nested(100000)
+            + ",\"watches\":[{\"id\":\"w\",\"url\":\"https://www.barotem.com/product/lists/1\"}]}";
+        test_support::write_file(cfg, deep);
+        const std::string refused
+            = "설정 파싱 실패: JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다";
+        EditFixture app;
+        app.form.url = url;
+        add_watch_from_form(app.target(), cfg.string());
+        EXPECT_EQ(app.status_message, refused);
+        app.editing_id = "w";
+        save_edited_watch(app.target(), cfg.string());
+        EXPECT_EQ(app.status_message, refused);
+        delete_watch_by_url(app.target(), cfg.string(), "https://www.barotem.com/product/lists/1");
+        EXPECT_EQ(app.status_message, refused);
+        EXPECT_EQ(test_support::read_file(cfg), deep);
+        EXPECT_FALSE(app.config_changed);
+    }
+}

@@ -77,6 +77,19 @@ TEST_F(OptionLoadBrowser, a_page_without_filter_bar_gives_no_groups)
     EXPECT_TRUE(result->empty());
 }
 
+TEST_F(OptionLoadBrowser, dialogs_the_list_page_opens_do_not_stop_the_load)
+{
+    std::string page = test_support::fixture("barotem_list.html");
+    const std::string dialogs = "<script>alert('공지'); confirm('동의?'); prompt('이름?');"
+                                "setInterval(function () { alert('again'); }, 100);</script>";
+    page.insert(page.find("</body>"), dialogs);
+    server.route("GET", "/dialogs?x=barotem.com&opt1=102",
+        fetch_test::Response { 200, "text/html; charset=utf-8", page, false });
+    auto result = load_site_options(server.url("/dialogs?x=barotem.com&opt1=102"), real_chromium());
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(*result, expected_groups());
+}
+
 TEST_F(OptionLoadBrowser, without_a_browser_reports_it)
 {
     auto result = load_site_options(server.url("/list?x=barotem.com&opt1=102"), {});

@@ -230,3 +230,41 @@ TEST(loopback_request, body_error_status_and_timeout)
     EXPECT_NE(slow.error().message().find("imed out"), std::string::npos) << slow.error().message();
     EXPECT_FALSE(slow.error().while_reading_body);
 }
+
+// A dialog holds the reply back until it is closed: each opening is answered
+// at once, under the next ids, a dialog before leaving the page accepted.
+TEST_F(DevTools, call_closes_each_javascript_dialog_as_it_opens)
+{
+    auto pending = std::make_shared<std::uint64_t>(0);
+    auto handled = std::make_shared<int>(0);
+    server.set_devtools([pending, handled](const nlohmann::json& c) {
+        auto opening = [](const char* type) {
+            return text({ { "method", "Page.javascriptDialogOpening" },
+                { "params", { { "type", type }, { "message", "?" }, { "url", "http://a/" } } } });
+        };
+        if (c["method"] == "Page.handleJavaScriptDialog") {
+            std::vector<Frame> frames { text(reply(c, {})) };
+            if (++*handled == 3)
+                frames.push_back(text({ { "id", *pending }, { "result", { { "done", true } } } }));
+            return frames;
+        }
+        *pending = c["id"];
+        return std::vector { opening("alert"), opening("beforeunload"), opening("prompt") };
+    });
+    auto socket = connect();
+    ASSERT_TRUE(socket);
+    next_id = 4;
+    auto result
+        = fetch::cdp_call(*socket, next_id, "Runtime.evaluate", { { "expression", "1" } }, 5s);
+    ASSERT_TRUE(result.has_value()) << result.error().message();
+    EXPECT_EQ(*result, (nlohmann::json { { "done", true } }));
+    EXPECT_EQ(next_id, 8u);
+    auto commands = server.commands();
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(commands[1],
+        R"({"id":5,"method":"Page.handleJavaScriptDialog","params":{"accept":false}})");
+    EXPECT_EQ(
+        commands[2], R"({"id":6,"method":"Page.handleJavaScriptDialog","params":{"accept":true}})");
+    EXPECT_EQ(commands[3],
+        R"({"id":7,"method":"Page.handleJavaScriptDialog","params":{"accept":false}})");
+}

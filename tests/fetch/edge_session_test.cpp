@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -150,8 +151,8 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
     EXPECT_EQ(*page, html);
-    // navigate, one state reading, three length readings, the read.
-    EXPECT_EQ((*session)->next_id, 7u);
+    // Page events on, navigate, one state reading, three length readings, the read.
+    EXPECT_EQ((*session)->next_id, 8u);
 }
 
 TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)
@@ -284,4 +285,22 @@ TEST_F(RealSession, tiny_page_is_an_empty_dom)
     ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/tiny"), 8000);
     ASSERT_ERROR(page, "빈 DOM");
+}
+
+TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
+{
+    auto session = launch(real_chromium());
+    ASSERT_TRUE(session.has_value()) << session.error().message();
+    auto page = fetch::render_in_session(**session, server.url("/dialogs"), 2000);
+    ASSERT_TRUE(page.has_value()) << page.error().message();
+    EXPECT_NE(page->find("dialog row 39 시세 1,000원"), std::string::npos);
+    // Dismissed: the confirmation is refused and the prompt cancelled.
+    EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
+
+    // The page's timer kept opening alerts after the read; the session
+    // still renders the next page.
+    std::this_thread::sleep_for(500ms);
+    auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
+    ASSERT_TRUE(next.has_value()) << next.error().message();
+    EXPECT_NE(next->find("static row 39"), std::string::npos);
 }

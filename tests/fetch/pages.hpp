@@ -62,7 +62,29 @@ inline std::string tiny_page()
     return "<html><body>tiny</body></html>";
 }
 
-/// Serves all of them: /static, /scripted, /growing, /stuck (with /hang.js), /tiny.
+/// A page that opens every kind of JavaScript dialog while it loads, then a
+/// row of what they returned, then an alert every 300 ms for as long as it
+/// is open.
+inline std::string dialog_page()
+{
+    std::string rows;
+    for (int i = 0; i < 40; ++i)
+        rows += "<li class=\"row\">dialog row " + std::to_string(i) + " 시세 1,000원</li>\n";
+    return R"(<!doctype html><html><head><meta charset="utf-8"><title>dialogs</title>
+<script>alert('before the rows');</script></head><body><ul id="list">
+)" + rows
+        + R"(</ul><script>
+var confirmed = confirm('sure?');
+var named = prompt('name?', 'typed');
+for (var i = 0; i < 10; i++) alert('loop ' + i);
+var li = document.createElement('li');
+li.textContent = 'after the dialogs: confirm=' + confirmed + ' prompt=' + named;
+document.getElementById('list').appendChild(li);
+setInterval(function () { alert('again'); }, 300);
+</script></body></html>)";
+}
+
+/// Serves all of them: /static, /scripted, /growing, /stuck (with /hang.js), /tiny, /dialogs.
 inline void serve_pages(TestServer& server)
 {
     server.route(
@@ -75,6 +97,8 @@ inline void serve_pages(TestServer& server)
         "GET", "/stuck", Response { 200, "text/html; charset=utf-8", never_loading_page(), false });
     server.route("GET", "/hang.js", Response { 200, "text/javascript", "", true });
     server.route("GET", "/tiny", Response { 200, "text/html", tiny_page(), false });
+    server.route(
+        "GET", "/dialogs", Response { 200, "text/html; charset=utf-8", dialog_page(), false });
 }
 
 } // namespace fetch_test

@@ -145,41 +145,63 @@ TEST(WatcherConfig_deserialize, rejected_inputs_fail_whole_with_a_located_messag
         { "byte-order mark", "\xEF\xBB\xBF{\"watches\":[]}", "BOM" },
         { "second value after the root", "{\"watches\":[]} {}", "구문" },
         { "form feed is no whitespace", "{\"watches\":[]}\f", "구문" },
-        { "too many positional values", "[[],null,5,15,3600,0.1,\"default\",\"normal\",1]", "최대 8개" },
+        { "too many positional values", "[[],null,5,15,3600,0.1,\"default\",\"normal\",1]",
+            "최대 8개" },
         { "watch array shorter than four", R"({"watches":[["a",null,"low"]]})", "/watches/0" },
         { "watch without url", R"({"watches":[{"id":"a","url":"u"},{"id":"b"}]})", "\"url\"" },
         { "repeated key in a watch's criteria",
             R"({"watches":[{"id":"a","url":"u","criteria":{"max_price":1,"max_price":1}}]})",
             "/watches/0/criteria" },
-        { "repeated root key even with null values", R"({"watches":[],"policy":null,"policy":null})", "중복" },
+        { "repeated root key even with null values",
+            R"({"watches":[],"policy":null,"policy":null})", "중복" },
         { "null policy", R"({"watches":[],"policy":null})", "/policy" },
         { "null watches", R"({"watches":null})", "/watches" },
         { "null sound", R"({"watches":[],"sound":null})", "/sound" },
-        { "quantity with one element", R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":["eq"]}}]})", "/quantity" },
-        { "quantity with three elements", R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":["eq",1,2]}}]})", "/quantity" },
-        { "quantity amount before name", R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":[1,"eq"]}}]})", "/quantity/0" },
+        { "object id", R"({"watches":[{"id":{"a":[1]},"url":"u"}]})",
+            "(객체 발견) (위치 \"/watches/0/id\")" },
+        { "array in a keyword list",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":["k",["x"]]}}]})",
+            "(배열 발견) (위치 \"/watches/0/criteria/include_keywords/1\")" },
+        { "quantity with one element",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":["eq"]}}]})", "/quantity" },
+        { "quantity with three elements",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":["eq",1,2]}}]})",
+            "/quantity" },
+        { "quantity amount before name",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"quantity":[1,"eq"]}}]})",
+            "/quantity/0" },
         { "negative poll_min_secs", R"({"watches":[],"poll_min_secs":-1})", "/poll_min_secs" },
         { "fraction for an integer", R"({"watches":[],"poll_min_secs":1.5})", "/poll_min_secs" },
-        { "fraction even when whole", R"({"watches":[],"drop_window_secs":3600.0})", "/drop_window_secs" },
+        { "fraction even when whole", R"({"watches":[],"drop_window_secs":3600.0})",
+            "/drop_window_secs" },
         { "exponent for an integer", R"({"watches":[],"poll_max_secs":1e1})", "/poll_max_secs" },
-        { "integer beyond 64 bits", R"({"watches":[],"poll_max_secs":18446744073709551616})", "/poll_max_secs" },
+        { "integer beyond 64 bits", R"({"watches":[],"poll_max_secs":18446744073709551616})",
+            "/poll_max_secs" },
         { "signed integer beyond its range",
-            R"({"watches":[{"id":"a","url":"u","criteria":{"max_price":9223372036854775808}}]})", "max_price" },
+            R"({"watches":[{"id":"a","url":"u","criteria":{"max_price":9223372036854775808}}]})",
+            "max_price" },
         { "hour 256", R"({"watches":[],"policy":{"quiet_start_hour":256}})", "quiet_start_hour" },
         { "string for a number", R"({"watches":[],"poll_min_secs":"5"})", "/poll_min_secs" },
-        { "number for a boolean", R"({"watches":[{"id":"a","url":"u","notify_new":1}]})", "notify_new" },
+        { "number for a boolean", R"({"watches":[{"id":"a","url":"u","notify_new":1}]})",
+            "notify_new" },
         { "number for a string", R"({"watches":[{"id":1,"url":"u"}]})", "/watches/0/id" },
-        { "non-string keyword", R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":["a",1]}}]})",
+        { "non-string keyword",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":["a",1]}}]})",
             "/include_keywords/1" },
         { "sound as a number", R"({"watches":[],"sound":1})", "/sound" },
         { "name in other letter case", R"({"watches":[],"sound":"Default"})", "\"Default\"" },
-        { "name with a blank", R"({"watches":[],"font_size":"normal "})", "\"small\", \"normal\", \"large\", \"x_large\"" },
+        { "name with a blank", R"({"watches":[],"font_size":"normal "})",
+            "\"small\", \"normal\", \"large\", \"x_large\"" },
         { "x_large with a hyphen", R"({"watches":[],"font_size":"x-large"})", "x-large" },
-        { "enum object with true", R"({"watches":[{"id":"a","url":"u","direction":{"high":true}}]})", "direction" },
+        { "enum object with true",
+            R"({"watches":[{"id":"a","url":"u","direction":{"high":true}}]})", "direction" },
         { "enum object with two members",
-            R"({"watches":[{"id":"a","url":"u","direction":{"high":null,"low":null}}]})", "direction" },
-        { "empty enum object", R"({"watches":[{"id":"a","url":"u","direction":{}}]})", "direction" },
-        { "invalid UTF-8 in a string", "{\"watches\":[{\"id\":\"\xC3\x28\",\"url\":\"u\"}]}", "구문" },
+            R"({"watches":[{"id":"a","url":"u","direction":{"high":null,"low":null}}]})",
+            "direction" },
+        { "empty enum object", R"({"watches":[{"id":"a","url":"u","direction":{}}]})",
+            "direction" },
+        { "invalid UTF-8 in a string", "{\"watches\":[{\"id\":\"\xC3\x28\",\"url\":\"u\"}]}",
+            "구문" },
         { "truncated text", R"({"watches":[{"id":"a","url":"u")", "구문" },
     };
     for (const auto& c : cases) {
@@ -206,12 +228,35 @@ TEST(WatcherConfig_deserialize, deep_nesting_where_a_record_is_read_fails_at_tha
         << config.error().message();
 }
 
-TEST(WatcherConfig_deserialize, unknown_values_nested_far_deeper_than_any_record_are_skipped)
+TEST(WatcherConfig_deserialize, unknown_values_nested_deeper_than_the_limit_fail_at_their_byte)
 {
+    // Ignored keys are skipped, but a nesting deeper than any reader allows
+    // fails wherever it is, so the window's generic document reader and
+    // writer never meet it.
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
-    auto c = read_ok("{\"junk\":" + deep + ",\"watches\":[]}");
-    EXPECT_TRUE(c.watches.empty());
+    auto config = WatcherConfig::deserialize("{\"junk\":" + deep + ",\"watches\":[]}");
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().message(), "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
+}
+
+TEST(WatcherConfig_deserialize, unknown_values_within_the_nesting_limit_are_skipped)
+{
+    // 512 levels with the outer object, and again inside a watch.
+    auto deep = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto c = read_ok("{\"junk\":" + deep(511)
+        + ",\"watches\":[{\"id\":\"a\",\"url\":\"u\",\"x\":{\"y\":" + deep(508) + "}}]}");
+    ASSERT_EQ(c.watches.size(), 1u);
+    EXPECT_EQ(c.watches[0].id, "a");
+}
+
+TEST(WatcherConfig_deserialize, positional_records_count_the_values_they_drop)
+{
+    auto config = WatcherConfig::deserialize(
+        R"({"watches":[["a",null,"low","u",null,true,false,false,[1,[2]],{"z":3},"x"]]})");
+    ASSERT_FALSE(config.has_value());
+    EXPECT_EQ(config.error().message(),
+        "Watch 레코드의 값은 최대 8개입니다(11개 발견) (위치 \"/watches/0\")");
 }
 
 TEST(WatcherConfig_serialize, sample_matches_the_golden_pretty_layout)

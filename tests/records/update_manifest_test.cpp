@@ -45,6 +45,9 @@ TEST(UpdateManifest_deserialize, rejected_forms_name_the_fault)
         { R"({"version":"1.7.0","url":"u","sha256":"ab","force":"true"})", "/force" },
         { R"({"version":"1.7.0","url":"u","sha256":"ab","notes":null})", "/notes" },
         { R"({"version":1.7,"url":"u","sha256":"ab"})", "/version" },
+        // A container where a string belongs is named by its kind, unread.
+        { R"({"version":"1.7.0","url":"u","sha256":"ab","notes":[1,[2,{}]]})",
+            "문자열이(가) 필요합니다(배열 발견) (위치 \"/notes\")" },
         { R"({"version":"1.7.0","url":"u","sha256":"ab"} x)", "JSON" },
         { R"({"version":"1.7.0","url":"u","sha256":"ab"}{})", "JSON" },
         { R"(["1.7.0","u"])", "6" },

@@ -59,3 +59,28 @@ TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
     EXPECT_EQ(watch.err(), "");
     EXPECT_TRUE(fs::exists(history_path(cfg)));
 }
+
+TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
+{
+    test_support::TempDir home, logs;
+    WatcherConfig config;
+    for (const char* path :
+        { "/list?x=barotem.com&a=1", "/list?x=barotem.com&a=2", "/list?x=barotem.com&a=3" }) {
+        Watch w;
+        w.id = config.watches.empty() ? "local-1" : "local-dup";
+        w.url = server.url(path);
+        config.watches.push_back(w);
+        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        server.route(
+            "GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
+    }
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+
+    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    watch.wait_for_output("[watcher] 설정 로드: 감시 3개\n");
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+    EXPECT_EQ(watch.err(),
+        "[watcher] 감시 id 중복: local-dup — 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 "
+        "고치세요\n");
+}

@@ -171,3 +171,34 @@ TEST(reset_watch_state, keeps_history_and_arming)
     EXPECT_EQ(state.history.points.size(), 1u);
     EXPECT_FALSE(state.history.drop_armed);
 }
+
+TEST(duplicate_watch_ids, names_each_repeated_id_once_in_the_order_of_its_first_repeat)
+{
+    struct Case {
+        std::vector<std::string> ids;
+        std::vector<std::string> repeated;
+    } cases[] = {
+        { {}, {} },
+        { { "a", "b", "c" }, {} },
+        { { "a", "b", "a" }, { "a" } },
+        { { "b", "a", "a", "b", "a", "b" }, { "a", "b" } },
+        { { "", "" }, { "" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<Watch> watches;
+        for (const auto& id : c.ids)
+            watches.push_back(watch(id));
+        EXPECT_EQ(duplicate_watch_ids(watches), c.repeated) << testing::PrintToString(c.ids);
+    }
+}
+
+TEST(duplicate_ids_line, lists_the_ids_terminal_safe_in_one_line)
+{
+    std::vector<std::string> ids { "local-1f", "evil\x1b]0;x\x07\nid" };
+    std::string line = duplicate_ids_line(ids);
+    EXPECT_TRUE(line.starts_with("[watcher] 감시 id 중복: local-1f, evil")) << line;
+    EXPECT_TRUE(line.ends_with(" — 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 고치세요"))
+        << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}

@@ -1,0 +1,131 @@
+// The strict JSON reader: its nesting limit and the shapes that skip what no
+// reader reads.
+
+#include "records/strict_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+using strict_json::Field;
+using strict_json::Shape;
+using strict_json::Value;
+
+TEST(strict_json_check_nesting, fails_at_the_bracket_one_level_past_the_limit)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error; // empty: accepted
+    };
+    std::string at_limit = std::string(512, '[') + std::string(512, ']');
+    std::string past_limit = std::string(513, '{');
+    const Case cases[] = {
+        { "512 arrays", at_limit, "" },
+        { "513 arrays", "[" + at_limit + "]",
+            "JSON 구문 오류(바이트 513): 중첩이 512단계를 넘습니다" },
+        { "objects count too", "  " + std::string(513, '{'),
+            "JSON 구문 오류(바이트 515): 중첩이 512단계를 넘습니다" },
+        { "mixed after closed siblings", "[[],[]," + std::string(512, '{'),
+            "JSON 구문 오류(바이트 519): 중첩이 512단계를 넘습니다" },
+        { "brackets in strings do not count", "[\"" + std::string(1000, '[') + "\"]", "" },
+        { "an escaped quote does not end the string", "[\"\\\"" + std::string(1000, '[') + "\"]",
+            "" },
+        { "stray closers do not lower the count", std::string(600, ']') + std::string(513, '['),
+            "JSON 구문 오류(바이트 1113): 중첩이 512단계를 넘습니다" },
+    };
+    for (const auto& c : cases) {
+        auto checked = strict_json::check_nesting(c.text);
+        if (c.error.empty())
+            EXPECT_TRUE(checked.has_value()) << c.name << ": " << checked.error().message();
+        else if (checked.has_value())
+            ADD_FAILURE() << c.name << ": accepted";
+        else
+            EXPECT_EQ(checked.error().message(), c.error) << c.name;
+    }
+}
+
+TEST(strict_json_parse, rejects_nesting_past_the_limit_before_building_anything)
+{
+    std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    auto value = strict_json::parse(deep);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_EQ(value.error().message(), "JSON 구문 오류(바이트 517): 중첩이 512단계를 넘습니다");
+}
+
+namespace {
+
+constexpr std::array<Field, 1> inner_fields { { { "keep" } } };
+constexpr Shape inner_shape { Shape::Kind::Record, inner_fields, nullptr };
+constexpr Shape inner_list { Shape::Kind::List, {}, &inner_shape };
+constexpr std::array<Field, 2> outer_fields { { { "n" }, { "list", false, &inner_list } } };
+constexpr Shape outer_shape { Shape::Kind::Record, outer_fields, nullptr };
+constexpr Shape map_shape { Shape::Kind::Map, {}, &inner_shape };
+constexpr Shape scalar_shape { Shape::Kind::Scalar, {}, nullptr };
+constexpr Shape scalar_list { Shape::Kind::List, {}, &scalar_shape };
+
+} // namespace
+
+TEST(strict_json_parse, a_shape_keeps_only_the_members_it_names)
+{
+    auto value = strict_json::parse(
+        R"({"x":[1,2,{"y":"z"}],"n":1,"list":[{"keep":[1,{"a":2}],"drop":"s"},["k",7,8]],"n":2})",
+        &outer_shape);
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_EQ(value->members.size(), 3u); // both "n" kept, so readers see the repeat
+    EXPECT_EQ(value->members[0].key, "n");
+    EXPECT_EQ(value->members[2].key, "n");
+    const Value& list = value->members[1].value;
+    ASSERT_EQ(list.items.size(), 2u);
+    ASSERT_EQ(list.items[0].members.size(), 1u);
+    EXPECT_EQ(list.items[0].members[0].key, "keep");
+    // A value the shape leaves open is kept as written.
+    EXPECT_EQ(list.items[0].members[0].value.items.size(), 2u);
+    EXPECT_EQ(list.items[0].members[0].value.items[1].members[0].key, "a");
+    // A positional record keeps its members' values and counts the rest.
+    ASSERT_EQ(list.items[1].items.size(), 1u);
+    EXPECT_EQ(list.items[1].items[0].s, "k");
+    EXPECT_EQ(list.items[1].skipped_items, 2u);
+}
+
+TEST(strict_json_parse, a_map_shape_keeps_every_key_and_a_mismatched_container_stays_empty)
+{
+    auto map = strict_json::parse(R"({"a":{"keep":1,"x":2},"b":[]})", &map_shape);
+    ASSERT_TRUE(map.has_value()) << map.error().message();
+    ASSERT_EQ(map->members.size(), 2u);
+    EXPECT_EQ(map->members[0].value.members.size(), 1u);
+
+    // An object where a list belongs, an array where a map belongs: the
+    // kind is kept for the reader's message, the content is not built.
+    auto outer = strict_json::parse(R"({"list":{"keep":1}})", &outer_shape);
+    ASSERT_TRUE(outer.has_value());
+    EXPECT_EQ(outer->members[0].value.kind, Value::Kind::Object);
+    EXPECT_TRUE(outer->members[0].value.members.empty());
+    auto array = strict_json::parse(R"([{"keep":1},2])", &map_shape);
+    ASSERT_TRUE(array.has_value());
+    EXPECT_EQ(array->kind, Value::Kind::Array);
+    EXPECT_TRUE(array->items.empty());
+}
+
+TEST(strict_json_parse, skipped_values_are_still_checked_for_syntax)
+{
+    auto value = strict_json::parse(R"({"x":[1,},"n":1})", &outer_shape);
+    ASSERT_FALSE(value.has_value());
+    EXPECT_NE(value.error().message().find("JSON 구문 오류(바이트 9)"), std::string::npos)
+        << value.error().message();
+}
+
+TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
+{
+    auto value = strict_json::parse(R"(["s",1,null,[1,[2]],{"k":{"x":1}}])", &scalar_list);
+    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_EQ(value->items.size(), 5u);
+    EXPECT_EQ(value->items[0].s, "s");
+    EXPECT_EQ(value->items[1].u, 1u);
+    EXPECT_EQ(value->items[2].kind, Value::Kind::Null);
+    EXPECT_EQ(value->items[3].kind, Value::Kind::Array);
+    EXPECT_TRUE(value->items[3].items.empty());
+    EXPECT_EQ(value->items[4].kind, Value::Kind::Object);
+    EXPECT_TRUE(value->items[4].members.empty());
+}
