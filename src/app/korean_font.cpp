@@ -74,9 +74,23 @@ struct FontData {
     std::vector<unsigned char> bytes;
 };
 
-FontData* font_data(const platform::FontFace& face)
+std::map<std::pair<std::string, int>, std::unique_ptr<FontData>>& font_files()
 {
     static std::map<std::pair<std::string, int>, std::unique_ptr<FontData>> files;
+    return files;
+}
+
+bool is_font_file(const void* bytes)
+{
+    for (const auto& [key, data] : font_files())
+        if (data && data->bytes.data() == bytes)
+            return true;
+    return false;
+}
+
+FontData* font_data(const platform::FontFace& face)
+{
+    auto& files = font_files();
     auto key = std::pair { face.file.string(), face.index };
     if (auto it = files.find(key); it != files.end())
         return it->second.get();
@@ -155,10 +169,23 @@ ImFont* add_face(ImFontAtlas* atlas, const platform::FontFace* face, float size,
     // The file's name and the size name the font in the toolkit's tools.
     std::string name = data->face.file.stem().string() + " " + std::to_string(int(size)) + "px";
     name.copy(config.Name, sizeof config.Name - 1);
-    // The bytes stay with the reader above, for every later build.
-    config.FontDataOwnedByAtlas = false;
+    // The bytes stay with the reader above, for every later build. Data the
+    // atlas does not own it copies for each font (megabytes per size), so
+    // it is lent as owned and taken back after the build (release_input).
+    config.FontDataOwnedByAtlas = true;
     return atlas->AddFontFromMemoryTTF(
         data->bytes.data(), int(data->bytes.size()), size, &config, ranges);
+}
+
+// Takes the lent font files back from the atlas and drops its build input:
+// the baked glyphs stay, and neither a later build nor the atlas's
+// destruction frees the files.
+void release_input(ImFontAtlas* atlas)
+{
+    for (ImFontConfig& config : atlas->ConfigData)
+        if (is_font_file(config.FontData))
+            config.FontData = nullptr;
+    atlas->ClearInputData();
 }
 
 // One font of the atlas: the family's own face with the base set and the
@@ -242,9 +269,14 @@ void build(std::vector<FontRequest> plan)
 
     std::vector<BakedFont> baked;
     for (const FontRequest& r : plan)
-        if (ImFont* font = add_font(atlas, r))
-            baked.push_back(BakedFont { r.family, r.size, font, r.extra });
+        if (ImFont* font = add_font(atlas, r)) {
+            const auto& own = r.family == Family::Monospace && faces().monospace ? faces().monospace
+                                                                                 : faces().korean;
+            baked.push_back(BakedFont { r.family, r.size, font, r.extra,
+                own ? own->file.stem().string() : std::string("built-in") });
+        }
     atlas->Build();
+    release_input(atlas);
 
     g_stats.milliseconds
         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)

@@ -155,6 +155,12 @@ TEST(window_fonts, a_title_has_every_character_an_installed_font_has_at_its_size
     for (FontSize size : kSizes) {
         panels.fields.font_override = size;
         panels.settle();
+        // The pointer over the title shows its hover text.
+        auto title = probe_find("알림 제목 0");
+        ASSERT_TRUE(title);
+        ImGui::GetIO().MousePos = ImVec2(title->centre_x(), title->centre_y());
+        panels.settle();
+        ASSERT_NE(ImGui::FindWindowByName("##Tooltip_00"), nullptr);
         float points = alert_text_size(size);
         ImFont* row_font = window_fonts().font(Family::Proportional, points);
         ImFont* hover_font = window_fonts().font(Family::Proportional, kBodyFontSize);
@@ -190,8 +196,9 @@ TEST(window_fonts, every_alert_text_size_is_baked_at_its_own_size_with_the_codin
         ASSERT_NE(mono, nullptr);
         EXPECT_FLOAT_EQ(row_font->FontSize, points) << size_name(size);
         EXPECT_FLOAT_EQ(mono->FontSize, points) << size_name(size);
-        EXPECT_NE(std::string(mono->GetDebugName()).find("NanumGothicCoding"), std::string::npos)
-            << mono->GetDebugName();
+        auto described = window_fonts().describe(mono);
+        ASSERT_TRUE(described);
+        EXPECT_EQ(described->source, "NanumGothicCoding");
         // Digits of one width: prices line up by digit.
         EXPECT_FLOAT_EQ(mono->CalcTextSizeA(points, 1e9f, 0, "1").x,
             mono->CalcTextSizeA(points, 1e9f, 0, "0").x);

@@ -41,8 +41,14 @@ FontBook::Entry& FontBook::entry(Family family, int key)
     return entries_.back();
 }
 
+bool FontBook::current() const
+{
+    return context_ != nullptr && context_ == ImGui::GetCurrentContext();
+}
+
 void FontBook::set_baked(std::vector<BakedFont> fonts)
 {
+    context_ = ImGui::GetCurrentContext();
     baked_ = std::move(fonts);
     for (Entry& e : entries_)
         e.font = nullptr;
@@ -64,6 +70,8 @@ void FontBook::set_baked(std::vector<BakedFont> fonts)
 
 ImFont* FontBook::font(Family family, float size)
 {
+    if (!current())
+        return nullptr;
     int key = size_key(size);
     Entry& wanted = entry(family, key);
     wanted.used = true;
@@ -85,9 +93,11 @@ ImFont* FontBook::font(Family family, float size)
 
 std::optional<BakedFont> FontBook::describe(const ImFont* font) const
 {
+    if (!current())
+        return std::nullopt;
     for (const BakedFont& b : baked_)
         if (b.font == font)
-            return BakedFont { b.family, b.size, b.font, {} };
+            return BakedFont { b.family, b.size, b.font, {}, b.source };
     return std::nullopt;
 }
 
@@ -108,6 +118,8 @@ bool FontBook::drawable(char32_t c)
 
 void FontBook::note(Family family, float size, std::string_view text)
 {
+    if (!current())
+        return;
     Entry& e = entry(family, size_key(size));
     e.used = true;
     const char* at = text.data();
@@ -137,12 +149,14 @@ void FontBook::note(Family family, float size, std::string_view text)
 
 void FontBook::note_current(std::string_view text)
 {
-    ImFont* current = ImGui::GetFont();
-    if (current == nullptr)
+    if (!current())
+        return;
+    ImFont* drawing = ImGui::GetFont();
+    if (drawing == nullptr)
         return;
     for (const BakedFont& b : baked_)
-        if (b.font == current) {
-            note(b.family, current->FontSize * current->Scale, text);
+        if (b.font == drawing) {
+            note(b.family, drawing->FontSize * drawing->Scale, text);
             return;
         }
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct BakedFont {
     float size = 0.0f;
     ImFont* font = nullptr;
     std::vector<ImWchar> extra;
+    /// The font file's name without its extension ("NanumGothicCoding").
+    std::string source;
 };
 
 /// One font the next build bakes.
@@ -92,7 +95,11 @@ private:
     Entry& entry(Family family, int key);
     bool drawable(char32_t c);
 
+    // The fonts belong to this context's atlas; in another the book is empty.
+    bool current() const;
+
     Coverage coverage_;
+    ImGuiContext* context_ = nullptr;
     std::vector<Entry> entries_;
     std::vector<BakedFont> baked_;
     // Per character: 0 not yet asked, 1 some font has it, 2 none has.

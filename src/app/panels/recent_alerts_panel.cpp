@@ -92,11 +92,11 @@ void recent_alerts_header(const PanelContext& context, const std::vector<AlertRo
 
 namespace {
 
-// The widest title column can shrink to before the grid scrolls sideways:
-// about ten Hangul syllables at the row's size.
+// The narrowest the title may be beside the other cells: about eight
+// Hangul syllables at the row's size.
 float min_title_width(float size)
 {
-    return size * 10.0f;
+    return size * 8.0f;
 }
 
 // Draws `draw` with the monospace font at `size` when the panel has one.
@@ -153,7 +153,8 @@ float fixed_columns_width(
 
 } // namespace
 
-void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size)
+void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
+    bool title_below)
 {
     const ImVec4 amber = rgb(251, 191, 36);
     const ImVec4 light_yellow = rgb(253, 230, 138);
@@ -197,13 +198,35 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         ImGui::TableNextColumn();
         colored_text(row.extra ? *row.extra : std::string("-"), rgb(160, 160, 160));
 
-        ImGui::TableNextColumn();
-        std::string shown = ellipsize(row.title, ImGui::GetContentRegionAvail().x);
+        if (title_below) {
+            // Too narrow for the title beside the other cells: it takes a
+            // line of its own under them, across the whole row (the first
+            // column keeps its fixed width, so the text widens nothing).
+            ImU32 stripe = ImGui::GetColorU32(ImGuiCol_TableRowBgAlt);
+            if ((index - 1) % 2 == 1)
+                ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
+            ImGui::TableNextRow();
+            if ((index - 1) % 2 == 1)
+                ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
+            ImGui::TableNextColumn();
+            ImVec2 at = ImGui::GetCursorScreenPos();
+            float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+            ImGui::PushClipRect(at, ImVec2(right, at.y + ImGui::GetTextLineHeight()), false);
+        } else {
+            ImGui::TableNextColumn();
+        }
+        float room = title_below ? ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x
+                - ImGui::GetCursorScreenPos().x
+                                 : ImGui::GetContentRegionAvail().x;
+        std::string shown = ellipsize(row.title, room);
         text(shown);
-        // The hover text is drawn at the body size: its characters too.
+        if (title_below)
+            ImGui::PopClipRect();
+        probe_item("알림 제목 " + std::to_string(index - 1));
+        // The hover text is drawn at the body size: its characters are
+        // asked for there before it is first shown.
         font_book::window_fonts().note(
             font_book::Family::Proportional, body_text_size(), row.title);
-        probe_item("알림 제목 " + std::to_string(index - 1));
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.title.c_str());
         ImGui::PopID();
@@ -228,25 +251,24 @@ void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapsh
     const float cell_padding = 5.0f;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(cell_padding, 2.0f));
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
-    // A window too narrow for the other columns and a readable title makes
-    // the grid scroll sideways rather than cut the title to "…".
+    // A window too narrow for the other cells and a readable title puts
+    // the title on a line of its own rather than cut it to "…".
     float available = ImGui::GetContentRegionAvail().x;
-    float wanted = fixed_columns_width(context, snapshot.recent_alerts, size, cell_padding)
-        + min_title_width(size);
-    ImVec2 outer(0.0f, 0.0f);
-    float inner_width = 0.0f;
-    if (wanted > available) {
-        flags |= ImGuiTableFlags_ScrollX;
-        inner_width = wanted;
-        float row_height = size + 2.0f * 2.0f;
-        outer.y = row_height * float(snapshot.recent_alerts.size())
-            + ImGui::GetStyle().ScrollbarSize + 2.0f;
+    float fixed = fixed_columns_width(context, snapshot.recent_alerts, size, cell_padding);
+    bool title_below = fixed + min_title_width(size) > available;
+    if (title_below)
+        flags &= ~ImGuiTableFlags_RowBg;
+    float button_width = 0.0f;
+    {
+        ScopedTextSize sized(size);
+        button_width = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
     }
-    if (ImGui::BeginTable("recent_alerts_grid", 7, flags, outer, inner_width)) {
-        for (int column = 0; column < 6; ++column)
+    if (ImGui::BeginTable("recent_alerts_grid", 7, flags)) {
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, button_width);
+        for (int column = 1; column < 6; ++column)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch);
-        alert_rows(context, snapshot.recent_alerts, size);
+        alert_rows(context, snapshot.recent_alerts, size, title_below);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
