@@ -7,6 +7,7 @@
 #include "app/panels/font_book.hpp"
 #include "app/panels/panel_context.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
+#include "app/shown_text.hpp"
 #include "app/theme.hpp"
 #include "app/widget_probe.hpp"
 
@@ -256,4 +257,39 @@ TEST(window_fonts, a_narrow_window_keeps_room_for_the_title_at_the_largest_size)
     // At least a few syllables, not just the ellipsis.
     EXPECT_GE(title->x1 - title->x0, 18.0f * 5)
         << "title cut to " << title->x1 - title->x0 << " px";
+}
+
+TEST(window_fonts, typed_text_watch_names_and_option_labels_are_baked_at_the_body_size)
+{
+    Panels panels;
+    panels.settle();
+    struct Case {
+        const char* what;
+        std::function<void(Panels&)> set;
+        char16_t character;
+    };
+    const Case cases[] = {
+        { "typed watch name", [](Panels& p) { p.form.name = "麒麟 감시"; }, u'麒' },
+        { "typed keywords", [](Panels& p) { p.form.include_keywords = "✔급처"; }, u'✔' },
+        { "watch name in the list",
+            [](Panels& p) {
+                WatchRow row;
+                row.name = "鳳凰";
+                p.snapshot.watch_rows = { row };
+            },
+            u'鳳' },
+        { "filter option label",
+            [](Panels& p) {
+                p.form.option_groups = { ListingOptionGroup {
+                    "server", "서버", { ListingOption { "1", "白虎 서버" } } } };
+            },
+            u'虎' },
+    };
+    for (const Case& c : cases) {
+        c.set(panels);
+        note_shown_texts(panels.snapshot, panels.form, "");
+        panels.settle();
+        ImFont* body = window_fonts().font(Family::Proportional, kBodyFontSize);
+        EXPECT_NE(body->FindGlyphNoFallback(ImWchar(c.character)), nullptr) << c.what;
+    }
 }
