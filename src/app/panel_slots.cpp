@@ -5,6 +5,7 @@
 #include "app/panel_slots.hpp"
 
 #include "app/form/watch_form.hpp"
+#include "app/panels/font_book.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/panels/watch_list_panel.hpp"
 #include "app/watcher_app.hpp"
@@ -35,12 +36,13 @@ PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
     return callbacks;
 }
 
-template <class F> void with_context(WatcherApp& app, Frame& frame, F&& draw)
+template <class F>
+void with_context(WatcherApp& app, Frame& frame, F&& draw, ImFont* monospace = nullptr)
 {
     PanelCallbacks callbacks = callbacks_for(app, frame);
     PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
         app.autostart_on, app.font_override, app.sound_override, app.last_check_now, app.option_rx,
-        *app.flags, app.status.get(), callbacks, nullptr };
+        *app.flags, app.status.get(), callbacks, monospace };
     draw(context);
 }
 
@@ -67,6 +69,10 @@ void recent_alerts_header(WatcherApp& app, Frame& frame, const StatusSnapshot& s
 
 void alert_rows(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
 {
+    // Times and prices in NanumGothicCoding at the alert text size.
+    float size = alert_text_size(app.font_override.value_or(snapshot.font_size));
+    ImFont* monospace = font_book::window_fonts().font(font_book::Family::Monospace, size);
     with_context(
-        app, frame, [&](const PanelContext& context) { recent_alert_list(context, snapshot); });
+        app, frame, [&](const PanelContext& context) { recent_alert_list(context, snapshot); },
+        monospace);
 }

@@ -46,25 +46,41 @@ std::span<const ThemeColour> theme_colours();
 /// corner radii and spacings to the current context's style.
 void apply_theme();
 
-/// The fonts the window draws with. `body` is the default font; `heading`
-/// holds only the glyphs of the program's large texts; `mono` is the
-/// built-in monospace font (no Hangul: see korean_font.cpp).
+/// Two fonts of the last atlas build: `body` is the default font, `mono`
+/// the monospace font at the alert text size last drawn (nullptr before a
+/// frame drew monospace text). Every size of either family comes from
+/// font_book::window_fonts().
 struct AppFonts {
     ImFont* body = nullptr;
-    ImFont* heading = nullptr;
     ImFont* mono = nullptr;
 };
 
-/// Pixel sizes of the baked fonts; other text sizes scale these.
+/// Pixel sizes the window's texts are drawn at.
 inline constexpr float kBodyFontSize = 14.0f;
 inline constexpr float kHeadingFontSize = 18.0f;
 inline constexpr float kSmallFontSize = 11.0f;
 
-/// Adds a Korean font found through fontconfig to the current context's font
-/// atlas as the default font, and the monospace set after it. Without a
-/// Korean font the toolkit's built-in font is used and nothing is reported.
+/// Builds the current context's font atlas with the Korean font found
+/// through fontconfig as the default font at the body size (the toolkit's
+/// built-in font when there is none; nothing is reported) and makes the
+/// window's font book (app/panels/font_book.hpp) answer from it.
 void install_korean_font();
 
-/// The fonts installed by install_korean_font (all the built-in font when
-/// none was found).
+/// Rebuilds the atlas when a frame drew a size or a character it lacks;
+/// true when it did. Call only between frames; the renderer's font texture
+/// must then be created again.
+bool rebuild_fonts_if_wanted();
+
+/// What the last atlas build took and made.
+struct FontBuildStats {
+    double milliseconds = 0;
+    int width = 0;
+    int height = 0;
+    int fonts = 0;
+    int glyphs = 0;
+};
+const FontBuildStats& last_font_build();
+
+/// The fonts of the last build (all the built-in font when no Korean font
+/// was found).
 const AppFonts& app_fonts();

@@ -1,28 +1,19 @@
 #include "app/ui_text.hpp"
 
+#include "app/panels/font_book.hpp"
+
 #include <imgui_internal.h>
 
 #include <cfloat>
 
 ImFont* font_for(std::string_view text, float size)
 {
-    const AppFonts& fonts = app_fonts();
-    ImFont* body = fonts.body != nullptr ? fonts.body : ImGui::GetFont();
-    if (size < 16.0f || fonts.heading == nullptr || fonts.heading == body)
-        return body;
-    // The heading font holds only some glyphs: use it when it has them all.
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    while (at < end) {
-        unsigned int c = 0;
-        int n = ImTextCharFromUtf8(&c, at, end);
-        if (n <= 0)
-            break;
-        at += n;
-        if (fonts.heading->FindGlyphNoFallback(static_cast<ImWchar>(c)) == nullptr)
-            return body;
-    }
-    return fonts.heading;
+    // The font baked at the size, which is asked for (with the text's
+    // characters) when the atlas lacks it; the current font without a book.
+    auto& book = font_book::window_fonts();
+    book.note(font_book::Family::Proportional, size, text);
+    ImFont* font = book.font(font_book::Family::Proportional, size);
+    return font != nullptr ? font : ImGui::GetFont();
 }
 
 ImVec2 text_size(std::string_view text, float size)
@@ -42,17 +33,22 @@ void sized_text(std::string_view text, float size, Rgba colour)
 
 void small_text(std::string_view text, Rgba colour, bool wrap)
 {
-    ImGui::SetWindowFontScale(kSmallFontSize / kBodyFontSize);
+    ImFont* font = font_for(text, kSmallFontSize);
+    float saved = font->Scale;
+    font->Scale = kSmallFontSize / font->FontSize;
+    ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, colour.vec());
     ImGui::PushTextWrapPos(wrap ? 0.0f : -1.0f);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-    ImGui::SetWindowFontScale(1.0f);
+    font->Scale = saved;
+    ImGui::PopFont();
 }
 
 void strong_text(std::string_view text)
 {
+    font_book::window_fonts().note_current(text);
     ImGui::PushStyleColor(ImGuiCol_Text, theme::kStrongText.vec());
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();

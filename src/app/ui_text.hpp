@@ -1,6 +1,6 @@
 #pragma once
-// Text at the sizes the window's design names, drawn from the few baked
-// fonts (a baked font scaled to the asked size), and small layout helpers.
+// Text at the sizes the window's design names, each drawn with the font
+// baked at its size (font_book.hpp), and small layout helpers.
 
 #include "app/theme.hpp"
 
@@ -10,7 +10,7 @@
 
 enum class HAnchor { Left, Centre, Right };
 
-/// The baked font that draws `text` best at `size`.
+/// The font baked at `size` (asking for `text`'s characters at that size).
 ImFont* font_for(std::string_view text, float size);
 
 /// The size of `text` at `size` points.

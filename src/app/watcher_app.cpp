@@ -9,6 +9,7 @@
 #include "app/dialogs.hpp"
 #include "app/frame_decisions.hpp"
 #include "app/panels.hpp"
+#include "app/shown_text.hpp"
 #include "app/theme.hpp"
 #include "core/version.hpp"
 
@@ -135,6 +136,7 @@ void WatcherApp::update(Frame& frame)
     intercept_close(quitting, frame.input.close_requested, show_close_dialog, commands);
 
     StatusSnapshot snapshot = take_snapshot(*status);
+    note_shown_texts(snapshot, form, status_message);
     draw_panels(*this, frame, snapshot);
 
     if (show_close_dialog)

@@ -5,6 +5,7 @@
 #include "app/window_shell.hpp"
 
 #include "app/form/korean_input.hpp"
+#include "app/panels/font_book.hpp"
 #include "app/theme.hpp"
 #include "app/widget_probe.hpp"
 #include "app/window_state.hpp"
@@ -366,6 +367,14 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         if (frame_no == 0 && saved.geometry && options.resizable)
             frame.input.inner_size = std::pair { saved.geometry->width, saved.geometry->height };
 
+        // A size or character the last frame drew and the atlas lacked: the
+        // atlas is rebuilt now, between two frames, and the texture made anew.
+        if (rebuild_fonts_if_wanted()) {
+            ImGui_ImplOpenGL3_DestroyFontsTexture();
+            ImGui_ImplOpenGL3_CreateFontsTexture();
+            io.Fonts->ClearTexData();
+        }
+
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
@@ -396,6 +405,9 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
 
         if (hooks.after_frame)
             hooks.after_frame(session.window, frame_no);
+        // The frame after a rebuild comes at once, drawn with the new atlas.
+        if (font_book::window_fonts().rebuild_wanted())
+            follow_up_frames = std::max(follow_up_frames, 1);
 
         if (frame.input.close_requested && !frame.commands.cancel_close)
             break;

@@ -1,5 +1,6 @@
 // The theme's values as the toolkit's style holds them after apply_theme.
 
+#include "app/panels/font_book.hpp"
 #include "app/theme.hpp"
 
 #include <gtest/gtest.h>
@@ -84,15 +85,14 @@ TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
     ASSERT_NE(fonts.body, nullptr);
     // Every non-ASCII character the window's own texts draw: status lines,
     // watch summaries, alert titles, hints and the cut-text ellipsis.
-    for (char16_t c : std::u16string_view(u"감힣ㄱ●○…—‘’“”·×≤≥→▲▼"))
+    for (char16_t c : std::u16string_view(u"감각ㄱ●○…—‘’“”·×≤≥→▲▼"))
         EXPECT_NE(fonts.body->FindGlyphNoFallback(ImWchar(c)), nullptr) << int(c);
-    // The monospace alert columns: the price unit and the punctuation of
-    // an empty or cut value.
-    ASSERT_NE(fonts.mono, nullptr);
-    for (char16_t c : std::u16string_view(u"0원—…·"))
-        EXPECT_NE(fonts.mono->FindGlyphNoFallback(ImWchar(c)), nullptr) << int(c);
-    // The heading font holds its texts' glyphs only.
-    ASSERT_NE(fonts.heading, nullptr);
-    EXPECT_NE(fonts.heading->FindGlyphNoFallback(u'토'), nullptr);
-    EXPECT_EQ(fonts.heading->FindGlyphNoFallback(u'힣'), nullptr);
+    // A rare syllable is baked once a text holds it.
+    EXPECT_EQ(fonts.body->FindGlyphNoFallback(u'힣'), nullptr);
+    font_book::window_fonts().note(font_book::Family::Proportional, kBodyFontSize, "힣");
+    ASSERT_TRUE(rebuild_fonts_if_wanted());
+    EXPECT_NE(app_fonts().body->FindGlyphNoFallback(u'힣'), nullptr);
+    // The heading sizes are baked when a frame draws them, not up front.
+    EXPECT_EQ(app_fonts().body->FontSize, kBodyFontSize);
+    EXPECT_EQ(font_book::window_fonts().baked().size(), 1u);
 }

@@ -3,7 +3,9 @@
 // is moved onto a widget found by its label, then pressed), with the tray and
 // the other collaborators replaced by recording fakes.
 
+#include "app/panels/font_book.hpp"
 #include "app/run_desktop_app.hpp"
+#include "app/theme.hpp"
 #include "app/widget_probe.hpp"
 #include "build_config.hpp"
 #include "fake_services.hpp"
@@ -14,15 +16,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
-
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -621,4 +624,154 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
     ASSERT_TRUE(ran) << ran.error().message();
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     EXPECT_EQ(overflow, "");
+}
+
+namespace {
+
+// Saves what `window` shows now (its inner area, cut from the screen) as a
+// PNG among the test's artefacts.
+bool save_window_picture(SDL_Window* window, const std::string& name)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    std::filesystem::create_directories(QUORVEL_ARTEFACTS);
+    std::string command = "timeout 20 import -window root -crop " + std::to_string(w) + "x"
+        + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) + " +repage '"
+        + (std::filesystem::path(QUORVEL_ARTEFACTS) / name).string() + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// A loop that reports one watch and one alert whose title holds Hanja,
+// symbols from a second font and an emoji no installed font has, at the
+// largest text size, then waits for the quit.
+constexpr const char* kMixedTitle = "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로 — 龍王 아이템 급처분";
+
+void report_mixed_title(SharedStatusHandle status, ControlFlagsHandle flags)
+{
+    (void)status->with_locked([](SharedStatus& s) {
+        WatchRow watch;
+        watch.id = "w1";
+        watch.name = "天上 ㈜바로";
+        watch.url = "http://127.0.0.1:9/list";
+        watch.summary = "≤1050원";
+        s.watch_rows = { watch };
+        AlertRow row;
+        row.time_text = "12:00:01";
+        row.kind_label = "최저가";
+        row.is_price_alert = true;
+        row.price_text = "1,234원";
+        row.quantity_text = "10만";
+        row.extra = "판매자Ⅲ";
+        row.title = kMixedTitle;
+        row.url = "https://www.barotem.com/product/1";
+        AlertRow older = row;
+        older.time_text = "11:59:40";
+        older.kind_label = "신규";
+        older.is_price_alert = false;
+        older.price_text = "987원";
+        s.recent_alerts = { row, older };
+        s.font_size = FontSize::XLarge;
+        s.running = true;
+    });
+    while (!flags->quit.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+} // namespace
+
+TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest_size)
+{
+    Fakes fakes;
+    AppServices services = fakes.services();
+    services.watch_thread_body = report_mixed_title;
+    using font_book::Family;
+    auto& book = font_book::window_fonts();
+    std::size_t builds = 0;
+    int quiet_frames = 0;
+    // The atlas has settled: no rebuild is wanted for ten frames.
+    auto settled = [&](SDL_Window*) {
+        if (book.rebuild_wanted() || book.builds() != builds) {
+            builds = book.builds();
+            quiet_frames = 0;
+            return false;
+        }
+        return ++quiet_frames > 10;
+    };
+    auto resize = [&](int width, int height) {
+        return [&, width, height](SDL_Window* window) {
+            SDL_SetWindowSize(window, width, height);
+            quiet_frames = 0;
+            return true;
+        };
+    };
+    auto sized = [&](int width) {
+        return [&, width](SDL_Window* window) {
+            int w = 0;
+            SDL_GetWindowSize(window, &w, nullptr);
+            return w == width && settled(window);
+        };
+    };
+    Script script;
+    script
+        .then([](SDL_Window*) { return probe_find("알림 제목 0").has_value(); })
+        // The pointer rests on the first title, which shows its hover text.
+        .then([](SDL_Window* window) {
+            auto title = probe_find("알림 제목 0");
+            if (!title)
+                return false;
+            SDL_WarpMouseInWindow(window, int(title->centre_x()), int(title->centre_y()));
+            return true;
+        })
+        .then(settled)
+        .then([&](SDL_Window* window) {
+            // Every character some font has is in the fonts that draw the
+            // row (18 px) and its hover text (the body size).
+            ImFont* row_font = book.font(Family::Proportional, 18.0f);
+            ImFont* hover_font = book.font(Family::Proportional, kBodyFontSize);
+            EXPECT_FLOAT_EQ(row_font->FontSize, 18.0f);
+            EXPECT_FLOAT_EQ(book.font(Family::Monospace, 18.0f)->FontSize, 18.0f);
+            for (char16_t c : std::u16string_view(u"✔즉시❤天上下Ⅲ㈜바로龍王"))
+                for (ImFont* font : { row_font, hover_font })
+                    EXPECT_NE(font->FindGlyphNoFallback(ImWchar(c)), nullptr)
+                        << "U+" << std::hex << unsigned(c) << " at " << font->FontSize;
+            const FontBuildStats& stats = last_font_build();
+            std::printf("[fonts] last build %.1f ms, %d x %d, %d fonts, %d glyphs\n",
+                stats.milliseconds, stats.width, stats.height, stats.fonts, stats.glyphs);
+            EXPECT_TRUE(save_window_picture(window, "alerts_mixed_title_xlarge.png"));
+            return true;
+        })
+        .then(resize(400, 440))
+        .then(sized(400))
+        .then([&](SDL_Window* window) {
+            // At the minimum width the title keeps room for its words on a
+            // line of its own inside the window, and the row's button is as
+            // tall as the row's 18 px text.
+            auto title = probe_find("알림 제목 0");
+            auto button = probe_find("알림 열기 0");
+            EXPECT_TRUE(title && button);
+            if (title && button) {
+                EXPECT_GE(title->x1 - title->x0, 18.0f * 5);
+                EXPECT_LE(title->x1, 400.0f);
+                EXPECT_GE(title->y0, button->y1 - 1.0f);
+                EXPECT_NEAR(button->y1 - button->y0, 18.0f, 1.0f);
+            }
+            EXPECT_TRUE(save_window_picture(window, "alerts_xlarge_min_size.png"));
+            return true;
+        })
+        .then(resize(540, 640))
+        .then(sized(540))
+        .click("설정")
+        .then(settled)
+        .then([&](SDL_Window* window) {
+            EXPECT_TRUE(save_window_picture(window, "settings_xlarge.png"));
+            return true;
+        })
+        .request_close()
+        .await_window("창 닫기")
+        .click("완전 종료")
+        .keep_awake();
+    auto ran = run_desktop_app(services, script.hooks());
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    ASSERT_TRUE(ran) << ran.error().message();
 }

@@ -1,8 +1,13 @@
 #include "app/panels/recent_alerts_panel.hpp"
 
 #include "app/panels/text_style.hpp"
+#include "app/widget_probe.hpp"
 
 #include <imgui.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
 
 using namespace panel_text;
 
@@ -85,7 +90,71 @@ void recent_alerts_header(const PanelContext& context, const std::vector<AlertRo
     }
 }
 
-void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size)
+namespace {
+
+// The narrowest the title may be beside the other cells: about eight
+// Hangul syllables at the row's size.
+float min_title_width(float size)
+{
+    return size * 8.0f;
+}
+
+// Draws `draw` with the monospace font at `size` when the panel has one.
+template <class Draw> void monospace_cell(const PanelContext& context, float size, Draw&& draw)
+{
+    if (context.monospace == nullptr) {
+        draw();
+        return;
+    }
+    if (font_book::window_fonts().describe(context.monospace)) {
+        ScopedTextSize mono(size, font_book::Family::Monospace);
+        draw();
+        return;
+    }
+    // A font from outside the book, scaled to the size.
+    float saved = context.monospace->Scale;
+    context.monospace->Scale = size / context.monospace->FontSize;
+    ImGui::PushFont(context.monospace);
+    draw();
+    context.monospace->Scale = saved;
+    ImGui::PopFont();
+}
+
+float text_width(std::string_view content)
+{
+    return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
+}
+
+// The width the grid's columns before the title take, at `size`.
+float fixed_columns_width(
+    const PanelContext& context, const std::vector<AlertRow>& rows, float size, float cell_padding)
+{
+    float widths[6] = {};
+    {
+        ScopedTextSize sized(size);
+        widths[0] = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
+        for (const AlertRow& row : rows) {
+            widths[2] = std::max(widths[2], text_width(row.kind_label));
+            widths[4] = std::max(widths[4], text_width(row.quantity_text));
+            widths[5] = std::max(widths[5], text_width(row.extra ? *row.extra : "-"));
+        }
+    }
+    monospace_cell(context, size, [&] {
+        for (const AlertRow& row : rows) {
+            widths[1] = std::max(widths[1], text_width(row.time_text));
+            widths[3] = std::max(widths[3], text_width(row.price_text));
+        }
+    });
+    float sum = 0.0f;
+    for (float w : widths)
+        sum += w + cell_padding * 2.0f;
+    return sum + cell_padding * 2.0f;
+}
+
+} // namespace
+
+void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
+    bool title_below)
 {
     const ImVec4 amber = rgb(251, 191, 36);
     const ImVec4 light_yellow = rgb(253, 230, 138);
@@ -94,26 +163,20 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         ImGui::PushID(index++);
         ImGui::TableNextRow();
 
+        // Every cell, the button too, at the row's size: the button is as
+        // tall as the row's text and lines up with it.
+        ScopedTextSize sized(size);
         ImGui::TableNextColumn();
         ImGui::BeginDisabled(!row.url);
+        note_text("열기");
         if (ImGui::SmallButton("열기") && row.url)
             context.open_url(*row.url);
         ImGui::EndDisabled();
+        probe_item("알림 열기 " + std::to_string(index - 1));
         hover_text("이 매물을 브라우저로 엽니다");
 
-        ScopedTextSize sized(size);
         ImGui::TableNextColumn();
-        if (context.monospace != nullptr) {
-            // The monospace font at the same size.
-            float saved = context.monospace->Scale;
-            context.monospace->Scale = size / context.monospace->FontSize;
-            ImGui::PushFont(context.monospace);
-            text(row.time_text);
-            context.monospace->Scale = saved;
-            ImGui::PopFont();
-        } else {
-            text(row.time_text);
-        }
+        monospace_cell(context, size, [&] { text(row.time_text); });
 
         ImGui::TableNextColumn();
         if (row.is_price_alert)
@@ -122,18 +185,12 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
             text(row.kind_label);
 
         ImGui::TableNextColumn();
-        {
-            ImFont* font = context.monospace != nullptr ? context.monospace : ImGui::GetFont();
-            float saved = font->Scale;
-            font->Scale = size / font->FontSize;
-            ImGui::PushFont(font);
+        monospace_cell(context, size, [&] {
             if (row.is_price_alert)
                 colored_text(row.price_text, light_yellow);
             else
                 text(row.price_text);
-            font->Scale = saved;
-            ImGui::PopFont();
-        }
+        });
 
         ImGui::TableNextColumn();
         colored_text(row.quantity_text, rgb(185, 185, 185));
@@ -141,9 +198,35 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         ImGui::TableNextColumn();
         colored_text(row.extra ? *row.extra : std::string("-"), rgb(160, 160, 160));
 
-        ImGui::TableNextColumn();
-        std::string shown = ellipsize(row.title, ImGui::GetContentRegionAvail().x);
+        if (title_below) {
+            // Too narrow for the title beside the other cells: it takes a
+            // line of its own under them, across the whole row (the first
+            // column keeps its fixed width, so the text widens nothing).
+            ImU32 stripe = ImGui::GetColorU32(ImGuiCol_TableRowBgAlt);
+            if ((index - 1) % 2 == 1)
+                ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
+            ImGui::TableNextRow();
+            if ((index - 1) % 2 == 1)
+                ImGui::TableSetBgColor(ImGuiTableBgTarget_RowBg0, stripe);
+            ImGui::TableNextColumn();
+            ImVec2 at = ImGui::GetCursorScreenPos();
+            float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+            ImGui::PushClipRect(at, ImVec2(right, at.y + ImGui::GetTextLineHeight()), false);
+        } else {
+            ImGui::TableNextColumn();
+        }
+        float room = title_below ? ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x
+                - ImGui::GetCursorScreenPos().x
+                                 : ImGui::GetContentRegionAvail().x;
+        std::string shown = ellipsize(row.title, room);
         text(shown);
+        if (title_below)
+            ImGui::PopClipRect();
+        probe_item("알림 제목 " + std::to_string(index - 1));
+        // The hover text is drawn at the body size: its characters are
+        // asked for there before it is first shown.
+        font_book::window_fonts().note(
+            font_book::Family::Proportional, body_text_size(), row.title);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.title.c_str());
         ImGui::PopID();
@@ -165,13 +248,27 @@ void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapsh
     }
     space(4.0f);
     float size = alert_text_size(context.font_override.value_or(snapshot.font_size));
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(5.0f, 2.0f));
+    const float cell_padding = 5.0f;
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(cell_padding, 2.0f));
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
+    // A window too narrow for the other cells and a readable title puts
+    // the title on a line of its own rather than cut it to "…".
+    float available = ImGui::GetContentRegionAvail().x;
+    float fixed = fixed_columns_width(context, snapshot.recent_alerts, size, cell_padding);
+    bool title_below = fixed + min_title_width(size) > available;
+    if (title_below)
+        flags &= ~ImGuiTableFlags_RowBg;
+    float button_width = 0.0f;
+    {
+        ScopedTextSize sized(size);
+        button_width = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
+    }
     if (ImGui::BeginTable("recent_alerts_grid", 7, flags)) {
-        for (int column = 0; column < 6; ++column)
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, button_width);
+        for (int column = 1; column < 6; ++column)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch);
-        alert_rows(context, snapshot.recent_alerts, size);
+        alert_rows(context, snapshot.recent_alerts, size, title_below);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();

@@ -32,9 +32,11 @@ void clear_recent_alerts(PoisonLock<SharedStatus>& status);
 void recent_alerts_header(const PanelContext& context, const std::vector<AlertRow>& recent_alerts);
 /// "기록 지우기".
 void clear_alerts_button(PoisonLock<SharedStatus>* status);
-/// The rows of the alert grid, each cell at `size` points but the button.
-void alert_rows(
-    const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size);
+/// The rows of the alert grid, every cell (the button too) at `size`
+/// points; with `title_below` each title takes a line of its own under its
+/// row's other cells.
+void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
+    bool title_below = false);
 /// The grid of alert rows at the shown text size, or "아직 알림이 없습니다.".
 void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot);
 /// The header and below it the alert list.

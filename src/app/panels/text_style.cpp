@@ -15,12 +15,15 @@ ImVec4 rgb(int r, int g, int b, int a)
     return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
 }
 
-ScopedTextSize::ScopedTextSize(float points)
+ScopedTextSize::ScopedTextSize(float points, font_book::Family family)
 {
-    font_ = ImGui::GetFont();
+    // The font baked at the size; until the atlas has it (and in windows
+    // without a font book) the nearest font scaled. Any earlier scaling of
+    // this scope's parent is replaced, not compounded.
+    font_ = font_book::window_fonts().font(family, points);
+    if (font_ == nullptr)
+        font_ = ImGui::GetFont();
     saved_scale_ = font_->Scale;
-    // The base size is the installed font's; any earlier scaling of this
-    // scope's parent is replaced, not compounded.
     font_->Scale = points / font_->FontSize;
     ImGui::PushFont(font_);
 }
@@ -33,11 +36,17 @@ ScopedTextSize::~ScopedTextSize()
 
 float body_text_size()
 {
-    return ImGui::GetFont()->FontSize;
+    return ImGui::GetDefaultFont()->FontSize;
+}
+
+void note_text(std::string_view content)
+{
+    font_book::window_fonts().note_current(content);
 }
 
 void text(std::string_view content)
 {
+    note_text(content);
     ImGui::TextUnformatted(content.data(), content.data() + content.size());
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The text styles the panels use, drawn with the window's one font: a size in
-// points (the current font scaled, so no second atlas is baked), strong
+// The text styles the panels use: a size in points (the font baked at that
+// size, font_book.hpp), strong
 // (brighter), weak (de-emphasised) and small text, and the few layout helpers
 // the panels share.
+
+#include "app/panels/font_book.hpp"
 
 #include <imgui.h>
 
@@ -22,10 +24,11 @@ inline const ImVec4 kStrongTextColor = ImVec4(1.0f, 1.0f, 1.0f, 1.0f);
 /// Small text is this fraction of the body text size.
 inline constexpr float kSmallTextScale = 0.8f;
 
-/// Draws with the current font at `points` until the object goes.
+/// Draws with the font of `family` baked at `points` until the object goes.
 class ScopedTextSize {
 public:
-    explicit ScopedTextSize(float points);
+    explicit ScopedTextSize(
+        float points, font_book::Family family = font_book::Family::Proportional);
     ~ScopedTextSize();
     ScopedTextSize(const ScopedTextSize&) = delete;
     ScopedTextSize& operator=(const ScopedTextSize&) = delete;
@@ -37,6 +40,10 @@ private:
 
 /// The body text size the window's font was installed with.
 float body_text_size();
+
+/// Asks the font book for the characters of `content` at the current font
+/// and size, for text drawn by the toolkit's own widgets (button labels).
+void note_text(std::string_view content);
 
 void text(std::string_view content);
 void colored_text(std::string_view content, const ImVec4& color);

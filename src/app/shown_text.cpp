@@ -1,0 +1,41 @@
+#include "app/shown_text.hpp"
+
+#include "app/panels/font_book.hpp"
+#include "app/theme.hpp"
+
+void note_shown_texts(
+    const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message)
+{
+    auto& book = font_book::window_fonts();
+    auto note = [&book](std::string_view text) {
+        book.note(font_book::Family::Proportional, kBodyFontSize, text);
+    };
+    note(snapshot.status_text);
+    note(snapshot.last_poll_text);
+    note(snapshot.config_path_text);
+    for (const WatchRow& row : snapshot.watch_rows) {
+        if (row.name)
+            note(*row.name);
+        note(row.summary);
+    }
+    for (const AlertRow& row : snapshot.recent_alerts) {
+        note(row.title);
+        note(row.kind_label);
+        note(row.quantity_text);
+        if (row.extra)
+            note(*row.extra);
+    }
+    for (std::string_view typed : { std::string_view(form.name), std::string_view(form.url),
+             std::string_view(form.limit_price), std::string_view(form.quantity),
+             std::string_view(form.include_keywords), std::string_view(form.exclude_keywords),
+             std::string_view(form.exclude_sellers) })
+        note(typed);
+    for (const ListingOptionGroup& group : form.option_groups) {
+        note(group.title);
+        for (const ListingOption& option : group.options)
+            note(option.label);
+    }
+    if (form.options_error)
+        note(*form.options_error);
+    note(status_message);
+}

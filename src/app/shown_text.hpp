@@ -1,0 +1,14 @@
+#pragma once
+// The texts of the status and the form that the window draws at the body
+// size through the toolkit's own widgets (hover texts, typed text, combo
+// choices), asked of the font book once per frame so that every character
+// in them is baked.
+
+#include "app/window_records.hpp"
+
+#include <string_view>
+
+/// Asks the font book for the characters of the snapshot's and the form's
+/// texts at the body size.
+void note_shown_texts(
+    const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message);
