@@ -120,11 +120,6 @@ template <class Draw> void monospace_cell(const PanelContext& context, float siz
     ImGui::PopFont();
 }
 
-float text_width(std::string_view content)
-{
-    return ImGui::CalcTextSize(content.data(), content.data() + content.size()).x;
-}
-
 // The width the grid's columns before the title take, at `size`.
 float fixed_columns_width(
     const PanelContext& context, const std::vector<AlertRow>& rows, float size, float cell_padding)
