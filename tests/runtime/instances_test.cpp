@@ -83,7 +83,7 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
 
     ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(),
         { .binary = watcher_binary });
-    ASSERT_TRUE(wait_for_condition(
+    ASSERT_TRUE(test_support::wait_until(
         [&] { return fs::exists(history_path(cfg)); }, 90s, "the watcher's first pass"))
         << watch.err();
     const std::vector<std::string> folders = profile_folders();
@@ -110,7 +110,7 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
 
     // The watcher still polls in its own browser.
     const auto before = read_price_history_file(history_path(cfg))["mine"].points.size();
-    EXPECT_TRUE(wait_for_condition(
+    EXPECT_TRUE(test_support::wait_until(
         [&] {
             return read_price_history_file(history_path(cfg))["mine"].points.size() > before
                 || watch.err().find("렌더 실패") != std::string::npos;
@@ -131,7 +131,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     const fs::path cfg = write_config(home.path(), "one");
 
     ProgramProcess first({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(), {});
-    ASSERT_TRUE(wait_for_condition(
+    ASSERT_TRUE(test_support::wait_until(
         [&] { return fs::exists(history_path(cfg)); }, 90s, "the first watcher's first pass"))
         << first.err();
     const std::string history_before = test_support::read_file(history_path(cfg));
@@ -156,7 +156,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     ProgramProcess third(
         { "watch", cfg.string(), "--no-update" }, home.path(), third_logs.path(), {});
     EXPECT_TRUE(
-        wait_for_condition([&] { return third.out().find("[watcher] 시작") != std::string::npos; },
+        test_support::wait_until([&] { return third.out().find("[watcher] 시작") != std::string::npos; },
             60s, "the third watcher's start"))
         << third.err();
     third.signal(SIGTERM);

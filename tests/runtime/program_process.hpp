@@ -4,12 +4,13 @@
 // test reads and may close, standard error to a file, a home of its own.
 
 #include "support/process.hpp"
+#include "support/wait_until.hpp"
 
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
@@ -19,22 +20,6 @@
 #include <vector>
 
 namespace runtime_test {
-
-/// Waits until `ready` holds, looking every 50 ms; false after `limit`,
-/// with a test failure that names `what`.
-inline bool wait_for_condition(
-    const std::function<bool()>& ready, std::chrono::milliseconds limit, const std::string& what)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ADD_FAILURE() << "timed out waiting for " << what;
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 class ProgramProcess {
 public:
@@ -124,7 +109,29 @@ public:
         out_fd_ = -1;
     }
 
+    /// Waits until the output file holds `text` (a minute at most).
+    [[nodiscard]] testing::AssertionResult wait_for_output(const std::string& text) const
+    {
+        return test_support::wait_until([&] { return out().find(text) != std::string::npos; },
+            std::chrono::minutes(1), "\"" + text + "\" on standard output");
+    }
+
     void signal(int number) const { kill(pid_, number); }
+    /// Sends the signal and waits at most `limit` for the end: the exit
+    /// code, or none when the program still runs (it is killed with the
+    /// object).
+    std::optional<int> stop_within(int number, std::chrono::milliseconds limit)
+    {
+        signal(number);
+        int code = wait_exit(limit);
+        return code < 0 ? std::nullopt : std::optional<int>(code);
+    }
+    /// Sends the signal and returns the exit code.
+    int stop(int number)
+    {
+        signal(number);
+        return wait_exit(std::chrono::hours(24));
+    }
     /// Waits for the end and returns the exit code (128 + the signal when
     /// a signal ended it), or -1 when it is still running after `limit`.
     int wait_exit(std::chrono::milliseconds limit)

@@ -75,7 +75,7 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
 
     ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(), {});
     ASSERT_TRUE(
-        wait_for_condition([&] { return watch.out().find("900원 cheaper\n") != std::string::npos; },
+        test_support::wait_until([&] { return watch.out().find("900원 cheaper\n") != std::string::npos; },
             90s, "the second poll's alert"))
         << watch.out() << watch.err();
     watch.signal(SIGHUP);
@@ -102,7 +102,7 @@ TEST_F(StoppedCommands, sigint_ends_check_during_a_render_with_exit_130)
     test_support::write_file(home / "cfg.json", config.serialize());
 
     ProgramProcess check({ "check", (home / "cfg.json").string() }, home.path(), logs.path(), {});
-    ASSERT_TRUE(wait_for_condition(
+    ASSERT_TRUE(test_support::wait_until(
         [&] { return requests_of(list_target(slow)) > 0; }, 60s, "the slow page's request"));
     // The render is under way: its page has been asked for and not answered.
     EXPECT_EQ(check.wait_exit(300ms), -1);

@@ -190,7 +190,7 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
     ASSERT_TRUE(watch.read_out_until("[watcher] 설정 로드: 감시 1개\n", 60s)) << watch.piped();
     watch.close_out();
 
-    ASSERT_TRUE(wait_for_condition(
+    ASSERT_TRUE(test_support::wait_until(
         [&] { return read_price_history_file(history_path(cfg))["pipe"].points.size() >= 3; }, 90s,
         "three saved passes"))
         << watch.err();

@@ -4,6 +4,7 @@
 
 #include "../fetch/test_server.hpp"
 #include "list_page.hpp"
+#include "program_process.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -21,77 +22,15 @@
 
 namespace runtime_test {
 
-// `quorvel watch` running in the background, its output going to files.
-class WatchProcess {
+// `quorvel watch` (or another command of the built program) running in the
+// background, its output going to files.
+class WatchProcess : public ProgramProcess {
 public:
     WatchProcess(const std::vector<std::string>& args, const std::filesystem::path& home,
         const std::filesystem::path& logs)
-        : out_path_(logs / "out.txt")
-        , err_path_(logs / "err.txt")
+        : ProgramProcess(args, home, logs, {})
     {
-        pid_ = fork();
-        if (pid_ == 0) {
-            int out = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(err, 2);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-            std::vector<std::string> all { test_support::quorvel_binary() };
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (auto& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
     }
-    ~WatchProcess()
-    {
-        if (pid_ > 0 && !ended_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    std::string out() const { return test_support::read_file(out_path_); }
-    std::string err() const { return test_support::read_file(err_path_); }
-    /// Waits until standard output holds `text` (a minute at most).
-    [[nodiscard]] testing::AssertionResult wait_for_output(const std::string& text) const
-    {
-        return test_support::wait_until([&] { return out().find(text) != std::string::npos; },
-            std::chrono::minutes(1), "\"" + text + "\" on standard output");
-    }
-    /// Sends the signal and waits at most `limit` for the end: the exit
-    /// code, or none when the program still runs (it is killed with the
-    /// object).
-    std::optional<int> stop_within(int signal, std::chrono::milliseconds limit)
-    {
-        kill(pid_, signal);
-        auto give_up = std::chrono::steady_clock::now() + limit;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) != pid_) {
-            if (std::chrono::steady_clock::now() > give_up)
-                return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    /// Sends the signal and returns the exit code.
-    int stop(int signal)
-    {
-        kill(pid_, signal);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    std::filesystem::path out_path_, err_path_;
-    pid_t pid_ = -1;
-    bool ended_ = false;
 };
 
 inline fetch_test::Response page(const std::vector<Row>& rows)
