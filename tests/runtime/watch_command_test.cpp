@@ -78,7 +78,7 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
     test_support::write_file(cfg, config.serialize());
 
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
-    watch.wait_for_output("[watcher] 설정 로드: 감시 3개\n");
+    ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 3개\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0);
     EXPECT_EQ(watch.err(),
         "[watcher] 감시 id 중복: local-dup — 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 "
