@@ -9,6 +9,7 @@
 
 #include <clocale>
 
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -53,33 +54,42 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     }
 
     auto [status, flags] = make_shared_state();
+    // The loop starts once the window is open (the factory runs after the
+    // window and its context exist), so a window that cannot open starts no
+    // loop and prints nothing of it.
     std::thread loop;
-    try {
-        loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
-            pthread_setname_np(pthread_self(), "quorvel-loop");
-            // An exception leaving a thread would end the whole process; the
-            // loop's own failures are reported in the status by its body.
-            try {
-                if (body)
-                    body(status, flags);
-            } catch (...) { }
-        });
-    } catch (const std::system_error& e) {
-        return fail(e.what());
-    }
+    std::optional<std::string> loop_not_started;
+    auto start_loop_and_create = [&]() {
+        try {
+            loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
+                pthread_setname_np(pthread_self(), "quorvel-loop");
+                // An exception leaving a thread would end the whole process;
+                // the loop's own failures are reported in the status by its
+                // body.
+                try {
+                    if (body)
+                        body(status, flags);
+                } catch (...) { }
+            });
+        } catch (const std::system_error& e) {
+            loop_not_started = e.what();
+            flags->quit.store(true);
+        }
+        return WatcherApp::create(status, flags, services);
+    };
 
     WindowOptions options = main_window_options();
     options.stop_request = &stop_signalled;
-    auto ran = run_window(
-        "시세 등대", options, [&] { return WatcherApp::create(status, flags, services); }, hooks);
-    if (!ran) {
-        // The process ends at once with an error; the loop goes with it.
-        loop.detach();
-        return ran;
-    }
+    auto ran = run_window("시세 등대", options, start_loop_and_create, hooks);
+    // Whether the window ran or failed, the loop is stopped and joined
+    // before we return: it saves its histories and ends its browser, and no
+    // thread of ours is left running while the process exits.
     flags->quit.store(true);
     // A filter-option load still running ends its browser before we go.
     window_option_loads().stop_and_wait(std::chrono::seconds(3));
-    loop.join();
-    return {};
+    if (loop.joinable())
+        loop.join();
+    if (ran && loop_not_started)
+        return fail(*loop_not_started);
+    return ran;
 }

@@ -107,6 +107,17 @@ public:
             gtk_widget_show(widget);
         }
 
+        // Without a status-notifier host the indicator would fall back to a
+        // GtkStatusIcon, whose set-up walks the icon theme's search path past
+        // its end (seen as a crash under AddressSanitizer). The window handles
+        // a missing host itself (it minimises instead of hiding), so the
+        // fallback is switched off for the class.
+        if (auto* indicator_class
+            = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE))) {
+            indicator_class->fallback = nullptr;
+            indicator_class->unfallback = nullptr;
+            g_type_class_unref(indicator_class);
+        }
         std::string folder = tray->folder_.string();
         tray->indicator_ = app_indicator_new_with_path(
             "quorvel", "quorvel-tray", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
