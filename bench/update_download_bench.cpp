@@ -4,10 +4,11 @@
 // program that trusts the tests' key runs from a temporary folder, so no
 // real executable is touched. Reports the peak resident set (ru_maxrss) of
 // the process, its exit status, the wall time and its last lines.
-//   build/bench/bench_update_download <quorvel_test_key> <test_key.seed>
+//   build/bench/bench_update_download <quorvel_test_key>
+
+#include "signing.hpp"
 
 #include <arpa/inet.h>
-#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
-#include <sodium.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -34,14 +34,6 @@ std::string read_all(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string hex(const unsigned char* data, std::size_t size)
-{
-    std::string out(size * 2 + 1, '\0');
-    sodium_bin2hex(out.data(), out.size(), data, size);
-    out.pop_back();
-    return out;
 }
 
 void send_all(int fd, const std::string& text)
@@ -95,23 +87,10 @@ void serve(int listener, std::string manifest)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <quorvel_test_key> <test_key.seed>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <quorvel_test_key>\n", argv[0]);
         return 2;
     }
-    if (sodium_init() < 0)
-        return 1;
-    std::string seed_hex = read_all(argv[2]);
-    std::array<unsigned char, crypto_sign_SEEDBYTES> seed {};
-    std::size_t seed_len = 0;
-    if (sodium_hex2bin(
-            seed.data(), seed.size(), seed_hex.data(), seed_hex.size(), "\n", &seed_len, nullptr)
-            != 0
-        || seed_len != seed.size())
-        return 1;
-    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk {};
-    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> sk {};
-    crypto_sign_seed_keypair(pk.data(), sk.data(), seed.data());
 
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
@@ -124,15 +103,8 @@ int main(int argc, char** argv)
         return 1;
     std::string base = fmt::format("http://127.0.0.1:{}", ntohs(address.sin_port));
 
-    std::string version = "9.9.9";
-    std::string url = base + "/release";
-    std::string digest(64, '0');
-    std::string message = version + "\n" + url + "\n" + digest;
-    std::array<unsigned char, crypto_sign_BYTES> sig {};
-    crypto_sign_detached(sig.data(), nullptr,
-        reinterpret_cast<const unsigned char*>(message.data()), message.size(), sk.data());
-    std::string manifest = fmt::format(R"({{"version":"{}","url":"{}","sha256":"{}","sig":"{}"}})",
-        version, url, digest, hex(sig.data(), sig.size()));
+    std::string manifest = update_test::manifest_json(
+        update_test::signed_manifest("9.9.9", base + "/release", std::string(64, '0')));
     std::thread(serve, listener, manifest).detach();
 
     char folder_template[] = "/tmp/qv_bench_update_XXXXXX";
