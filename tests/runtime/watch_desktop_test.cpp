@@ -24,6 +24,29 @@ using testing::HasSubstr;
 
 class desktop_watch_command : public BrowserTest { };
 
+namespace {
+
+// `home`/cfg.json holding the one watch `w`, polled every 3 seconds.
+fs::path write_one_watch_config(const fs::path& home, const Watch& w)
+{
+    WatcherConfig config;
+    config.watches.push_back(w);
+    config.poll_min_secs = 3;
+    config.poll_max_secs = 3;
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    return cfg;
+}
+
+// The path and query at which the loop asks for the watch's list page.
+std::string list_target(const Watch& w)
+{
+    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    return list_url.substr(list_url.find('/', 7));
+}
+
+} // namespace
+
 TEST_F(desktop_watch_command,
     alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)
 {
@@ -35,14 +58,8 @@ TEST_F(desktop_watch_command,
     w.notify_new = true;
     w.notify_new_lowest = true;
     w.notify_sold = true;
-    WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    const fs::path cfg = home / "cfg.json";
-    test_support::write_file(cfg, config.serialize());
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
-    std::string target = list_url.substr(list_url.find('/', 7));
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    const std::string target = list_target(w);
     server.route_sequence("GET", target,
         {
             page({ { "A", 1000, "first" }, { "B", 1200, "second" } }),
@@ -112,14 +129,8 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     w.notify_new = false;
     w.notify_new_lowest = true;
     w.notify_sold = false;
-    WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    const fs::path cfg = home / "cfg.json";
-    test_support::write_file(cfg, config.serialize());
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
-    std::string target = list_url.substr(list_url.find('/', 7));
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    const std::string target = list_target(w);
     // Each poll brings a cheaper listing, so each one after the baseline
     // raises an alert.
     std::vector<fetch_test::Response> pages;
@@ -169,14 +180,8 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
     w.url = server.url("/list?x=barotem.com");
     w.criteria.max_price = 5000;
     w.notify_new = true;
-    WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    const fs::path cfg = home / "cfg.json";
-    test_support::write_file(cfg, config.serialize());
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
-    server.route_sequence("GET", list_url.substr(list_url.find('/', 7)),
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    server.route_sequence("GET", list_target(w),
         {
             page({ { "A", 1000, "first" } }),
             page({ { "A", 1000, "first" }, { "B", 900, "unprinted" } }),
