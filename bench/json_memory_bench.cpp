@@ -76,6 +76,18 @@ std::string empty_strings(std::size_t bytes)
     return text;
 }
 
+// A JSON array of about `bytes` bytes of one short Korean word repeated: a
+// keyword list as a user might write it, only far longer.
+std::string words(std::size_t bytes)
+{
+    std::string text = "[\"검은용\"";
+    text.reserve(bytes + 12);
+    while (text.size() + 12 < bytes)
+        text += ",\"검은용\"";
+    text += ']';
+    return text;
+}
+
 constexpr std::size_t kMB = 1000 * 1000;
 
 const char* const kWatch = R"({"id":"w","url":"https://www.barotem.com/product/lists/1"})";
@@ -149,7 +161,9 @@ void BM_config_60MB_unknown_key_in_a_watch(benchmark::State& state)
 }
 BENCHMARK(BM_config_60MB_unknown_key_in_a_watch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// For contrast: bulk in values the records read, which are built.
+// For contrast: bulk in values the records read, which are built. A list of
+// strings is kept as strings, not as one value each; the list the reader
+// returns, 32 bytes a string, is the floor.
 void BM_config_10MB_read_keyword_list(benchmark::State& state)
 {
     std::string text
@@ -163,6 +177,20 @@ void BM_config_10MB_read_keyword_list(benchmark::State& state)
     });
 }
 BENCHMARK(BM_config_10MB_read_keyword_list)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_config_10MB_read_keyword_list_of_words(benchmark::State& state)
+{
+    std::string text
+        = R"({"watches":[{"id":"w","url":"https://www.barotem.com/product/lists/1","criteria":{"include_keywords":)"
+        + words(10 * kMB) + "}}]}";
+    measure(state, text, [&](const std::string& t) {
+        auto config = WatcherConfig::deserialize(t);
+        if (!config)
+            state.SkipWithError(config.error().message().c_str());
+        benchmark::DoNotOptimize(config);
+    });
+}
+BENCHMARK(BM_config_10MB_read_keyword_list_of_words)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_history_10MB_of_points(benchmark::State& state)
 {

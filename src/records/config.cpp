@@ -64,26 +64,14 @@ constexpr strict_json::Shape config_shape = record::record_shape(config_members)
 // A quantity condition: exactly [comparison name, amount].
 Result<std::pair<CmpOp, std::int64_t>> read_quantity(const Value& value, std::string_view path)
 {
-    if (value.kind != Value::Kind::Array || value.items.size() + value.skipped_items != 2)
-        return std::unexpected(record::error_at(path, "수량 조건은 [비교, 수량] 두 원소 배열이어야 합니다"));
-    CmpOp op = TRY(record::read_enum<CmpOp>(value.items[0], strict_json::pointer_append(path, 0)));
-    std::int64_t amount = TRY(record::read_i64(value.items[1], strict_json::pointer_append(path, 1)));
+    if (value.kind != Value::Kind::Array || value.items().size() + value.skipped_items() != 2)
+        return std::unexpected(
+            record::error_at(path, "수량 조건은 [비교, 수량] 두 원소 배열이어야 합니다"));
+    CmpOp op
+        = TRY(record::read_enum<CmpOp>(value.items()[0], strict_json::pointer_append(path, 0)));
+    std::int64_t amount
+        = TRY(record::read_i64(value.items()[1], strict_json::pointer_append(path, 1)));
     return std::pair { op, amount };
-}
-
-// Assigns `target` from the field when present, through `read`.
-template <class T, class F>
-Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
-{
-    if (const Value* v = fields[index])
-        target = TRY(read(*v, fields.path(index)));
-    return {};
-}
-
-template <class F>
-auto optional_of(F read)
-{
-    return [read](const Value& v, std::string_view path) { return record::read_optional(v, path, read); };
 }
 
 void write_string_list(JsonWriter& out, const std::vector<std::string>& list)
@@ -109,14 +97,14 @@ Result<MatchCriteria> MatchCriteria::deserialize(const Value& value, std::string
 {
     auto fields = TRY(record::open(value, criteria_members, path, "MatchCriteria"));
     MatchCriteria c;
-    TRY_VOID(take(fields, 0, c.max_price, optional_of(record::read_i64)));
-    TRY_VOID(take(fields, 1, c.min_price, optional_of(record::read_i64)));
-    TRY_VOID(take(fields, 2, c.quantity, optional_of(read_quantity)));
-    TRY_VOID(take(fields, 3, c.include_keywords, record::read_string_list));
-    TRY_VOID(take(fields, 4, c.require_all_keywords, record::read_bool));
-    TRY_VOID(take(fields, 5, c.exclude_keywords, record::read_string_list));
-    TRY_VOID(take(fields, 6, c.exclude_sellers, record::read_string_list));
-    TRY_VOID(take(fields, 7, c.online_only, record::read_bool));
+    TRY_VOID(fields.take("max_price", c.max_price, record::optional_of(record::read_i64)));
+    TRY_VOID(fields.take("min_price", c.min_price, record::optional_of(record::read_i64)));
+    TRY_VOID(fields.take("quantity", c.quantity, record::optional_of(read_quantity)));
+    TRY_VOID(fields.take("include_keywords", c.include_keywords, record::read_string_list));
+    TRY_VOID(fields.take("require_all_keywords", c.require_all_keywords, record::read_bool));
+    TRY_VOID(fields.take("exclude_keywords", c.exclude_keywords, record::read_string_list));
+    TRY_VOID(fields.take("exclude_sellers", c.exclude_sellers, record::read_string_list));
+    TRY_VOID(fields.take("online_only", c.online_only, record::read_bool));
     return c;
 }
 
@@ -124,9 +112,10 @@ Result<NotifyPolicy> NotifyPolicy::deserialize(const Value& value, std::string_v
 {
     auto fields = TRY(record::open(value, policy_members, path, "NotifyPolicy"));
     NotifyPolicy p;
-    TRY_VOID(take(fields, 0, p.quiet_start_hour, optional_of(record::read_u8)));
-    TRY_VOID(take(fields, 1, p.quiet_end_hour, optional_of(record::read_u8)));
-    TRY_VOID(take(fields, 2, p.min_interval_secs, record::read_u64));
+    TRY_VOID(
+        fields.take("quiet_start_hour", p.quiet_start_hour, record::optional_of(record::read_u8)));
+    TRY_VOID(fields.take("quiet_end_hour", p.quiet_end_hour, record::optional_of(record::read_u8)));
+    TRY_VOID(fields.take("min_interval_secs", p.min_interval_secs, record::read_u64));
     return p;
 }
 
@@ -134,14 +123,14 @@ Result<Watch> Watch::deserialize(const Value& value, std::string_view path)
 {
     auto fields = TRY(record::open(value, watch_members, path, "Watch"));
     Watch w;
-    TRY_VOID(take(fields, 0, w.id, record::read_string));
-    TRY_VOID(take(fields, 1, w.name, optional_of(record::read_string)));
-    TRY_VOID(take(fields, 2, w.direction, record::read_enum<WatchDirection>));
-    TRY_VOID(take(fields, 3, w.url, record::read_string));
-    TRY_VOID(take(fields, 4, w.criteria, MatchCriteria::deserialize));
-    TRY_VOID(take(fields, 5, w.notify_new, record::read_bool));
-    TRY_VOID(take(fields, 6, w.notify_new_lowest, record::read_bool));
-    TRY_VOID(take(fields, 7, w.notify_sold, record::read_bool));
+    TRY_VOID(fields.take("id", w.id, record::read_string));
+    TRY_VOID(fields.take("name", w.name, record::optional_of(record::read_string)));
+    TRY_VOID(fields.take("direction", w.direction, record::read_enum<WatchDirection>));
+    TRY_VOID(fields.take("url", w.url, record::read_string));
+    TRY_VOID(fields.take("criteria", w.criteria, MatchCriteria::deserialize));
+    TRY_VOID(fields.take("notify_new", w.notify_new, record::read_bool));
+    TRY_VOID(fields.take("notify_new_lowest", w.notify_new_lowest, record::read_bool));
+    TRY_VOID(fields.take("notify_sold", w.notify_sold, record::read_bool));
     return w;
 }
 
@@ -150,9 +139,10 @@ static Result<std::vector<Watch>> read_watches(const Value& value, std::string_v
     if (value.kind != Value::Kind::Array)
         return std::unexpected(record::error_at(path, "watches는 배열이어야 합니다"));
     std::vector<Watch> watches;
-    watches.reserve(value.items.size());
-    for (std::size_t i = 0; i < value.items.size(); ++i)
-        watches.push_back(TRY(Watch::deserialize(value.items[i], strict_json::pointer_append(path, i))));
+    watches.reserve(value.items().size());
+    for (std::size_t i = 0; i < value.items().size(); ++i)
+        watches.push_back(
+            TRY(Watch::deserialize(value.items()[i], strict_json::pointer_append(path, i))));
     return watches;
 }
 
@@ -161,14 +151,14 @@ Result<WatcherConfig> WatcherConfig::deserialize(std::string_view text)
     Value root = TRY(strict_json::parse(text, &config_shape));
     auto fields = TRY(record::open(root, config_members, "", "WatcherConfig"));
     WatcherConfig c;
-    TRY_VOID(take(fields, 0, c.watches, read_watches));
-    TRY_VOID(take(fields, 1, c.policy, NotifyPolicy::deserialize));
-    TRY_VOID(take(fields, 2, c.poll_min_secs, record::read_u64));
-    TRY_VOID(take(fields, 3, c.poll_max_secs, record::read_u64));
-    TRY_VOID(take(fields, 4, c.drop_window_secs, record::read_i64));
-    TRY_VOID(take(fields, 5, c.drop_pct, record::read_f64));
-    TRY_VOID(take(fields, 6, c.sound, record::read_enum<NotifySound>));
-    TRY_VOID(take(fields, 7, c.font_size, record::read_enum<FontSize>));
+    TRY_VOID(fields.take("watches", c.watches, read_watches));
+    TRY_VOID(fields.take("policy", c.policy, NotifyPolicy::deserialize));
+    TRY_VOID(fields.take("poll_min_secs", c.poll_min_secs, record::read_u64));
+    TRY_VOID(fields.take("poll_max_secs", c.poll_max_secs, record::read_u64));
+    TRY_VOID(fields.take("drop_window_secs", c.drop_window_secs, record::read_i64));
+    TRY_VOID(fields.take("drop_pct", c.drop_pct, record::read_f64));
+    TRY_VOID(fields.take("sound", c.sound, record::read_enum<NotifySound>));
+    TRY_VOID(fields.take("font_size", c.font_size, record::read_enum<FontSize>));
     return c;
 }
 

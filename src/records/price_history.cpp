@@ -31,29 +31,15 @@ constexpr strict_json::Shape history_shape = record::record_shape(history_member
 constexpr strict_json::Shape histories_shape
     = record::list_shape(&history_shape, strict_json::Shape::Kind::Map);
 
-// Assigns `target` from the field when present, through `read`.
-template <class T, class F>
-Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
-{
-    if (const Value* v = fields[index])
-        target = TRY(read(*v, fields.path(index)));
-    return {};
-}
-
-Result<std::optional<std::int64_t>> read_optional_i64(const Value& value, std::string_view path)
-{
-    return record::read_optional(value, path, record::read_i64);
-}
-
 Result<std::vector<PricePoint>> read_points(const Value& value, std::string_view path)
 {
     if (value.kind != Value::Kind::Array)
         return std::unexpected(record::error_at(path, "points는 배열이어야 합니다"));
     std::vector<PricePoint> points;
-    points.reserve(value.items.size());
-    for (std::size_t i = 0; i < value.items.size(); ++i)
+    points.reserve(value.items().size());
+    for (std::size_t i = 0; i < value.items().size(); ++i)
         points.push_back(
-            TRY(PricePoint::deserialize(value.items[i], strict_json::pointer_append(path, i))));
+            TRY(PricePoint::deserialize(value.items()[i], strict_json::pointer_append(path, i))));
     return points;
 }
 
@@ -71,7 +57,7 @@ Result<PriceHistories> read_histories(std::string_view text)
     if (root.kind != Value::Kind::Object)
         return std::unexpected(record::error_at("", "가격 이력 파일은 객체여야 합니다"));
     PriceHistories histories;
-    for (const auto& [id, value] : root.members) {
+    for (const auto& [id, value] : root.members()) {
         // A watch id given twice is not a fault of a record: the later wins.
         histories.insert_or_assign(
             id, TRY(PriceHistory::deserialize(value, strict_json::pointer_append("", id))));
@@ -85,8 +71,8 @@ Result<PricePoint> PricePoint::deserialize(const Value& value, std::string_view 
 {
     auto fields = TRY(record::open(value, point_members, path, "PricePoint"));
     PricePoint p;
-    TRY_VOID(take(fields, 0, p.ts, record::read_i64));
-    TRY_VOID(take(fields, 1, p.min_price, record::read_i64));
+    TRY_VOID(fields.take("ts", p.ts, record::read_i64));
+    TRY_VOID(fields.take("min_price", p.min_price, record::read_i64));
     return p;
 }
 
@@ -104,12 +90,12 @@ Result<PriceHistory> PriceHistory::deserialize(const Value& value, std::string_v
 {
     auto fields = TRY(record::open(value, history_members, path, "PriceHistory"));
     PriceHistory h;
-    TRY_VOID(take(fields, 0, h.points, read_points));
-    TRY_VOID(take(fields, 1, h.all_time_low, read_optional_i64));
-    TRY_VOID(take(fields, 2, h.sig, record::read_u64));
-    TRY_VOID(take(fields, 3, h.drop_armed, record::read_bool));
-    TRY_VOID(take(fields, 4, h.all_time_high, read_optional_i64));
-    TRY_VOID(take(fields, 5, h.jump_armed, record::read_bool));
+    TRY_VOID(fields.take("points", h.points, read_points));
+    TRY_VOID(fields.take("all_time_low", h.all_time_low, record::optional_of(record::read_i64)));
+    TRY_VOID(fields.take("sig", h.sig, record::read_u64));
+    TRY_VOID(fields.take("drop_armed", h.drop_armed, record::read_bool));
+    TRY_VOID(fields.take("all_time_high", h.all_time_high, record::optional_of(record::read_i64)));
+    TRY_VOID(fields.take("jump_armed", h.jump_armed, record::read_bool));
     return h;
 }
 

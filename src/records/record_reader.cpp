@@ -1,5 +1,6 @@
 #include "records/record_reader.hpp"
 
+#include <cstdlib>
 #include <limits>
 
 namespace record {
@@ -15,15 +16,25 @@ static Error wrong_kind(const Value& value, std::string_view path, std::string_v
         strict_json::kind_name(value)));
 }
 
+std::size_t Fields::index_of(std::string_view key) const
+{
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (members[i].key == key)
+            return i;
+    }
+    std::abort();
+}
+
 Result<Fields> open(const Value& value, std::span<const Member> members, std::string_view path,
     std::string_view record_name)
 {
     Fields fields;
+    fields.members = members;
     fields.values.assign(members.size(), nullptr);
     fields.paths.resize(members.size());
 
     if (value.kind == Value::Kind::Object) {
-        for (const auto& [key, member_value] : value.members) {
+        for (const auto& [key, member_value] : value.members()) {
             for (std::size_t i = 0; i < members.size(); ++i) {
                 if (members[i].key != key)
                     continue;
@@ -43,14 +54,14 @@ Result<Fields> open(const Value& value, std::span<const Member> members, std::st
     }
 
     if (value.kind == Value::Kind::Array) {
-        std::size_t count = value.items.size() + value.skipped_items;
+        std::size_t count = value.items().size() + value.skipped_items();
         if (count > members.size())
             return std::unexpected(error_at(path,
                 fmt::format("{} 레코드의 값은 최대 {}개입니다({}개 발견)", record_name,
                     members.size(), count)));
         for (std::size_t i = 0; i < members.size(); ++i) {
-            if (i < value.items.size()) {
-                fields.values[i] = &value.items[i];
+            if (i < value.items().size()) {
+                fields.values[i] = &value.items()[i];
                 fields.paths[i] = strict_json::pointer_append(path, i);
             } else if (members[i].required) {
                 return std::unexpected(error_at(path,
@@ -126,10 +137,14 @@ Result<std::vector<std::string>> read_string_list(const Value& value, std::strin
 {
     if (value.kind != Value::Kind::Array)
         return std::unexpected(wrong_kind(value, path, "문자열 배열"));
+    const auto& strings = value.strings();
+    if (!strings.empty())
+        return std::vector<std::string>(strings.begin(), strings.end());
+    const auto& items = value.items();
     std::vector<std::string> out;
-    out.reserve(value.items.size());
-    for (std::size_t i = 0; i < value.items.size(); ++i)
-        out.push_back(TRY(read_string(value.items[i], strict_json::pointer_append(path, i))));
+    out.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out.push_back(TRY(read_string(items[i], strict_json::pointer_append(path, i))));
     return out;
 }
 

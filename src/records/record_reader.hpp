@@ -30,8 +30,9 @@ constexpr strict_json::Shape record_shape(std::span<const Member> members)
 inline constexpr strict_json::Shape kScalarShape { strict_json::Shape::Kind::Scalar, {}, nullptr };
 /// An enumeration (read_enum): a name, or an object of names to null.
 inline constexpr strict_json::Shape kEnumShape { strict_json::Shape::Kind::Map, {}, &kScalarShape };
-/// A list of strings (read_string_list).
-inline constexpr strict_json::Shape kStringListShape { strict_json::Shape::Kind::List, {},
+/// A list of strings (read_string_list), kept as plain strings while every
+/// item is one.
+inline constexpr strict_json::Shape kStringListShape { strict_json::Shape::Kind::Strings, {},
     &kScalarShape };
 
 /// The shape of a list (or, with `Kind::Map`, a map) of `element`.
@@ -44,11 +45,24 @@ constexpr strict_json::Shape list_shape(const strict_json::Shape* element,
 /// The members found in one record: for each declared member, its value (or
 /// nullptr when absent) and the JSON pointer of that value.
 struct Fields {
+    std::span<const Member> members;
     std::vector<const Value*> values;
     std::vector<std::string> paths;
 
-    const Value* operator[](std::size_t index) const { return values[index]; }
-    const std::string& path(std::size_t index) const { return paths[index]; }
+    /// Assigns `target` from the member `key` through `read` when the record
+    /// has that member; leaves it as it is otherwise.
+    template <class T, class F>
+    Result<void> take(std::string_view key, T& target, F read) const
+    {
+        std::size_t index = index_of(key);
+        if (const Value* value = values[index])
+            target = TRY(read(*value, paths[index]));
+        return {};
+    }
+
+    /// The position of the declared member `key`. Asking for a key the record
+    /// does not declare is a fault of the reader itself and aborts.
+    std::size_t index_of(std::string_view key) const;
 };
 
 /// Opens `value` as the record `record_name` with the given members.
@@ -75,9 +89,9 @@ Result<E> read_enum(const Value& value, std::string_view path)
     std::string_view name;
     if (value.kind == Value::Kind::String) {
         name = value.s;
-    } else if (value.kind == Value::Kind::Object && value.members.size() == 1
-        && value.members[0].value.kind == Value::Kind::Null) {
-        name = value.members[0].key;
+    } else if (value.kind == Value::Kind::Object && value.members().size() == 1
+        && value.members()[0].value.kind == Value::Kind::Null) {
+        name = value.members()[0].key;
     } else {
         return std::unexpected(error_at(path,
             fmt::format("열거값은 문자열 또는 {{\"이름\": null}} 객체여야 합니다({} 발견)",
@@ -101,6 +115,13 @@ auto read_optional(const Value& value, std::string_view path, F read)
     if (!inner)
         return std::unexpected(std::move(inner).error());
     return std::optional<T> { std::move(*inner) };
+}
+
+/// `read` made into a reader of an optional value (null reads as absent).
+template <class F>
+auto optional_of(F read)
+{
+    return [read](const Value& value, std::string_view path) { return read_optional(value, path, read); };
 }
 
 } // namespace record

@@ -6,6 +6,11 @@ namespace strict_json {
 
 namespace {
 
+// What a list of strings falls back to at its first item that is no string:
+// its items are then kept as values, for the reader to name the wrong one.
+constexpr Shape kScalar { Shape::Kind::Scalar, {}, nullptr };
+constexpr Shape kScalarList { Shape::Kind::List, {}, &kScalar };
+
 // Builds a Value tree from nlohmann's SAX events without recursion. With a
 // shape, values no reader reads are skipped as their events arrive, so they
 // cost no memory.
@@ -55,6 +60,14 @@ public:
     }
     bool string(string_t& value) override
     {
+        if (dropped_depth_ == 0 && !stack_.empty() && stack_.back().value.kind == Value::Kind::Array
+            && stack_.back().shape != nullptr && stack_.back().shape->kind == Shape::Kind::Strings) {
+            Contents& contents = stack_.back().value.fill();
+            if (!contents.strings)
+                contents.strings = std::make_unique<std::deque<std::string>>();
+            contents.strings->push_back(std::move(value));
+            return true;
+        }
         if (skipping())
             return true; // a skipped string is not copied
         Value v;
@@ -86,6 +99,7 @@ public:
                 pending_shape_ = shape->element;
                 break;
             case Shape::Kind::List:
+            case Shape::Kind::Strings:
             case Shape::Kind::Scalar:
                 // An object where a list or a scalar belongs: its reader
                 // names the kind only.
@@ -149,15 +163,18 @@ private:
         if (top.shape == nullptr)
             return true;
         switch (top.shape->kind) {
+        case Shape::Kind::Strings:
+            keep_as_values(top);
+            [[fallthrough]];
         case Shape::Kind::List:
             shape = top.shape->element;
             return true;
         case Shape::Kind::Record:
-            if (top.value.items.size() < top.shape->fields.size()) {
-                shape = top.shape->fields[top.value.items.size()].shape;
+            if (top.value.items().size() < top.shape->fields.size()) {
+                shape = top.shape->fields[top.value.items().size()].shape;
                 return true;
             }
-            ++top.value.skipped_items;
+            ++top.value.fill().skipped_items;
             return false;
         case Shape::Kind::Map:
         case Shape::Kind::Scalar:
@@ -168,6 +185,24 @@ private:
         return true;
     }
 
+    // A list of strings met an item that is no string: the strings so far
+    // become values, and so do the items after them.
+    static void keep_as_values(Frame& frame)
+    {
+        Contents& contents = frame.value.fill();
+        if (contents.strings) {
+            contents.items.reserve(contents.strings->size() + 1);
+            for (std::string& text : *contents.strings) {
+                Value v;
+                v.kind = Value::Kind::String;
+                v.s = std::move(text);
+                contents.items.push_back(std::move(v));
+            }
+            contents.strings.reset();
+        }
+        frame.shape = &kScalarList;
+    }
+
     // Adds a finished value to the current container (or makes it the root);
     // begin_value has already decided that it is kept.
     void attach(Value value)
@@ -176,8 +211,8 @@ private:
             root = std::move(value);
             return;
         }
-        Value& parent = stack_.back().value;
-        if (parent.kind == Value::Kind::Object)
+        Contents& parent = stack_.back().value.fill();
+        if (stack_.back().value.kind == Value::Kind::Object)
             parent.members.push_back(Member { std::move(pending_key_), std::move(value) });
         else
             parent.items.push_back(std::move(value));
@@ -241,6 +276,39 @@ private:
 };
 
 } // namespace
+
+namespace {
+const std::vector<Value> kNoItems;
+const std::vector<Member> kNoMembers;
+const std::deque<std::string> kNoStrings;
+} // namespace
+
+const std::vector<Value>& Value::items() const
+{
+    return contents ? contents->items : kNoItems;
+}
+
+const std::vector<Member>& Value::members() const
+{
+    return contents ? contents->members : kNoMembers;
+}
+
+std::size_t Value::skipped_items() const
+{
+    return contents ? contents->skipped_items : 0;
+}
+
+const std::deque<std::string>& Value::strings() const
+{
+    return contents && contents->strings ? *contents->strings : kNoStrings;
+}
+
+Contents& Value::fill()
+{
+    if (!contents)
+        contents = std::make_unique<Contents>();
+    return *contents;
+}
 
 Result<void> check_nesting(std::string_view text)
 {

@@ -7,6 +7,8 @@
 #include "core/result.hpp"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +18,21 @@
 namespace strict_json {
 
 struct Member;
+struct Value;
+
+/// What an array or an object holds. Kept apart from Value, so that a scalar
+/// (most of a document's values) costs only its kind, number and string.
+struct Contents {
+    std::vector<Value> items;
+    std::vector<Member> members; // in text order, repeated keys kept
+    /// Items of an array read as a positional record beyond the record's
+    /// members: counted, not kept.
+    std::size_t skipped_items = 0;
+    /// The items of an array read as a list of strings (Shape::Kind::Strings)
+    /// while every item is a string; a deque grows without moving them.
+    /// Made only for such a list: an empty deque already holds a block.
+    std::unique_ptr<std::deque<std::string>> strings;
+};
 
 struct Value {
     enum class Kind : std::uint8_t {
@@ -32,15 +49,22 @@ struct Value {
 
     Kind kind = Kind::Null;
     bool b = false;
-    std::int64_t i = 0;
-    std::uint64_t u = 0;
-    double d = 0;
+    // The number; which member holds it is told by `kind`.
+    union {
+        std::int64_t i = 0;
+        std::uint64_t u;
+        double d;
+    };
     std::string s;
-    std::vector<Value> items;
-    std::vector<Member> members; // in text order, repeated keys kept
-    /// Items of an array read as a positional record beyond the record's
-    /// members: counted, not kept.
-    std::size_t skipped_items = 0;
+    /// Set for arrays and objects with anything in them.
+    std::unique_ptr<Contents> contents;
+
+    const std::vector<Value>& items() const;
+    const std::vector<Member>& members() const;
+    std::size_t skipped_items() const;
+    const std::deque<std::string>& strings() const;
+    /// The contents, made when first written.
+    Contents& fill();
 };
 
 struct Member {
@@ -75,6 +99,7 @@ struct Shape {
         List, // an array whose every item has the shape `element`
         Map, // an object whose every member value has the shape `element`
         Scalar, // a number, string, boolean or null; an array or object here is kept empty
+        Strings, // a List of Scalar whose items are kept in Contents::strings while all are strings
     };
     Kind kind = Kind::Record;
     std::span<const Field> fields {};

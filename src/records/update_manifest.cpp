@@ -19,14 +19,6 @@ constexpr std::array<Member, 6> manifest_members { {
 } };
 constexpr strict_json::Shape manifest_shape = record::record_shape(manifest_members);
 
-template <class T, class F>
-Result<void> take(const record::Fields& fields, std::size_t index, T& target, F read)
-{
-    if (const Value* v = fields[index])
-        target = TRY(read(*v, fields.path(index)));
-    return {};
-}
-
 } // namespace
 
 Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
@@ -34,11 +26,11 @@ Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
     Value root = TRY(strict_json::parse(text, &manifest_shape));
     auto fields = TRY(record::open(root, manifest_members, "", "UpdateManifest"));
     UpdateManifest m;
-    TRY_VOID(take(fields, 0, m.version, record::read_string));
-    TRY_VOID(take(fields, 1, m.url, record::read_string));
-    TRY_VOID(take(fields, 2, m.sha256, record::read_string));
-    TRY_VOID(take(fields, 3, m.notes, record::read_string));
-    TRY_VOID(take(fields, 4, m.force, record::read_bool));
-    TRY_VOID(take(fields, 5, m.sig, record::read_string));
+    TRY_VOID(fields.take("version", m.version, record::read_string));
+    TRY_VOID(fields.take("url", m.url, record::read_string));
+    TRY_VOID(fields.take("sha256", m.sha256, record::read_string));
+    TRY_VOID(fields.take("notes", m.notes, record::read_string));
+    TRY_VOID(fields.take("force", m.force, record::read_bool));
+    TRY_VOID(fields.take("sig", m.sig, record::read_string));
     return m;
 }

@@ -120,6 +120,14 @@ TEST(WatcherConfig_deserialize, accepted_forms)
                 return c.poll_min_secs == UINT64_MAX && c.watches[0].criteria.max_price == INT64_MAX
                     && c.watches[0].criteria.min_price == INT64_MIN;
             } },
+        { "keyword lists keep order, empties, escapes and repeats",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":["검 활","","a\"b","검 활"],)"
+            R"("exclude_keywords":[],"exclude_sellers":["\u0078"]}}]})",
+            [](const WatcherConfig& c) {
+                const auto& k = c.watches[0].criteria;
+                return k.include_keywords == std::vector<std::string> { "검 활", "", "a\"b", "검 활" }
+                    && k.exclude_keywords.empty() && k.exclude_sellers == std::vector<std::string> { "x" };
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +196,15 @@ TEST(WatcherConfig_deserialize, rejected_inputs_fail_whole_with_a_located_messag
         { "non-string keyword",
             R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":["a",1]}}]})",
             "/include_keywords/1" },
+        { "non-string keyword first",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"exclude_keywords":[null,"a"]}}]})",
+            "(null 발견) (위치 \"/watches/0/criteria/exclude_keywords/0\")" },
+        { "object after strings in a keyword list",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"exclude_sellers":["a","b",{"c":1},"d"]}}]})",
+            "(객체 발견) (위치 \"/watches/0/criteria/exclude_sellers/2\")" },
+        { "object for a keyword list",
+            R"({"watches":[{"id":"a","url":"u","criteria":{"include_keywords":{"a":"b"}}}]})",
+            "(객체 발견) (위치 \"/watches/0/criteria/include_keywords\")" },
         { "sound as a number", R"({"watches":[],"sound":1})", "/sound" },
         { "name in other letter case", R"({"watches":[],"sound":"Default"})", "\"Default\"" },
         { "name with a blank", R"({"watches":[],"font_size":"normal "})",

@@ -73,39 +73,39 @@ TEST(strict_json_parse, a_shape_keeps_only_the_members_it_names)
         R"({"x":[1,2,{"y":"z"}],"n":1,"list":[{"keep":[1,{"a":2}],"drop":"s"},["k",7,8]],"n":2})",
         &outer_shape);
     ASSERT_TRUE(value.has_value()) << value.error().message();
-    ASSERT_EQ(value->members.size(), 3u); // both "n" kept, so readers see the repeat
-    EXPECT_EQ(value->members[0].key, "n");
-    EXPECT_EQ(value->members[2].key, "n");
-    const Value& list = value->members[1].value;
-    ASSERT_EQ(list.items.size(), 2u);
-    ASSERT_EQ(list.items[0].members.size(), 1u);
-    EXPECT_EQ(list.items[0].members[0].key, "keep");
+    ASSERT_EQ(value->members().size(), 3u); // both "n" kept, so readers see the repeat
+    EXPECT_EQ(value->members()[0].key, "n");
+    EXPECT_EQ(value->members()[2].key, "n");
+    const Value& list = value->members()[1].value;
+    ASSERT_EQ(list.items().size(), 2u);
+    ASSERT_EQ(list.items()[0].members().size(), 1u);
+    EXPECT_EQ(list.items()[0].members()[0].key, "keep");
     // A value the shape leaves open is kept as written.
-    EXPECT_EQ(list.items[0].members[0].value.items.size(), 2u);
-    EXPECT_EQ(list.items[0].members[0].value.items[1].members[0].key, "a");
+    EXPECT_EQ(list.items()[0].members()[0].value.items().size(), 2u);
+    EXPECT_EQ(list.items()[0].members()[0].value.items()[1].members()[0].key, "a");
     // A positional record keeps its members' values and counts the rest.
-    ASSERT_EQ(list.items[1].items.size(), 1u);
-    EXPECT_EQ(list.items[1].items[0].s, "k");
-    EXPECT_EQ(list.items[1].skipped_items, 2u);
+    ASSERT_EQ(list.items()[1].items().size(), 1u);
+    EXPECT_EQ(list.items()[1].items()[0].s, "k");
+    EXPECT_EQ(list.items()[1].skipped_items(), 2u);
 }
 
 TEST(strict_json_parse, a_map_shape_keeps_every_key_and_a_mismatched_container_stays_empty)
 {
     auto map = strict_json::parse(R"({"a":{"keep":1,"x":2},"b":[]})", &map_shape);
     ASSERT_TRUE(map.has_value()) << map.error().message();
-    ASSERT_EQ(map->members.size(), 2u);
-    EXPECT_EQ(map->members[0].value.members.size(), 1u);
+    ASSERT_EQ(map->members().size(), 2u);
+    EXPECT_EQ(map->members()[0].value.members().size(), 1u);
 
     // An object where a list belongs, an array where a map belongs: the
     // kind is kept for the reader's message, the content is not built.
     auto outer = strict_json::parse(R"({"list":{"keep":1}})", &outer_shape);
     ASSERT_TRUE(outer.has_value());
-    EXPECT_EQ(outer->members[0].value.kind, Value::Kind::Object);
-    EXPECT_TRUE(outer->members[0].value.members.empty());
+    EXPECT_EQ(outer->members()[0].value.kind, Value::Kind::Object);
+    EXPECT_TRUE(outer->members()[0].value.members().empty());
     auto array = strict_json::parse(R"([{"keep":1},2])", &map_shape);
     ASSERT_TRUE(array.has_value());
     EXPECT_EQ(array->kind, Value::Kind::Array);
-    EXPECT_TRUE(array->items.empty());
+    EXPECT_TRUE(array->items().empty());
 }
 
 TEST(strict_json_parse, skipped_values_are_still_checked_for_syntax)
@@ -120,12 +120,12 @@ TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
 {
     auto value = strict_json::parse(R"(["s",1,null,[1,[2]],{"k":{"x":1}}])", &scalar_list);
     ASSERT_TRUE(value.has_value()) << value.error().message();
-    ASSERT_EQ(value->items.size(), 5u);
-    EXPECT_EQ(value->items[0].s, "s");
-    EXPECT_EQ(value->items[1].u, 1u);
-    EXPECT_EQ(value->items[2].kind, Value::Kind::Null);
-    EXPECT_EQ(value->items[3].kind, Value::Kind::Array);
-    EXPECT_TRUE(value->items[3].items.empty());
-    EXPECT_EQ(value->items[4].kind, Value::Kind::Object);
-    EXPECT_TRUE(value->items[4].members.empty());
+    ASSERT_EQ(value->items().size(), 5u);
+    EXPECT_EQ(value->items()[0].s, "s");
+    EXPECT_EQ(value->items()[1].u, 1u);
+    EXPECT_EQ(value->items()[2].kind, Value::Kind::Null);
+    EXPECT_EQ(value->items()[3].kind, Value::Kind::Array);
+    EXPECT_TRUE(value->items()[3].items().empty());
+    EXPECT_EQ(value->items()[4].kind, Value::Kind::Object);
+    EXPECT_TRUE(value->items()[4].members().empty());
 }
