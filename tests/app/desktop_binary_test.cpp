@@ -395,9 +395,23 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
         widgets = probe_widgets(probe);
         return widgets.contains(label);
     };
-    ASSERT_TRUE(eventually([&] { return shows("설정"); })) << test_support::read_file(probe);
-    click_at(window, widgets["설정"]);
-    ASSERT_TRUE(eventually([&] { return shows("##url"); })) << test_support::read_file(probe);
+    // Clicks `label` where the probe last saw it until `done` holds. On a busy
+    // machine the window can still be placed or laid out anew between the
+    // probe's frame and the click, which then lands beside the widget; `done`
+    // is checked before every click, so a toggle is not undone.
+    auto click_until = [&](const std::string& label, auto done) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (done())
+                return true;
+            if (!eventually([&] { return shows(label); }))
+                return false;
+            click_at(window, widgets[label]);
+            for (int i = 0; i < 150 && !done(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return done();
+    };
+    ASSERT_TRUE(click_until("설정", [&] { return shows("##url"); })) << test_support::read_file(probe);
 
     // The name and the list URL typed into the form, then "감시 추가".
     click_at(window, widgets["##name"]);
@@ -435,8 +449,7 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     // "설정" again folds the form away, so the picture shows the watch row
     // and the alert rows.
     ASSERT_TRUE(shows("설정")) << test_support::read_file(probe);
-    click_at(window, widgets["설정"]);
-    EXPECT_TRUE(eventually([&] { return shows("삭제") && !shows("##url"); }))
+    EXPECT_TRUE(click_until("설정", [&] { return shows("삭제") && !shows("##url"); }))
         << test_support::read_file(probe);
 
     // The fourth request of the page means the second and third polls, the
