@@ -5,9 +5,10 @@
 // at the start and the end, then the CPU time of one minute of waiting.
 //   build/bench/bench_soak [polls] [idle_seconds]
 
-#include "adapters/registry.hpp"
 #include "adapters/list_url.hpp"
-#include "adapter.hpp"
+#include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
+#include "cli/production_loop_services.hpp"
 #include "records/config.hpp"
 #include "runtime/watch_loop.hpp"
 #include "test_server.hpp"

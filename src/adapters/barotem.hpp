@@ -1,7 +1,7 @@
 #pragma once
 // The adapter of the marketplace barotem (바로템).
 
-#include "adapter.hpp"
+#include "adapters/site_adapter.hpp"
 
 class BarotemAdapter final : public SiteAdapter {
 public:

@@ -2,7 +2,7 @@
 // List URLs: the sort order a watch asks for, its "orderby" value, and the
 // query editor that writes parameters into list URLs.
 
-#include "adapter.hpp"
+#include "adapters/site_adapter.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 // The registry of site adapters: the one adapter that serves a URL.
 
-#include "adapter.hpp"
+#include "adapters/site_adapter.hpp"
 
 #include <string_view>
 

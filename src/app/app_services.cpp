@@ -2,19 +2,19 @@
 
 #include "app/app_services.hpp"
 #include "app/brand.hpp"
-#include "fetch/edge.hpp"
 #include "integration/activation.hpp"
 #include "integration/shortcuts.hpp"
+#include "platform/browser_paths.hpp"
 #include "records/data_dir.hpp"
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
-AppServices production_services()
+AppServices production_services(LoopServices loop_services)
 {
     AppServices s;
-    s.watch_thread_body = [](SharedStatusHandle status, ControlFlagsHandle flags) {
-        watch_thread_main(
-            std::nullopt, std::move(status), std::move(flags), branded_loop_services());
+    s.watch_thread_body = [loop = branded_loop_services(std::move(loop_services))](
+                              SharedStatusHandle status, ControlFlagsHandle flags) {
+        watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
     };
     s.open_url = [](std::string_view url) { open_url(url); };
     s.create_desktop_shortcut = []() -> std::optional<std::string> {
@@ -39,14 +39,13 @@ AppServices production_services()
     s.mark_first_run_done = [] { mark_first_run_done(); };
     s.should_show_home_prompt = [] { return should_show_home_prompt(); };
     s.dismiss_home_prompt = [] { dismiss_home_prompt(); };
-    s.chrome_path = [] { return fetch::chrome_path(); };
+    s.chrome_path = [] { return platform::chrome_path(); };
     s.make_tray = platform::create_system_tray;
     return s;
 }
 
-LoopServices branded_loop_services()
+LoopServices branded_loop_services(LoopServices services)
 {
-    LoopServices services = production_loop_services();
     services.register_app_identity = [] {
         register_app_identity([](std::uint32_t side) { return brand_icon_rgba(side).rgba; });
     };

@@ -52,10 +52,11 @@ struct AppServices {
         make_tray;
 };
 
-/// The real collaborators.
-AppServices production_services();
+/// The real collaborators; the watch loop runs with `loop_services` (the
+/// program's entry gives the real ones), branded.
+AppServices production_services(LoopServices loop_services);
 
-/// The watch loop's production services, whose registration of the program
-/// with the desktop also installs the brand icon's files (the loop's own
-/// layer has no drawing of the brand). Both the window and `watch` use them.
-LoopServices branded_loop_services();
+/// `services` with a registration of the program with the desktop that also
+/// installs the brand icon's files (the loop's own layer has no drawing of
+/// the brand). Both the window and `watch` use it.
+LoopServices branded_loop_services(LoopServices services);

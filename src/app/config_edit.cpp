@@ -1,8 +1,8 @@
 #include "app/config_edit.hpp"
 
-#include "adapter.hpp"
 #include "adapters/barotem.hpp"
 #include "adapters/list_url.hpp"
+#include "adapters/site_adapter.hpp"
 #include "core/siphash.hpp"
 #include "core/text.hpp"
 #include "records/enum_values.hpp"

@@ -1,5 +1,5 @@
-#include "adapter.hpp"
 #include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "cli/commands.hpp"
 #include "cli/listing_line.hpp"
 #include "core/console_text.hpp"

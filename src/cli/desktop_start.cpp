@@ -4,6 +4,7 @@
 #include "app/app_services.hpp"
 #include "app/run_desktop_app.hpp"
 #include "cli/commands.hpp"
+#include "cli/production_loop_services.hpp"
 #include "records/data_dir.hpp"
 #include "update/update_install.hpp"
 #include "update/usage_ping.hpp"
@@ -21,7 +22,7 @@ int run_desktop_start(const std::vector<std::string>& args)
         auto_update_at_start();
     usage_ping_at_start();
 
-    auto ran = run_desktop_app(production_services());
+    auto ran = run_desktop_app(production_services(production_loop_services()));
     if (!ran) {
         std::fputs(fmt::format("GUI 실행 실패: {}\n", ran.error().message()).c_str(), stderr);
         return 1;

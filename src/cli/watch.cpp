@@ -1,6 +1,7 @@
 #include "cli/commands.hpp"
 
 #include "app/app_services.hpp"
+#include "cli/production_loop_services.hpp"
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
@@ -25,7 +26,8 @@ int run_watch(std::span<const std::string> all_args)
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
         auto_update_at_start();
-    auto result = run_watch_command(watch_config_argument(all_args), branded_loop_services());
+    auto result = run_watch_command(
+        watch_config_argument(all_args), branded_loop_services(production_loop_services()));
     if (!result) {
         fmt::print(stderr, "실행 실패: {}\n", result.error().message());
         return 1;

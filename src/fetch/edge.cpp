@@ -25,15 +25,6 @@ static bool is_installed(const fs::path& path)
     return fs::exists(path, ec);
 }
 
-std::optional<fs::path> chrome_path(const platform::BrowserPathTable& table)
-{
-    for (const auto& install : table) {
-        if (install.kind == platform::BrowserKind::Chrome && is_installed(install.path))
-            return install.path;
-    }
-    return std::nullopt;
-}
-
 fs::path next_profile_dir()
 {
     std::uint32_t number = profile_seq.fetch_add(1);

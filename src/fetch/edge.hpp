@@ -31,11 +31,6 @@ struct NotFound {
     operator Error() const { return Error(message()); }
 };
 
-/// Chrome's path: the first installed Chrome entry of `table`. Edge entries
-/// are never returned.
-std::optional<std::filesystem::path> chrome_path(
-    const platform::BrowserPathTable& table = platform::browser_install_paths());
-
 /// Numbers the browser starts of all engines of this process, so that each
 /// start has a profile folder of its own.
 extern std::atomic<std::uint32_t> profile_seq;

@@ -1,9 +1,9 @@
 #include "integration/activation.hpp"
 
 #include "core/text.hpp"
-#include "fetch/edge.hpp"
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
+#include "platform/browser_paths.hpp"
 #include "platform/desktop_entry.hpp"
 #include "platform/processes.hpp"
 #include "platform/self_exe.hpp"
@@ -81,7 +81,7 @@ std::optional<platform::Command> open_url_command(
 
 void open_url(std::string_view url)
 {
-    auto command = open_url_command(url, fetch::chrome_path(), platform::running_as_root());
+    auto command = open_url_command(url, platform::chrome_path(), platform::running_as_root());
     if (command)
         (void)platform::start_command(*command);
 }

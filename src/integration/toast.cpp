@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kTitles { "조건 매물 발견", "▼ 새 최저단가",
-    "▼▼ 역대 최저가", "▼ 가격 급락", "▲ 새 최고단가", "▲▲ 역대 최고가", "▲ 가격 급등",
-    "매물 사라짐(판매 추정)" };
-
 struct SoundRow {
     NotifySound sound;
     std::string_view event_uri;
@@ -45,11 +41,6 @@ const SoundRow* sound_row(NotifySound sound)
 }
 
 } // namespace
-
-std::string_view toast_title(AlertKind kind)
-{
-    return kTitles[static_cast<std::size_t>(kind)];
-}
 
 std::optional<std::string_view> sound_event_uri(NotifySound sound)
 {
@@ -135,12 +126,12 @@ ToastLines split_toast_body(std::string_view body)
     return { std::string(body.substr(0, feed)), std::string(body.substr(feed + 1)) };
 }
 
-std::string toast_xml(const Alert& alert, NotifySound sound)
+std::string toast_xml(const ToastRequest& request, NotifySound sound)
 {
     std::optional<std::string> link;
-    if (alert.listing.url)
-        link = xml_escape(make_open_link(*alert.listing.url));
-    auto lines = split_toast_body(toast_body(alert.listing));
+    if (request.listing.url)
+        link = xml_escape(make_open_link(*request.listing.url));
+    auto lines = split_toast_body(toast_body(request.listing));
 
     std::string xml = link ? fmt::format("<toast launch=\"{}\" activationType=\"protocol\">", *link)
                            : std::string("<toast>");
@@ -148,8 +139,8 @@ std::string toast_xml(const Alert& alert, NotifySound sound)
     // U+FFFE): such a document would not parse, and the alert would lose its
     // click action and sound.
     xml += "<visual><binding template=\"ToastGeneric\">";
-    xml += fmt::format("<text>{}</text><text>{}</text><text>{}</text>",
-        xml_escape(toast_title(alert.kind)), xml_escape(without_control_chars(lines.line1)),
+    xml += fmt::format("<text>{}</text><text>{}</text><text>{}</text>", xml_escape(request.title),
+        xml_escape(without_control_chars(lines.line1)),
         xml_escape(without_control_chars(lines.line2)));
     xml += "</binding></visual>";
     if (auto uri = sound_event_uri(sound))
@@ -165,29 +156,30 @@ std::string toast_xml(const Alert& alert, NotifySound sound)
     return xml;
 }
 
-FallbackText fallback_text(const Alert& alert)
+FallbackText fallback_text(const ToastRequest& request)
 {
-    std::string body = toast_body(alert.listing);
-    if (alert.listing.url) {
+    std::string body = toast_body(request.listing);
+    if (request.listing.url) {
         body += '\n';
-        body += *alert.listing.url;
+        body += *request.listing.url;
     }
-    return { std::string(toast_title(alert.kind)), without_control_chars(body) };
+    return { request.title, without_control_chars(body) };
 }
 
-void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders,
+void show_toast_with(const ToastRequest& request, NotifySound sound, const ToastSenders& senders,
     const std::atomic<bool>* stop)
 {
     auto stopped = [&] { return stop && stop->load(); };
-    auto request = read_toast_document(toast_xml(alert, sound));
-    if (request && senders.notify(*request, platform::WaitLimit::from_now(kNotifyTimeLimit, stop)))
+    auto document = read_toast_document(toast_xml(request, sound));
+    if (document
+        && senders.notify(*document, platform::WaitLimit::from_now(kNotifyTimeLimit, stop)))
         return;
     // A quit ends the delivery: nothing more is tried or reported.
     if (stopped())
         return;
     // The first sender's failure is not reported: the fallback shows the text.
     auto sent = senders.fallback(
-        fallback_text(alert), platform::WaitLimit::from_now(kFallbackTimeLimit, stop));
+        fallback_text(request), platform::WaitLimit::from_now(kFallbackTimeLimit, stop));
     if (!sent && !stopped())
         std::fprintf(stderr, "%s\n",
             fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())).c_str());
@@ -214,9 +206,9 @@ static platform::Notifier& app_notifier()
     return notifier;
 }
 
-void show_toast(const Alert& alert, NotifySound sound, const std::atomic<bool>* stop)
+void show_toast(const ToastRequest& request, NotifySound sound, const std::atomic<bool>* stop)
 {
-    show_toast_with(alert, sound,
+    show_toast_with(request, sound,
         { [](const platform::NotificationRequest& request, const platform::WaitLimit& limit) {
              return app_notifier().show(request, limit);
          },

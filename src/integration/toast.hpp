@@ -1,12 +1,12 @@
 #pragma once
-// Alerts as desktop notifications: the toast document of an alert, its
+// Alerts as desktop notifications: the toast document of a request, its
 // showing through the notification service with a simpler sender as the
 // fallback, and the preview of the alert sounds.
 
 #include "core/result.hpp"
-#include "engine/alert.hpp"
 #include "platform/notifier.hpp"
 #include "records/enums.hpp"
+#include "records/toast_request.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -15,9 +15,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-/// The notification's title for an alert kind.
-std::string_view toast_title(AlertKind kind);
 
 /// The sound event of the toast's audio element; nullopt for "silent".
 std::optional<std::string_view> sound_event_uri(NotifySound sound);
@@ -46,8 +43,8 @@ struct ToastLines {
 };
 ToastLines split_toast_body(std::string_view body);
 
-/// The toast XML document of an alert.
-std::string toast_xml(const Alert& alert, NotifySound sound);
+/// The toast XML document of a request.
+std::string toast_xml(const ToastRequest& request, NotifySound sound);
 
 /// How long each sender may take: a toast is never held up for longer than
 /// both together, whatever the notification service does.
@@ -61,7 +58,7 @@ struct FallbackText {
     std::string summary;
     std::string body;
 };
-FallbackText fallback_text(const Alert& alert);
+FallbackText fallback_text(const ToastRequest& request);
 
 /// The two senders show_toast tries in turn.
 struct ToastSenders {
@@ -76,12 +73,13 @@ struct ToastSenders {
 /// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit); when both
 /// fail, "[notify] 토스트 실패: {}" on standard error. A raised `stop` (the
 /// watch loop's quit) ends the delivery at once, without a report.
-void show_toast_with(const Alert& alert, NotifySound sound, const ToastSenders& senders,
+void show_toast_with(const ToastRequest& request, NotifySound sound, const ToastSenders& senders,
     const std::atomic<bool>* stop = nullptr);
 
-/// Shows an alert as a desktop notification and returns when it is shown,
+/// Shows a request as a desktop notification and returns when it is shown,
 /// has failed, or `stop` rose; reports nothing to its caller.
-void show_toast(const Alert& alert, NotifySound sound, const std::atomic<bool>* stop = nullptr);
+void show_toast(
+    const ToastRequest& request, NotifySound sound, const std::atomic<bool>* stop = nullptr);
 
 /// The fallback sender: notify-send with the summary and body, no actions,
 /// killed when the limit runs out. The body is escaped for markup unless

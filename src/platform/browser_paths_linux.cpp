@@ -12,4 +12,14 @@ const BrowserPathTable& browser_install_paths()
     return table;
 }
 
+std::optional<std::filesystem::path> chrome_path(const BrowserPathTable& table)
+{
+    for (const auto& install : table) {
+        std::error_code ec;
+        if (install.kind == BrowserKind::Chrome && std::filesystem::exists(install.path, ec))
+            return install.path;
+    }
+    return std::nullopt;
+}
+
 } // namespace platform

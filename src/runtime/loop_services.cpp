@@ -1,32 +1,8 @@
 #include "runtime/loop_services.hpp"
 
-#include "fetch/edge.hpp"
-#include "integration/activation.hpp"
-#include "integration/toast.hpp"
-#include "update/update_check.hpp"
-
 #include <ctime>
 #include <fmt/format.h>
 #include <sodium.h>
-#include <thread>
-
-namespace {
-
-class EngineRenderer : public PageRenderer {
-public:
-    explicit EngineRenderer(fetch::EdgeEngine engine)
-        : engine_(std::move(engine))
-    { }
-    Result<std::string> render_page(std::string_view url) override
-    {
-        return engine_.render_page(url);
-    }
-
-private:
-    fetch::EdgeEngine engine_;
-};
-
-} // namespace
 
 std::uint64_t secure_random_between(std::uint64_t low, std::uint64_t high)
 {
@@ -62,29 +38,4 @@ LocalTime local_time_of(std::int64_t unix_seconds)
         return LocalTime { 0, "00:00:00" };
     return LocalTime { parts.tm_hour,
         fmt::format("{:02}:{:02}:{:02}", parts.tm_hour, parts.tm_min, parts.tm_sec) };
-}
-
-LoopServices production_loop_services()
-{
-    LoopServices services;
-    services.make_renderer =
-        [](std::shared_ptr<const std::atomic<bool>> stop) -> Result<std::unique_ptr<PageRenderer>> {
-        auto engine = fetch::EdgeEngine::create();
-        if (!engine)
-            return std::unexpected<Error>(engine.error());
-        engine->set_stop_signal(std::move(stop));
-        return std::make_unique<EngineRenderer>(std::move(*engine));
-    };
-    services.show_toast = [](const Alert& alert, NotifySound sound, const std::atomic<bool>& stop) {
-        show_toast(alert, sound, &stop);
-    };
-    services.register_app_identity = [] { register_app_identity(); };
-    services.check_update = [] { return check_update_in_loop(); };
-    services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
-    services.local_now
-        = [] { return local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
-    services.monotonic_now = [] { return std::chrono::steady_clock::now(); };
-    services.random_between = secure_random_between;
-    services.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
-    return services;
 }

@@ -1,13 +1,13 @@
 #pragma once
 // Everything the watch loop needs from outside itself, as one set of
 // replaceable pieces: the page renderer, the notifications, the update
-// check, the clocks, the random wait and sleeping. Production passes the real
-// ones (production_loop_services); tests run many cycles in milliseconds with
-// their own clock and sleep.
+// check, the clocks, the random wait and sleeping. The program's entry
+// passes the real ones; tests run many cycles in milliseconds with their own
+// clock and sleep.
 
 #include "core/result.hpp"
-#include "engine/alert.hpp"
 #include "records/enums.hpp"
+#include "records/toast_request.hpp"
 #include "records/update_manifest.hpp"
 
 #include <atomic>
@@ -43,7 +43,7 @@ struct LoopServices {
         make_renderer;
     /// Raises the desktop notification of an alert with the given sound, in
     /// a bounded time; a raised `stop` (the loop's quit) cuts it short.
-    std::function<void(const Alert&, NotifySound, const std::atomic<bool>& stop)> show_toast;
+    std::function<void(const ToastRequest&, NotifySound, const std::atomic<bool>& stop)> show_toast;
     /// Registers the notification identity and the URL scheme.
     std::function<void()> register_app_identity;
     /// The hourly update check: a newer release, if one is offered.
@@ -59,10 +59,6 @@ struct LoopServices {
     /// Sleeps for the duration (at most one slice of a wait).
     std::function<void(std::chrono::milliseconds)> sleep;
 };
-
-/// The real pieces: the headless browser engine, the system clocks,
-/// libsodium's random numbers and the thread's sleep.
-LoopServices production_loop_services();
 
 /// A uniform draw from [low, high] over the whole 64-bit range, from
 /// libsodium's generator.

@@ -104,7 +104,10 @@ void poll_watch(const Watch& watch, const PollContext& context)
         if (!baseline && !quiet && interval_passed) {
             print_out_line(fmt::format("[alert] {} {}원 {}", alert_kind_name(alert.kind),
                 alert.listing.unit_price, console_safe(alert.listing.title)));
-            services.show_toast(alert, context.config.sound, context.flags.quit);
+            services.show_toast(
+                ToastRequest {
+                    std::string(alert_kind_texts(alert.kind).toast_title), alert.listing },
+                context.config.sound, context.flags.quit);
             state.last_notified = now;
             ++toasts;
         }

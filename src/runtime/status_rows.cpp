@@ -2,14 +2,11 @@
 
 #include "records/sample_config.hpp"
 
-#include <array>
 #include <fmt/format.h>
 
 std::string_view kind_label(AlertKind kind)
 {
-    static constexpr std::array<std::string_view, 8> labels { "조건충족", "최저가", "역대최저",
-        "급락", "최고가", "역대최고", "급등", "판매됨" };
-    return labels[static_cast<std::size_t>(kind)];
+    return alert_kind_texts(kind).label;
 }
 
 std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches)

@@ -2,7 +2,7 @@
 // What the poll and `check` share: the list URL of a watch and the order of
 // listings by price.
 
-#include "adapter.hpp"
+#include "adapters/site_adapter.hpp"
 #include "records/config.hpp"
 
 #include <span>

@@ -14,12 +14,12 @@
 /// own. SIGHUP, SIGINT and SIGTERM raise the quit flag while it runs, so
 /// the loop ends as on quit: histories saved, browser ended. Returns success
 /// after such a stop, or the loop's start error.
-Result<void> run_watch_command(std::optional<std::filesystem::path> config_path,
-    const LoopServices& services = production_loop_services());
+Result<void> run_watch_command(
+    std::optional<std::filesystem::path> config_path, const LoopServices& services);
 
 /// The body of the thread "quorvel-loop" (it names its own thread). Runs the
 /// loop with the window's status and flags; when the loop fails, or ends by
 /// an exception, the status reads "워처 종료: {}" with the message and
 /// `running` false. Nothing escapes and nothing is printed.
 void watch_thread_main(std::optional<std::filesystem::path> config_path, SharedStatusHandle status,
-    ControlFlagsHandle flags, LoopServices services = production_loop_services());
+    ControlFlagsHandle flags, LoopServices services);

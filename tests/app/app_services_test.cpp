@@ -20,7 +20,7 @@ TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
     setenv("HOME", home.path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    branded_loop_services().register_app_identity();
+    branded_loop_services(LoopServices {}).register_app_identity();
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
         fs::path png = home / "data" / "icons" / "hicolor"

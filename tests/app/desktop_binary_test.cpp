@@ -8,9 +8,9 @@
 
 #include "../fetch/browser_fixture.hpp"
 #include "../runtime/list_page.hpp"
-#include "adapter.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/process.hpp"

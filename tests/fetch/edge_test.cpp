@@ -67,7 +67,7 @@ TEST_F(Discovery, install_table_is_tried_in_order_and_edge_is_never_chrome)
             EXPECT_EQ(engine->browser_path(), table[c.engine_pick].path) << c.name;
             EXPECT_EQ(engine->wait_ms(), 8000u);
         }
-        auto chrome = fetch::chrome_path(table);
+        auto chrome = platform::chrome_path(table);
         if (c.chrome_pick < 0)
             EXPECT_FALSE(chrome.has_value()) << c.name;
         else

@@ -22,12 +22,12 @@ using testing::Not;
 
 namespace {
 
-Alert listing_alert(const std::string& title, const std::optional<std::string>& url)
+ToastRequest listing_alert(const std::string& title, const std::optional<std::string>& url)
 {
     Listing listing {
         .quantity_min = 5, .id = "1", .title = title, .url = url, .unit_price = 1200
     };
-    return { listing, "w1", AlertKind::NewLowest };
+    return { "▼ 새 최저단가", listing };
 }
 
 // A notifier like the program's own, whose clicks reach a recording opener
@@ -153,7 +153,7 @@ TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
         SCOPED_TRACE(listing.id);
         ASSERT_TRUE(listing.url);
         bool fallback_used = false;
-        show_toast_with({ listing, "w1", AlertKind::Match }, NotifySound::Default,
+        show_toast_with(ToastRequest { "조건 매물 발견", listing }, NotifySound::Default,
             test.senders(&fallback_used));
         ASSERT_FALSE(fallback_used);
         ASSERT_EQ(test.notifier.open_notifications(), 1u);

@@ -20,28 +20,12 @@ Listing listing(const std::string& title)
     return l;
 }
 
-Alert alert_of(Listing l, AlertKind kind = AlertKind::Match)
+ToastRequest request_of(Listing l, std::string title = "조건 매물 발견")
 {
-    return { std::move(l), "w", kind };
+    return { std::move(title), std::move(l) };
 }
 
 } // namespace
-
-TEST(toast_title, names_every_kind)
-{
-    const std::pair<AlertKind, std::string_view> titles[] {
-        { AlertKind::Match, "조건 매물 발견" },
-        { AlertKind::NewLowest, "▼ 새 최저단가" },
-        { AlertKind::AllTimeLow, "▼▼ 역대 최저가" },
-        { AlertKind::PriceDrop, "▼ 가격 급락" },
-        { AlertKind::NewHighest, "▲ 새 최고단가" },
-        { AlertKind::AllTimeHigh, "▲▲ 역대 최고가" },
-        { AlertKind::PriceJump, "▲ 가격 급등" },
-        { AlertKind::Sold, "매물 사라짐(판매 추정)" },
-    };
-    for (auto [kind, title] : titles)
-        EXPECT_EQ(toast_title(kind), title);
-}
 
 TEST(toast_body, joins_price_quantity_extra_and_online_then_the_title)
 {
@@ -94,7 +78,7 @@ TEST(toast_xml, writes_the_document_with_link_and_actions)
     l.quantity_min = 2;
     l.url = "https://www.barotem.com/item/7?a=1&b=2";
     std::string link = make_open_link(*l.url);
-    EXPECT_EQ(toast_xml(alert_of(l, AlertKind::Sold), NotifySound::Mail),
+    EXPECT_EQ(toast_xml(request_of(l, "매물 사라짐(판매 추정)"), NotifySound::Mail),
         "<toast launch=\"" + link
             + "\" activationType=\"protocol\"><visual><binding template=\"ToastGeneric\">"
               "<text>매물 사라짐(판매 추정)</text><text>1234567원 · 2만</text><text>A&amp;B "
@@ -106,7 +90,7 @@ TEST(toast_xml, writes_the_document_with_link_and_actions)
 
 TEST(toast_xml, without_url_has_no_link_and_silent_audio)
 {
-    EXPECT_EQ(toast_xml(alert_of(listing("")), NotifySound::Silent),
+    EXPECT_EQ(toast_xml(request_of(listing("")), NotifySound::Silent),
         "<toast><visual><binding template=\"ToastGeneric\"><text>조건 매물 발견</text>"
         "<text>1234567원</text><text></text></binding></visual><audio silent=\"true\"/></toast>");
 }
@@ -147,7 +131,7 @@ TEST(read_toast_document, reads_texts_links_buttons_and_sound)
     l.extra = "a\nb";
     l.url = "https://www.barotem.com/item/1 #'\"&<>";
     auto request
-        = read_toast_document(toast_xml(alert_of(l, AlertKind::PriceDrop), NotifySound::Reminder));
+        = read_toast_document(toast_xml(request_of(l, "▼ 가격 급락"), NotifySound::Reminder));
     ASSERT_OK(request);
 
     EXPECT_EQ(request->summary, "▼ 가격 급락");
@@ -183,21 +167,21 @@ TEST(read_toast_document, titles_with_control_characters_and_noncharacters_still
         Listing l = listing(c.title);
         l.extra = c.extra;
         l.url = "https://www.barotem.com/item/1";
-        auto request = read_toast_document(toast_xml(alert_of(l), NotifySound::Mail));
+        auto request = read_toast_document(toast_xml(request_of(l), NotifySound::Mail));
         ASSERT_TRUE(request) << console_safe(c.title) << ": " << request.error().message();
         EXPECT_EQ(request->body, "1234567원 · " + c.shown_extra + "\n" + c.shown_title)
             << console_safe(c.title);
         EXPECT_EQ(request->default_link, make_open_link(*l.url));
         EXPECT_EQ(request->sound_name, "message");
         // The fallback's text is cleaned the same way.
-        EXPECT_EQ(fallback_text(alert_of(l)).body,
+        EXPECT_EQ(fallback_text(request_of(l)).body,
             "1234567원 · " + c.shown_extra + "\n" + c.shown_title + "\n" + *l.url);
     }
 }
 
 TEST(read_toast_document, silent_and_linkless_documents)
 {
-    auto request = read_toast_document(toast_xml(alert_of(listing("t")), NotifySound::Silent));
+    auto request = read_toast_document(toast_xml(request_of(listing("t")), NotifySound::Silent));
     ASSERT_TRUE(request);
     EXPECT_TRUE(request->suppress_sound);
     EXPECT_EQ(request->sound_name, std::nullopt);
@@ -231,7 +215,7 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         } };
 
     testing::internal::CaptureStderr();
-    show_toast_with(alert_of(l), NotifySound::Default, senders);
+    show_toast_with(request_of(l), NotifySound::Default, senders);
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
@@ -249,7 +233,7 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         return {};
     };
     testing::internal::CaptureStderr();
-    show_toast_with(alert_of(l), NotifySound::Default, senders);
+    show_toast_with(request_of(l), NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
 }

@@ -2,13 +2,14 @@
 // 127.0.0.1: a quit during a render that never settles, and a browser killed
 // between two polls.
 
-#include "adapters/registry.hpp"
 #include "adapters/list_url.hpp"
+#include "adapters/registry.hpp"
+#include "cli/production_loop_services.hpp"
 #include "runtime/watch_loop.hpp"
 
 #include "../fetch/browser_fixture.hpp"
 #include "../fetch/pages.hpp"
-#include "adapter.hpp"
+#include "adapters/site_adapter.hpp"
 #include "env_guard.hpp"
 #include "list_page.hpp"
 #include "support/expect_error.hpp"

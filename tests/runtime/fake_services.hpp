@@ -36,7 +36,7 @@ struct FakeWorld {
     /// Called after every sleep slice, with the virtual time moved on.
     std::function<void()> after_sleep;
 
-    std::vector<std::pair<Alert, NotifySound>> toasts;
+    std::vector<std::pair<ToastRequest, NotifySound>> toasts;
     int identity_registrations = 0;
     int update_checks = 0;
     std::optional<UpdateManifest> offered_update;
@@ -77,7 +77,7 @@ inline LoopServices FakeWorld::services()
             return fail("Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
         return std::make_unique<FakeRenderer>(*this);
     };
-    s.show_toast = [this](const Alert& a, NotifySound sound, const std::atomic<bool>&) {
+    s.show_toast = [this](const ToastRequest& a, NotifySound sound, const std::atomic<bool>&) {
         toasts.emplace_back(a, sound);
     };
     s.register_app_identity = [this] { ++identity_registrations; };

@@ -5,9 +5,9 @@
 // loops on one configuration are refused, the second one losing nothing.
 
 #include "../fetch/browser_fixture.hpp"
-#include "adapter.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "list_page.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"

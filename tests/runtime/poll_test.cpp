@@ -133,7 +133,12 @@ TEST_F(Poll, alerts_are_printed_shown_and_put_first_in_reverse_order_cut_to_fift
         "[alert] Sold 1000원 base\n"
         "[alert] AllTimeLow 950원 C\\x1b[31m\n");
     ASSERT_EQ(world.toasts.size(), 3u);
-    EXPECT_EQ(world.toasts[2].first.kind, AlertKind::AllTimeLow);
+    // Each toast carries its kind's title and the listing the alert is about.
+    EXPECT_EQ(world.toasts[0].first.title, "조건 매물 발견");
+    EXPECT_EQ(world.toasts[1].first.title, "매물 사라짐(판매 추정)");
+    EXPECT_EQ(world.toasts[1].first.listing.id, "1");
+    EXPECT_EQ(world.toasts[2].first.title, "▼▼ 역대 최저가");
+    EXPECT_EQ(world.toasts[2].first.listing.id, "3");
     EXPECT_EQ(world.toasts[2].second, NotifySound::Default);
     auto titles = recent_titles();
     ASSERT_EQ(titles.size(), 50u);

@@ -5,9 +5,9 @@
 // ended, no profile folder left (the fixture checks), histories saved.
 
 #include "../fetch/browser_fixture.hpp"
-#include "adapter.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "list_page.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"

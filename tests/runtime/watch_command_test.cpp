@@ -1,10 +1,10 @@
 // The built program's `watch` against a list page on 127.0.0.1 rendered by
 // the real headless browser: start failures and a stop by SIGINT.
 
-#include "adapters/registry.hpp"
-#include "adapters/list_url.hpp"
 #include "../fetch/browser_fixture.hpp"
-#include "adapter.hpp"
+#include "adapters/list_url.hpp"
+#include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "list_page.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"

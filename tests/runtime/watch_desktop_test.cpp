@@ -5,9 +5,9 @@
 
 #include "../fetch/browser_fixture.hpp"
 #include "../integration/desktop_daemons.hpp"
-#include "adapter.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
+#include "adapters/site_adapter.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"

@@ -1,7 +1,7 @@
 #include "app/form/watch_form.hpp"
 
-#include "adapter.hpp"
 #include "adapters/list_url.hpp"
+#include "adapters/site_adapter.hpp"
 #include "app/config_edit.hpp"
 #include "app/form/option_load.hpp"
 #include "app/form/text_field.hpp"

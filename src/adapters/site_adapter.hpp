@@ -1,9 +1,8 @@
 #pragma once
 // The site-adapter interface: one marketplace's URLs, how its list pages are
 // requested, and how listings and filter options are read from a rendered
-// page. The adapters themselves and the registry that picks one for a URL
-// are in src/adapters/ (registry.hpp); the list-URL helpers in
-// adapters/list_url.hpp.
+// page. The registry that picks the adapter for a URL is registry.hpp; the
+// list-URL helpers are list_url.hpp.
 
 #include "core/listing.hpp"
 #include "core/result.hpp"

@@ -1,0 +1,11 @@
+#pragma once
+// The watch loop's real pieces, wired where the program starts: the runtime
+// itself knows neither the browser engine nor the desktop integration nor
+// the update check.
+
+#include "runtime/loop_services.hpp"
+
+/// The real pieces: the headless browser engine, the desktop notifications
+/// and registration, the hourly update check, the system clocks,
+/// libsodium's random numbers and the thread's sleep.
+LoopServices production_loop_services();
