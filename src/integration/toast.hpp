@@ -6,7 +6,7 @@
 #include "core/result.hpp"
 #include "platform/notifier.hpp"
 #include "records/enums.hpp"
-#include "records/toast_request.hpp"
+#include "core/toast_request.hpp"
 
 #include <atomic>
 #include <chrono>

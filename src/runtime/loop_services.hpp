@@ -7,7 +7,7 @@
 
 #include "core/result.hpp"
 #include "records/enums.hpp"
-#include "records/toast_request.hpp"
+#include "core/toast_request.hpp"
 #include "records/update_manifest.hpp"
 
 #include <atomic>
