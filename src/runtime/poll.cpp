@@ -78,6 +78,8 @@ static WatchState& state_of(const Watch& watch, const PollContext& context)
     return found->second;
 }
 
+namespace {
+
 // What a poll raised.
 struct CollectedAlerts {
     std::vector<Alert> alerts;
@@ -86,6 +88,15 @@ struct CollectedAlerts {
     /// The poll is the watch's silent first one.
     bool baseline = false;
 };
+
+// What the delivery of a poll's alerts gave.
+struct DeliveredAlerts {
+    /// One row per alert, in the alerts' order.
+    std::vector<AlertRow> rows;
+    std::size_t toasts = 0;
+};
+
+} // namespace
 
 // Evaluates the listings against the watch's memory, pushes the best
 // matching price into its history and gathers the alerts of both, without
@@ -115,13 +126,6 @@ static CollectedAlerts collect_alerts(const Watch& watch, WatchState& state,
     }
     return collected;
 }
-
-// What the delivery of a poll's alerts gave.
-struct DeliveredAlerts {
-    /// One row per alert, in the alerts' order.
-    std::vector<AlertRow> rows;
-    std::size_t toasts = 0;
-};
 
 // Prints and toasts each alert unless the poll is a baseline, quiet hours
 // hold or the minimum interval since the last toast has not passed; every

@@ -130,6 +130,7 @@ std::optional<UpdateNotice> take_update_notice()
 // the first piece, and hashed on the way, so memory stays flat whatever the
 // server sends. The file is private to its owner until it is finished, and
 // removed unless it is.
+namespace {
 class ReleaseSink {
 public:
     explicit ReleaseSink(fs::path path)
@@ -178,6 +179,7 @@ private:
     std::optional<Error> write_failure_;
     crypto_hash_sha256_state hashing_;
 };
+} // namespace
 
 // Downloads the release of the signed manifest to `new_path` and keeps it
 // only when its digest is the manifest's; it gets the permission bits of
