@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <unordered_map>
 
 namespace html {
@@ -335,38 +336,39 @@ void close_at_end(OpenElements& open, int id)
         open.pop_through(at);
 }
 
-} // namespace
+/// A tag of the source: where it starts, where its name ends, and the '>'
+/// that ends it.
+struct Tag {
+    std::size_t start = 0;
+    std::size_t name_end = 0;
+    std::size_t end = 0;
+    bool end_tag = false;
 
-std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_depth)
+    bool self_closing(std::string_view source) const
+    {
+        return end > name_end && source[end - 1] == '/';
+    }
+};
+
+/// The next start or end tag from `i`, its lower-case name in `name`, with
+/// `i` moved past it. Comments, doctype, processing instructions, bogus
+/// comments and a '<' that starts no tag are skipped. None once the source
+/// ends, or at a construct that never ends (everything after it is text).
+std::optional<Tag> next_tag(std::string_view source, std::size_t& i, std::string& name)
 {
-    std::vector<SourceRange> cuts;
-    OpenElements open;
-    bool cutting = false;
-    std::size_t cut_begin = 0;
-    std::size_t cut_level = 0;
-    // A cut ends once the depth is back at the level where it began.
-    auto end_cut_if_shallow = [&](std::size_t at) {
-        if (cutting && open.depth() <= cut_level) {
-            cuts.push_back({ cut_begin, at });
-            cutting = false;
-        }
-    };
-
-    std::size_t i = 0;
-    std::string name;
     while ((i = source.find('<', i)) != std::string_view::npos) {
         const std::size_t tag_start = i;
         if (source.compare(i, 4, "<!--") == 0) {
             std::size_t end = source.find("-->", i + 4);
             if (end == std::string_view::npos)
-                break;
+                return std::nullopt;
             i = end + 3;
             continue;
         }
         if (i + 1 < source.size() && (source[i + 1] == '!' || source[i + 1] == '?')) {
             std::size_t end = source.find('>', i + 2);
             if (end == std::string_view::npos)
-                break;
+                return std::nullopt;
             i = end + 1;
             continue;
         }
@@ -377,7 +379,7 @@ std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_d
                 // "</" and no letter: a bogus comment up to the next '>'.
                 std::size_t end = source.find('>', name_start);
                 if (end == std::string_view::npos)
-                    break;
+                    return std::nullopt;
                 i = end + 1;
             } else {
                 i = name_start;
@@ -393,19 +395,83 @@ std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_d
         }
         std::size_t tag_end = tag_end_from(source, name_end);
         if (tag_end == std::string_view::npos)
-            break;
+            return std::nullopt;
         i = tag_end + 1;
-        const int id = open.id_of(name);
-        const std::uint32_t kind = open.kind(id);
+        return Tag { tag_start, name_end, tag_end, end_tag };
+    }
+    return std::nullopt;
+}
 
-        if (end_tag) {
+/// The ranges cut so far, and the one being cut.
+class Cuts {
+public:
+    explicit Cuts(std::size_t max_depth)
+        : max_depth_(max_depth)
+    { }
+
+    /// A cut begins at the start tag that opened one element too many.
+    void begin_if_deep(std::size_t depth, std::size_t tag_start)
+    {
+        if (!cutting_ && depth > max_depth_) {
+            cutting_ = true;
+            begin_ = tag_start;
+            level_ = depth - 1;
+        }
+    }
+
+    /// A cut ends at `at` once the depth is back at the level where it began.
+    void end_if_shallow(std::size_t depth, std::size_t at)
+    {
+        if (cutting_ && depth <= level_) {
+            ranges_.push_back({ begin_, at });
+            cutting_ = false;
+        }
+    }
+
+    /// The ranges, a cut still open running to the end of the source.
+    std::vector<SourceRange> finish(std::size_t source_size) &&
+    {
+        if (cutting_)
+            ranges_.push_back({ begin_, source_size });
+        return std::move(ranges_);
+    }
+
+private:
+    std::size_t max_depth_;
+    std::vector<SourceRange> ranges_;
+    bool cutting_ = false;
+    std::size_t begin_ = 0;
+    std::size_t level_ = 0;
+};
+
+/// Whether a start tag of `id` opens an element: void elements and the
+/// once-only html, head and body never do, nor does a self-closing tag
+/// inside (or of) svg or math.
+bool opens_element(const OpenElements& open, int id, bool self_closing)
+{
+    const std::uint32_t kind = open.kind(id);
+    bool in_foreign = open.last_of_kind(Foreign) > 0 || (kind & Foreign);
+    return !((kind & (Void | Ignored)) || (self_closing && in_foreign));
+}
+
+} // namespace
+
+std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_depth)
+{
+    OpenElements open;
+    Cuts cuts(max_depth);
+    std::size_t i = 0;
+    std::string name;
+    while (auto tag = next_tag(source, i, name)) {
+        const int id = open.id_of(name);
+        if (tag->end_tag) {
             close_at_end(open, id);
-            end_cut_if_shallow(i);
+            cuts.end_if_shallow(open.depth(), i);
             continue;
         }
         if (name == "plaintext")
             break; // everything after it is text
-        if (kind & RawText) {
+        if (open.kind(id) & RawText) {
             std::size_t close = find_ignoring_case(source, "</" + name, i);
             if (close == std::string_view::npos)
                 break;
@@ -413,21 +479,13 @@ std::vector<SourceRange> nesting_cuts(std::string_view source, std::size_t max_d
             continue;
         }
         close_before_start(open, id, name);
-        end_cut_if_shallow(tag_start);
-        bool self_closing = tag_end > name_end && source[tag_end - 1] == '/';
-        bool in_foreign = open.last_of_kind(Foreign) > 0 || (kind & Foreign);
-        if ((kind & (Void | Ignored)) || (self_closing && in_foreign))
+        cuts.end_if_shallow(open.depth(), tag->start);
+        if (!opens_element(open, id, tag->self_closing(source)))
             continue;
         open.push(id);
-        if (!cutting && open.depth() > max_depth) {
-            cutting = true;
-            cut_begin = tag_start;
-            cut_level = open.depth() - 1;
-        }
+        cuts.begin_if_deep(open.depth(), tag->start);
     }
-    if (cutting)
-        cuts.push_back({ cut_begin, source.size() });
-    return cuts;
+    return std::move(cuts).finish(source.size());
 }
 
 std::string without_deep_nesting(std::string_view source, std::size_t max_depth)

@@ -6,6 +6,7 @@
 
 #include "core/limits.hpp"
 #include "core/text.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -33,18 +34,20 @@ static std::vector<std::string> dump_dom_args(
     return args;
 }
 
-// Reads a pipe to its end into `out`, then closes it. Once `stop_at` (a
-// steady-clock count) is set and passed, it stops waiting: a stray process
-// that inherited the pipe must not keep the reader alive after the browser
-// is gone. A read error ends the reading; what was read stays.
-static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::rep>& stop_at)
+// Reads a pipe to its end into `out`. Once `stop_at` (a steady-clock count)
+// is set and passed, it stops waiting: a stray process that inherited the
+// pipe must not keep the reader alive after the browser is gone. A read
+// error ends the reading; what was read stays. The pipe closes when the
+// reading ends.
+static void drain_child_pipe(
+    platform::UniqueFd fd, std::string& out, const std::atomic<Clock::rep>& stop_at)
 {
     char buffer[65536];
     for (;;) {
         Clock::rep stop = stop_at.load();
         if (stop != 0 && Clock::now().time_since_epoch().count() >= stop)
             break;
-        pollfd p { fd, POLLIN, 0 };
+        pollfd p { fd.get(), POLLIN, 0 };
         int ready = poll(&p, 1, 100);
         if (ready < 0 && errno == EINTR)
             continue;
@@ -52,7 +55,7 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
             break;
         if (ready == 0)
             continue;
-        ssize_t n = read(fd, buffer, sizeof buffer);
+        ssize_t n = read(fd.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -65,7 +68,53 @@ static void drain_child_pipe(int fd, std::string& out, const std::atomic<Clock::
         }
         out.append(buffer, static_cast<std::size_t>(n));
     }
-    close(fd);
+}
+
+// Ends what is left of the browser's run and removes its profile folder,
+// which a process still ending may hold for a moment.
+static void remove_profile(const fs::path& profile_dir, const std::string& exe_name)
+{
+    kill_by_cmdline(profile_dir, exe_name);
+    std::error_code ignored;
+    for (int i = 0; i < 10; ++i) {
+        fs::remove_all(profile_dir, ignored);
+        if (!fs::exists(profile_dir, ignored))
+            break;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+// Lets the browser run until it ends by itself, the engine's wait for a
+// printed document passes or the engine is stopped; then its whole process
+// group is ended and the browser reaped.
+static void wait_for_browser(const EdgeEngine& engine, platform::ChildProcess& child)
+{
+    const auto deadline = Clock::now() + engine.deadlines().dump_dom_wait;
+    for (;;) {
+        auto ended = child.has_exited();
+        if (!ended || *ended)
+            break;
+        if (Clock::now() >= deadline || engine.stop_requested()) {
+            kill_tree(child);
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    // Helpers the browser left in its process group have no more work.
+    child.kill_group();
+    child.wait();
+}
+
+// The printed document, when it is one: not beyond the page limit, and not
+// so short that nothing was rendered.
+static Result<std::string> printed_document(const std::string& output)
+{
+    if (output.size() > kMaxPageBytes)
+        return fail_fmt(
+            "실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
+    if (output.size() < 201)
+        return fail("빈 DOM(폴백)");
+    return to_valid_utf8(output);
 }
 
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
@@ -85,54 +134,23 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
         return fail_fmt("실행 실패: {}", child.error().message());
     }
     const std::string exe_name = browser_exe_name(engine.browser_path());
-    auto clean_up = [&] {
-        kill_by_cmdline(profile_dir, exe_name);
-        std::error_code ignored;
-        for (int i = 0; i < 10; ++i) {
-            fs::remove_all(profile_dir, ignored);
-            if (!fs::exists(profile_dir, ignored))
-                break;
-            std::this_thread::sleep_for(50ms);
-        }
-    };
 
     std::string output;
     std::atomic<Clock::rep> stop_at { 0 };
     std::thread reader;
-    int out_fd = child->take_stdout();
     try {
-        reader = std::thread(drain_child_pipe, out_fd, std::ref(output), std::cref(stop_at));
+        reader = std::thread(drain_child_pipe, platform::UniqueFd(child->take_stdout()),
+            std::ref(output), std::cref(stop_at));
     } catch (const std::exception& e) {
-        close(out_fd);
         kill_tree(*child);
-        clean_up();
+        remove_profile(profile_dir, exe_name);
         return fail_fmt("실행 실패: {}", e.what());
     }
-
-    const auto deadline = Clock::now() + engine.deadlines().dump_dom_wait;
-    for (;;) {
-        auto ended = child->has_exited();
-        if (!ended || *ended)
-            break;
-        if (Clock::now() >= deadline || engine.stop_requested()) {
-            kill_tree(*child);
-            break;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    // Helpers the browser left in its process group have no more work.
-    child->kill_group();
-    child->wait();
+    wait_for_browser(engine, *child);
     stop_at.store((Clock::now() + 2s).time_since_epoch().count());
     reader.join();
-    clean_up();
-
-    if (output.size() > kMaxPageBytes)
-        return fail_fmt(
-            "실행 실패: 출력이 너무 큽니다(최대 {} MiB)", kMaxPageBytes / (1024 * 1024));
-    if (output.size() < 201)
-        return fail("빈 DOM(폴백)");
-    return to_valid_utf8(output);
+    remove_profile(profile_dir, exe_name);
+    return printed_document(output);
 }
 
 } // namespace fetch

@@ -3,6 +3,8 @@
 // kernel releases such a lock when its last descriptor closes, so a lock
 // outlives no owner, however the owner ends (a crash or SIGKILL included).
 
+#include "platform/unique_fd.hpp"
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -41,19 +43,14 @@ public:
         const std::filesystem::path& path, LockOpen mode) noexcept;
 
     FileLock() = default;
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    ~FileLock();
 
-    bool holds() const { return fd_ >= 0; }
+    bool holds() const { return static_cast<bool>(fd_); }
 
 private:
-    explicit FileLock(int fd)
-        : fd_(fd)
+    explicit FileLock(UniqueFd fd)
+        : fd_(std::move(fd))
     { }
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 } // namespace platform

@@ -15,26 +15,6 @@ std::string LockFailure::message() const
     return std::strerror(held ? EWOULDBLOCK : error);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1))
-{ }
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 static std::unexpected<LockFailure> failure(int error)
 {
     return std::unexpected(LockFailure { false, error });
@@ -63,7 +43,7 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return failure(errno == ELOOP ? EPERM : errno);
-    FileLock lock(fd);
+    FileLock lock { UniqueFd(fd) };
     struct stat st { };
     if (::fstat(fd, &st) != 0)
         return failure(errno);

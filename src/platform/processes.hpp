@@ -4,6 +4,7 @@
 // finding processes by executable name and command line.
 
 #include "core/result.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -71,7 +72,7 @@ private:
     void end_owned_child() noexcept;
 
     pid_t pid_ = -1;
-    int stdout_fd_ = -1;
+    UniqueFd stdout_fd_;
     bool reaped_ = false;
 };
 

@@ -1,18 +1,17 @@
 #include "platform/processes.hpp"
 
+#include "platform/process_start.hpp"
+#include "platform/unique_fd.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
-
-extern char** environ;
 
 namespace platform {
 
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept
     : pid_(std::exchange(other.pid_, -1))
-    , stdout_fd_(std::exchange(other.stdout_fd_, -1))
+    , stdout_fd_(std::move(other.stdout_fd_))
     , reaped_(std::exchange(other.reaped_, true))
 { }
 
@@ -29,7 +28,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept
     if (this != &other) {
         end_owned_child();
         pid_ = std::exchange(other.pid_, -1);
-        stdout_fd_ = std::exchange(other.stdout_fd_, -1);
+        stdout_fd_ = std::move(other.stdout_fd_);
         reaped_ = std::exchange(other.reaped_, true);
     }
     return *this;
@@ -42,9 +41,7 @@ ChildProcess::~ChildProcess()
 
 void ChildProcess::end_owned_child() noexcept
 {
-    if (stdout_fd_ >= 0)
-        close(stdout_fd_);
-    stdout_fd_ = -1;
+    stdout_fd_.reset();
     // A child nobody holds any more would run on unseen and, once ended,
     // stay a zombie: its group is ended and the child reaped here.
     if (pid_ > 0 && !reaped_) {
@@ -64,7 +61,7 @@ pid_t ChildProcess::release()
 
 int ChildProcess::take_stdout()
 {
-    return std::exchange(stdout_fd_, -1);
+    return stdout_fd_.release();
 }
 
 std::optional<bool> ChildProcess::has_exited()
@@ -99,112 +96,28 @@ void ChildProcess::kill_group() const
         ::kill(-pid_, SIGKILL);
 }
 
-// Everything the child needs is prepared before fork: after fork only
-// async-signal-safe calls are allowed, since other threads may hold locks.
 Result<ChildProcess> spawn_process(
     const fs::path& program, const std::vector<std::string>& args, const SpawnOptions& options)
 {
-    std::string program_text = program.string();
-    std::vector<char*> argv;
-    argv.push_back(program_text.data());
-    std::vector<std::string> arg_copies = args;
-    for (auto& a : arg_copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The child's environment: ours, with the overridden names replaced.
-    std::vector<std::string> env_copies;
-    for (char** e = environ; e && *e; ++e) {
-        std::string_view entry(*e);
-        std::string_view name = entry.substr(0, entry.find('='));
-        bool overridden = false;
-        for (const auto& o : options.environment)
-            overridden = overridden || std::string_view(o).substr(0, o.find('=')) == name;
-        if (!overridden)
-            env_copies.emplace_back(entry);
+    ProcessStart start { .program = program.string(),
+        .args = args,
+        .own_group = true,
+        .nice = options.nice,
+        .environment = options.environment };
+    UniqueFd out_read;
+    UniqueFd out_write;
+    if (options.capture_stdout) {
+        auto out = make_pipe();
+        if (!out)
+            return fail(std::strerror(out.error()));
+        out_read = std::move(out->read);
+        out_write = std::move(out->write);
+        start.stdout_to = ChildStream::to(out_write.get());
     }
-    env_copies.insert(env_copies.end(), options.environment.begin(), options.environment.end());
-    std::vector<char*> envp;
-    for (auto& e : env_copies)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (null_fd < 0)
-        return fail(std::strerror(errno));
-    int out_pipe[2] = { -1, -1 };
-    if (options.capture_stdout && pipe2(out_pipe, O_CLOEXEC) != 0) {
-        int e = errno;
-        close(null_fd);
-        return fail(std::strerror(e));
-    }
-    // The child reports a failed exec through this pipe; a successful exec
-    // closes it (close-on-exec), so the parent reads end-of-file.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        int e = errno;
-        close(null_fd);
-        if (out_pipe[0] >= 0) {
-            close(out_pipe[0]);
-            close(out_pipe[1]);
-        }
-        return fail(std::strerror(e));
-    }
-    int nice_value = options.nice;
-    int out_target = options.capture_stdout ? out_pipe[1] : null_fd;
-
-    pid_t pid = fork();
-    if (pid == 0) {
-        setpgid(0, 0);
-        if (nice_value != 0)
-            setpriority(PRIO_PROCESS, 0, nice_value);
-        dup2(null_fd, 0);
-        dup2(out_target, 1);
-        dup2(null_fd, 2);
-        // No descriptor of this program (sockets, other children's pipes)
-        // may live on in the browser: a pipe held open by a stray child
-        // would never reach end-of-file.
-        if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            for (int fd = 3; fd < 4096; ++fd) {
-                if (fd != report[1])
-                    close(fd);
-            }
-        }
-        execve(argv[0], argv.data(), envp.data());
-        int e = errno;
-        ssize_t ignored = write(report[1], &e, sizeof e);
-        (void)ignored;
-        _exit(127);
-    }
-    int fork_errno = errno;
-    close(null_fd);
-    close(report[1]);
-    if (out_pipe[1] >= 0)
-        close(out_pipe[1]);
-    if (pid < 0) {
-        close(report[0]);
-        if (out_pipe[0] >= 0)
-            close(out_pipe[0]);
-        return fail(std::strerror(fork_errno));
-    }
-    // Also set the group here, so that a kill of the group right after the
-    // start cannot miss a child that has not run yet.
-    setpgid(pid, pid);
-
-    int exec_errno = 0;
-    ssize_t n;
-    do {
-        n = read(report[0], &exec_errno, sizeof exec_errno);
-    } while (n < 0 && errno == EINTR);
-    close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof exec_errno)) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-        if (out_pipe[0] >= 0)
-            close(out_pipe[0]);
-        return fail(std::strerror(exec_errno));
-    }
-    return ChildProcess(pid, out_pipe[0]);
+    auto pid = start_process(start);
+    if (!pid)
+        return fail(std::strerror(pid.error()));
+    return ChildProcess(*pid, out_read.release());
 }
 
 static bool is_name_char(char c)
@@ -234,13 +147,13 @@ static bool contains_word(std::string_view text, std::string_view token)
 static std::string read_small_file(const fs::path& path) noexcept
 {
     std::string content;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return content;
     try {
         char buffer[4096];
         for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0) {
@@ -254,7 +167,6 @@ static std::string read_small_file(const fs::path& path) noexcept
     } catch (...) {
         content.clear();
     }
-    ::close(fd);
     return content;
 }
 

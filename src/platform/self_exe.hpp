@@ -4,6 +4,7 @@
 // its place.
 
 #include "core/result.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -54,11 +55,11 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
-    NewFile(std::filesystem::path path, int fd);
+    NewFile(std::filesystem::path path, UniqueFd fd);
     void discard();
 
     std::filesystem::path path_;
-    int fd_ = -1;
+    UniqueFd fd_;
     std::uint64_t size_ = 0;
 };
 

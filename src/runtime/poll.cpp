@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fmt/format.h>
+#include <optional>
 
 bool in_quiet_hours(const NotifyPolicy& policy, int hour)
 {
@@ -29,17 +30,18 @@ static void set_last_poll_text(const SharedStatusHandle& status, std::string tex
     status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
 }
 
-void poll_watch(const Watch& watch, const PollContext& context)
+// Renders and parses the watch's list page. None when the poll ends here:
+// the site is not supported, the render or the parse failed (reported on
+// the console and in the status), or the loop is quitting.
+static std::optional<std::vector<Listing>> fetch_listings(
+    const Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
-    context.status->with_locked(
-        [&](SharedStatus& s) { s.polling = std::make_pair(watch.url, services.unix_now()); });
-
     const SiteAdapter* adapter = adapter_for_url(watch.url);
     if (adapter == nullptr || !adapter->accepts(watch.url)) {
         print_err_line(
             fmt::format("[watcher] 지원하지 않는 사이트, 건너뜀: {}", console_safe(watch.url)));
-        return;
+        return std::nullopt;
     }
     const std::string list_url = watch_list_url(*adapter, watch);
 
@@ -47,12 +49,12 @@ void poll_watch(const Watch& watch, const PollContext& context)
     if (!html) {
         // A render cut short by quitting is no failure of the page.
         if (context.flags.quit.load())
-            return;
+            return std::nullopt;
         print_err_line(fmt::format("[watcher] 렌더 실패({}): {}", console_safe(watch.id),
             console_safe(html.error().message())));
         set_last_poll_text(context.status,
             fmt::format("{} · 렌더 실패: {}", services.local_now().text, html.error().message()));
-        return;
+        return std::nullopt;
     }
     auto listings = adapter->parse_listings(*html, list_url);
     if (!listings) {
@@ -61,73 +63,122 @@ void poll_watch(const Watch& watch, const PollContext& context)
         set_last_poll_text(context.status,
             fmt::format(
                 "{} · 파싱 실패: {}", services.local_now().text, listings.error().message()));
-        return;
+        return std::nullopt;
     }
+    return std::move(*listings);
+}
 
+// The watch's state, made (with its stored history) at its first poll.
+static WatchState& state_of(const Watch& watch, const PollContext& context)
+{
     auto found = context.states.find(watch.id);
     if (found == context.states.end())
         found = context.states.emplace(watch.id, new_watch_state(watch, context.stored_histories))
                     .first;
-    WatchState& state = found->second;
+    return found->second;
+}
 
-    std::vector<Alert> alerts = evaluate_watch(state.memory, watch, *listings);
+namespace {
+
+// What a poll raised.
+struct CollectedAlerts {
+    std::vector<Alert> alerts;
+    /// How many listings met the watch's criteria.
+    std::size_t matched = 0;
+    /// The poll is the watch's silent first one.
+    bool baseline = false;
+};
+
+// What the delivery of a poll's alerts gave.
+struct DeliveredAlerts {
+    /// One row per alert, in the alerts' order.
+    std::vector<AlertRow> rows;
+    std::size_t toasts = 0;
+};
+
+} // namespace
+
+// Evaluates the listings against the watch's memory, pushes the best
+// matching price into its history and gathers the alerts of both, without
+// repeats; a baseline poll lists them cheapest first.
+static CollectedAlerts collect_alerts(const Watch& watch, WatchState& state,
+    const std::vector<Listing>& listings, const PollContext& context)
+{
+    CollectedAlerts collected;
+    collected.alerts = evaluate_watch(state.memory, watch, listings);
     const bool buy_side = watch.direction == WatchDirection::High;
-    auto matched = collect_matching(*listings, watch.criteria);
+    auto matched = collect_matching(listings, watch.criteria);
+    collected.matched = matched.size();
     if (const Listing* best = best_listing(matched, watch.direction)) {
-        auto events = state.history.push(services.unix_now(), best->unit_price,
+        auto events = state.history.push(context.services.unix_now(), best->unit_price,
             context.config.drop_window_secs, context.config.drop_pct, buy_side);
         for (const PriceEvent& event : events)
-            alerts.push_back(Alert { *best, watch.id, alert_kind(event) });
+            collected.alerts.push_back(Alert { *best, watch.id, alert_kind(event) });
     }
-    alerts = dedupe_alerts(std::move(alerts));
+    collected.alerts = dedupe_alerts(std::move(collected.alerts));
 
-    const bool baseline = std::exchange(state.baseline, false);
-    if (baseline) {
-        std::stable_sort(alerts.begin(), alerts.end(), [](const Alert& a, const Alert& b) {
-            return a.listing.unit_price < b.listing.unit_price;
-        });
+    collected.baseline = std::exchange(state.baseline, false);
+    if (collected.baseline) {
+        std::stable_sort(
+            collected.alerts.begin(), collected.alerts.end(), [](const Alert& a, const Alert& b) {
+                return a.listing.unit_price < b.listing.unit_price;
+            });
     }
+    return collected;
+}
 
-    const LocalTime local = services.local_now();
-    const std::int64_t now = services.unix_now();
+// Prints and toasts each alert unless the poll is a baseline, quiet hours
+// hold or the minimum interval since the last toast has not passed; every
+// alert becomes a recent-alert row either way.
+static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchState& state,
+    const LocalTime& local, std::int64_t now, const PollContext& context)
+{
     const bool quiet = in_quiet_hours(context.config.policy, local.hour);
-    std::vector<AlertRow> rows;
-    rows.reserve(alerts.size());
-    std::size_t toasts = 0;
-    for (const Alert& alert : alerts) {
+    DeliveredAlerts delivered;
+    delivered.rows.reserve(collected.alerts.size());
+    for (const Alert& alert : collected.alerts) {
         bool interval_passed = true;
         if (state.last_notified) {
             std::int64_t since = std::max<std::int64_t>(now - *state.last_notified, 0);
             interval_passed
                 = static_cast<std::uint64_t>(since) >= context.config.policy.min_interval_secs;
         }
-        if (!baseline && !quiet && interval_passed) {
+        if (!collected.baseline && !quiet && interval_passed) {
             print_out_line(fmt::format("[alert] {} {}원 {}", alert_kind_name(alert.kind),
                 alert.listing.unit_price, console_safe(alert.listing.title)));
-            services.show_toast(
+            context.services.show_toast(
                 ToastRequest {
                     std::string(alert_kind_texts(alert.kind).toast_title), alert.listing },
                 context.config.sound, context.flags.quit);
             state.last_notified = now;
-            ++toasts;
+            ++delivered.toasts;
         }
-        rows.push_back(alert_row(alert, local.text));
+        delivered.rows.push_back(alert_row(alert, local.text));
     }
+    return delivered;
+}
 
-    const std::size_t row_count = rows.size();
+void poll_watch(const Watch& watch, const PollContext& context)
+{
+    const LoopServices& services = context.services;
+    context.status->with_locked(
+        [&](SharedStatus& s) { s.polling = std::make_pair(watch.url, services.unix_now()); });
+
+    auto listings = fetch_listings(watch, context);
+    if (!listings)
+        return;
+    WatchState& state = state_of(watch, context);
+    CollectedAlerts collected = collect_alerts(watch, state, *listings, context);
+
+    const LocalTime local = services.local_now();
+    const std::int64_t now = services.unix_now();
+    DeliveredAlerts delivered = deliver_alerts(collected, state, local, now, context);
+
+    const std::size_t row_count = delivered.rows.size();
     context.status->with_locked([&](SharedStatus& s) {
-        if (!rows.empty()) {
-            std::vector<AlertRow> recent(rows.rbegin(), rows.rend());
-            const std::size_t keep = std::min(s.recent_alerts.size(),
-                kRecentAlertLimit - std::min(kRecentAlertLimit, recent.size()));
-            recent.insert(recent.end(), std::make_move_iterator(s.recent_alerts.begin()),
-                std::make_move_iterator(
-                    s.recent_alerts.begin() + static_cast<std::ptrdiff_t>(keep)));
-            if (recent.size() > kRecentAlertLimit)
-                recent.resize(kRecentAlertLimit);
-            s.recent_alerts = std::move(recent);
-        }
+        s.recent_alerts
+            = prepend_recent_alerts(std::move(s.recent_alerts), std::move(delivered.rows));
         s.last_poll_text = fmt::format("{} · 매물 {} · 충족 {} · 목록 {} · 토스트 {}", local.text,
-            listings->size(), matched.size(), row_count, toasts);
+            listings->size(), collected.matched, row_count, delivered.toasts);
     });
 }

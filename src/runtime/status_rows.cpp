@@ -2,7 +2,9 @@
 
 #include "records/sample_config.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
+#include <iterator>
 
 std::string_view kind_label(AlertKind kind)
 {
@@ -44,4 +46,20 @@ AlertRow alert_row(const Alert& alert, std::string_view time_text)
         .url = l.url,
         .is_price_alert = is_price_alert(alert.kind),
     };
+}
+
+std::vector<AlertRow> prepend_recent_alerts(
+    std::vector<AlertRow> recent, std::vector<AlertRow> poll_rows)
+{
+    if (poll_rows.empty())
+        return recent;
+    std::vector<AlertRow> rows(
+        std::make_move_iterator(poll_rows.rbegin()), std::make_move_iterator(poll_rows.rend()));
+    const std::size_t keep
+        = std::min(recent.size(), kRecentAlertLimit - std::min(kRecentAlertLimit, rows.size()));
+    rows.insert(rows.end(), std::make_move_iterator(recent.begin()),
+        std::make_move_iterator(recent.begin() + static_cast<std::ptrdiff_t>(keep)));
+    if (rows.size() > kRecentAlertLimit)
+        rows.resize(kRecentAlertLimit);
+    return rows;
 }

@@ -21,6 +21,13 @@ std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches);
 /// ("%H:%M:%S") is `time_text`.
 AlertRow alert_row(const Alert& alert, std::string_view time_text);
 
+/// The recent-alert rows after a poll that gave `poll_rows` (in the order
+/// its alerts were raised): the poll's rows newest first, then the rows
+/// `recent` held before, at most kRecentAlertLimit in all. No rows leave
+/// `recent` as it was.
+std::vector<AlertRow> prepend_recent_alerts(
+    std::vector<AlertRow> recent, std::vector<AlertRow> poll_rows);
+
 /// The quantity of a listing as an alert row shows it: "10~50만", "10만",
 /// "30만" (only a maximum) or "-".
 std::string row_quantity_text(const Listing& listing);

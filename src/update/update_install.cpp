@@ -126,6 +126,133 @@ std::optional<UpdateNotice> take_update_notice()
     return UpdateNotice { std::string(version), without_control_chars(notes) };
 }
 
+// The release as it arrives: written to the ".new" file, which is created at
+// the first piece, and hashed on the way, so memory stays flat whatever the
+// server sends. The file is private to its owner until it is finished, and
+// removed unless it is.
+namespace {
+class ReleaseSink {
+public:
+    explicit ReleaseSink(fs::path path)
+        : path_(std::move(path))
+    {
+        crypto_hash_sha256_init(&hashing_);
+    }
+
+    /// Takes one piece of the body; false (the download stops) when it
+    /// could not be written.
+    bool take(std::string_view piece)
+    {
+        if (!file_) {
+            auto created = platform::NewFile::create(path_);
+            if (!created) {
+                write_failure_ = created.error();
+                return false;
+            }
+            file_.emplace(std::move(*created));
+        }
+        if (auto written = file_->write(piece); !written) {
+            write_failure_ = written.error();
+            return false;
+        }
+        crypto_hash_sha256_update(
+            &hashing_, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+        return true;
+    }
+
+    const std::optional<Error>& write_failure() const { return write_failure_; }
+    bool empty() const { return !file_ || file_->size() == 0; }
+
+    /// The SHA-256 of everything taken, in lower-case hex.
+    std::string digest()
+    {
+        std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
+        crypto_hash_sha256_final(&hashing_, digest.data());
+        return to_hex_lower(digest);
+    }
+
+    Result<void> finish(unsigned mode) { return file_->finish(mode); }
+
+private:
+    fs::path path_;
+    std::optional<platform::NewFile> file_;
+    std::optional<Error> write_failure_;
+    crypto_hash_sha256_state hashing_;
+};
+} // namespace
+
+// Downloads the release of the signed manifest to `new_path` and keeps it
+// only when its digest is the manifest's; it gets the permission bits of
+// the executable `exe` it is to replace.
+static Result<void> download_verified(const UpdateManifest& manifest, const InstallSteps& steps,
+    const fs::path& exe, const fs::path& new_path)
+{
+    remove_quietly(new_path);
+    ReleaseSink sink(new_path);
+    auto body = maker_http::get(maker_http::Request { .url = manifest.url,
+        .timeout = steps.download_timeout,
+        .body_limit = steps.download_limit,
+        .on_body = [&](std::string_view piece) { return sink.take(piece); } });
+    if (sink.write_failure())
+        return fail_fmt("새 실행파일 쓰기 실패: {}", sink.write_failure()->message());
+    if (!body) {
+        if (body.error().in_body)
+            return fail_fmt("다운로드 본문 읽기 실패: {}", body.error().message);
+        return fail_fmt("다운로드 요청 실패: {}", body.error().message);
+    }
+    if (sink.empty())
+        return fail("다운로드 본문이 비어 있음");
+
+    std::string actual = sink.digest();
+    if (!same_digest(manifest.sha256, actual))
+        return fail_fmt("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual);
+
+    // The release gets the permission bits of the file it replaces.
+    unsigned mode = platform::permission_bits(exe).value_or(0755);
+    if (auto written = sink.finish(mode); !written)
+        return fail_fmt("새 실행파일 쓰기 실패: {}", written.error().message());
+    return {};
+}
+
+// Puts the downloaded release at `new_path` in place of the executable
+// `exe`, which is kept as `old_path` meanwhile. The backup is a second name
+// of the running executable, which stays in place; the rename then replaces
+// it in one step, so whenever the process is stopped, a runnable program
+// exists at the executable path. A rename that keeps failing puts the backup
+// back.
+static Result<void> swap_with_rollback(const fs::path& exe, const fs::path& new_path,
+    const fs::path& old_path, const InstallSteps& steps)
+{
+    remove_quietly(old_path);
+    if (auto kept = steps.backup(exe, old_path); !kept)
+        return fail_fmt("기존 실행파일 이름변경 실패: {}", kept.error().message());
+
+    std::string last_error;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        auto moved = steps.rename(new_path, exe);
+        if (moved)
+            return {};
+        last_error = moved.error().message();
+        std::this_thread::sleep_for(steps.rename_retry_wait);
+    }
+    // The executable was never replaced, as a failed rename changes
+    // nothing; putting the backup back makes sure of it. Renaming one hard
+    // link over another of the same file leaves both names.
+    auto restored = steps.rename(old_path, exe);
+    if (restored) {
+        remove_quietly(new_path);
+        remove_quietly(old_path);
+        return fail_fmt("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error);
+    }
+    fmt::print(stderr,
+        "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
+        "파일을 {} 로 "
+        "직접 옮겨 복구하세요.\n",
+        last_error, restored.error().message(), display_path(old_path), display_path(exe));
+    return fail_fmt(
+        "실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path));
+}
+
 static Error install_release(const UpdateManifest& manifest, const InstallSteps& steps)
 {
     auto exe_found = steps.executable_path();
@@ -140,96 +267,12 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
     if (!sodium_ready())
         return Error("sha256 계산 실패: libsodium 초기화 실패");
-
-    // The release goes to the ".new" file as it arrives, hashed on the way,
-    // so memory stays flat whatever the server sends. The file is private to
-    // its owner until its digest matched the signed manifest, and removed on
-    // every failure.
     const fs::path new_path = exe_sibling_path(exe, ".new");
     const fs::path old_path = exe_sibling_path(exe, ".old");
-    remove_quietly(new_path);
-    std::optional<platform::NewFile> file;
-    std::optional<Error> write_failure;
-    crypto_hash_sha256_state hashing;
-    crypto_hash_sha256_init(&hashing);
-    auto body = maker_http::get(maker_http::Request { .url = manifest.url,
-        .timeout = steps.download_timeout,
-        .body_limit = steps.download_limit,
-        .on_body = [&](std::string_view piece) {
-            if (!file) {
-                auto created = platform::NewFile::create(new_path);
-                if (!created) {
-                    write_failure = created.error();
-                    return false;
-                }
-                file.emplace(std::move(*created));
-            }
-            if (auto written = file->write(piece); !written) {
-                write_failure = written.error();
-                return false;
-            }
-            crypto_hash_sha256_update(
-                &hashing, reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
-            return true;
-        } });
-    if (write_failure)
-        return Error(fmt::format("새 실행파일 쓰기 실패: {}", write_failure->message()));
-    if (!body) {
-        if (body.error().in_body)
-            return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message));
-        return Error(fmt::format("다운로드 요청 실패: {}", body.error().message));
-    }
-    if (!file || file->size() == 0)
-        return Error("다운로드 본문이 비어 있음");
-
-    std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest {};
-    crypto_hash_sha256_final(&hashing, digest.data());
-    std::string actual = to_hex_lower(digest);
-    if (!same_digest(manifest.sha256, actual))
-        return Error(fmt::format("sha256 불일치(기대 {}, 실제 {})", manifest.sha256, actual));
-
-    // The release gets the permission bits of the file it replaces.
-    unsigned mode = platform::permission_bits(exe).value_or(0755);
-    if (auto written = file->finish(mode); !written)
-        return Error(fmt::format("새 실행파일 쓰기 실패: {}", written.error().message()));
-
-    // The backup is a second name of the running executable, which stays in
-    // place; the rename below then replaces it in one step. Whenever the
-    // process is stopped, a runnable program exists at the executable path.
-    remove_quietly(old_path);
-    if (auto kept = steps.backup(exe, old_path); !kept)
-        return Error(fmt::format("기존 실행파일 이름변경 실패: {}", kept.error().message()));
-
-    bool installed = false;
-    std::string last_error;
-    for (int attempt = 0; attempt < 5 && !installed; ++attempt) {
-        auto moved = steps.rename(new_path, exe);
-        if (moved) {
-            installed = true;
-        } else {
-            last_error = moved.error().message();
-            std::this_thread::sleep_for(steps.rename_retry_wait);
-        }
-    }
-    if (!installed) {
-        // The executable was never replaced, as a failed rename changes
-        // nothing; putting the backup back makes sure of it. Renaming one
-        // hard link over another of the same file leaves both names.
-        auto restored = steps.rename(old_path, exe);
-        if (restored) {
-            remove_quietly(new_path);
-            remove_quietly(old_path);
-            return Error(
-                fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
-        }
-        fmt::print(stderr,
-            "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
-            "파일을 {} 로 "
-            "직접 옮겨 복구하세요.\n",
-            last_error, restored.error().message(), display_path(old_path), display_path(exe));
-        return Error(fmt::format(
-            "실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path)));
-    }
+    if (auto downloaded = download_verified(manifest, steps, exe, new_path); !downloaded)
+        return std::move(downloaded).error();
+    if (auto swapped = swap_with_rollback(exe, new_path, old_path, steps); !swapped)
+        return std::move(swapped).error();
 
     write_update_state(exe, manifest.version);
     fmt::print(stdout, "[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
@@ -259,53 +302,95 @@ Error apply_update(const UpdateManifest& manifest)
     return apply_update(manifest, InstallSteps {});
 }
 
-// An exception (memory exhausted, say) ends an update flow with its line on
-// standard error, never the program: the start-up goes on, the command ends
-// as after any failed update.
-template <class Flow> static void without_exceptions(const char* line, Flow&& flow)
-{
-    try {
-        flow();
-    } catch (const std::exception&) {
-        std::fputs(line, stderr);
-    }
-}
+namespace {
 
-static void self_update_flow(const InstallSteps& steps)
+// What sets the two update flows apart: their lines, and whether an
+// up-to-date check is reported.
+struct FlowTexts {
+    /// With the check's error.
+    const char* check_failed;
+    /// With the running version; null says nothing.
+    const char* up_to_date;
+    /// With the offered version.
+    const char* already_tried;
+    /// With the offered and the running version, and the notes line (used
+    /// by the command only).
+    const char* found;
+    /// With the installation's error.
+    const char* apply_failed;
+    /// The whole line when the flow ran out of memory.
+    const char* out_of_memory;
+};
+
+constexpr FlowTexts kCommandTexts {
+    .check_failed = "[update] 점검 실패: {}\n",
+    .up_to_date = "[update] 최신 버전입니다(v{}).\n",
+    .already_tried = "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 "
+                     "방지로 건너뜁니다(배포 매니페스트/실파일 버전 불일치 가능).\n",
+    .found = "[update] 새 버전 v{} 발견(현재 v{}).{}\n",
+    .apply_failed = "[update] 적용 실패: {}\n",
+    .out_of_memory = "[update] 점검 실패: 메모리 부족\n",
+};
+
+constexpr FlowTexts kAtStartTexts {
+    .check_failed = "[update] 업데이트 점검 건너뜀: {}\n",
+    .up_to_date = nullptr,
+    .already_tried
+    = "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
+    .found = "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n",
+    .apply_failed = "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n",
+    .out_of_memory = "[update] 업데이트 점검 건너뜀: 메모리 부족\n",
+};
+
+// Check, report, install: the leftovers of an earlier update are removed, a
+// release already tried is not tried again (its manifest and its program
+// disagree about the version), and the notice for the next window start is
+// written before the installation, which ends the process when it succeeds.
+void update_flow(const FlowTexts& texts, const InstallSteps& steps)
 {
     auto exe = steps.executable_path();
     if (exe)
         cleanup_update_leftovers(*exe);
     auto offer = check_for_update();
     if (!offer) {
-        fmt::print(stderr, "[update] 점검 실패: {}\n", offer.error().message());
+        fmt::print(stderr, fmt::runtime(texts.check_failed), offer.error().message());
         return;
     }
     if (!*offer) {
-        fmt::print(stdout, "[update] 최신 버전입니다(v{}).\n", kRunningVersion);
+        if (texts.up_to_date)
+            fmt::print(stdout, fmt::runtime(texts.up_to_date), kRunningVersion);
         return;
     }
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
-        fmt::print(stderr,
-            "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
-            "건너뜁니다(배포 "
-            "매니페스트/실파일 버전 불일치 가능).\n",
-            m.version);
+        fmt::print(stderr, fmt::runtime(texts.already_tried), m.version);
         return;
     }
     std::string notes_part
         = m.notes.empty() ? std::string() : fmt::format("\n  - {}", console_safe(m.notes));
-    fmt::print(
-        stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
+    fmt::print(stdout, fmt::runtime(texts.found), m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
-    fmt::print(stderr, "[update] 적용 실패: {}\n", failure.message());
+    fmt::print(stderr, fmt::runtime(texts.apply_failed), failure.message());
 }
+
+// An exception (memory exhausted, say) ends an update flow with its line on
+// standard error, never the program: the start-up goes on, the command ends
+// as after any failed update.
+void update_flow_without_exceptions(const FlowTexts& texts, const InstallSteps& steps)
+{
+    try {
+        update_flow(texts, steps);
+    } catch (const std::exception&) {
+        std::fputs(texts.out_of_memory, stderr);
+    }
+}
+
+} // namespace
 
 void run_self_update(const InstallSteps& steps)
 {
-    without_exceptions("[update] 점검 실패: 메모리 부족\n", [&] { self_update_flow(steps); });
+    update_flow_without_exceptions(kCommandTexts, steps);
 }
 
 void run_self_update()
@@ -313,36 +398,9 @@ void run_self_update()
     run_self_update(InstallSteps {});
 }
 
-static void update_at_start_flow(const InstallSteps& steps)
-{
-    auto exe = steps.executable_path();
-    if (exe)
-        cleanup_update_leftovers(*exe);
-    auto offer = check_for_update();
-    if (!offer) {
-        fmt::print(stderr, "[update] 업데이트 점검 건너뜀: {}\n", offer.error().message());
-        return;
-    }
-    if (!*offer)
-        return;
-    const UpdateManifest& m = **offer;
-    if (already_tried(m.version, exe)) {
-        fmt::print(stderr,
-            "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
-            m.version);
-        return;
-    }
-    fmt::print(
-        stdout, "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
-    write_update_notice(m.version, m.notes);
-    Error failure = apply_update(m, steps);
-    fmt::print(stderr, "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
-}
-
 void auto_update_at_start(const InstallSteps& steps)
 {
-    without_exceptions(
-        "[update] 업데이트 점검 건너뜀: 메모리 부족\n", [&] { update_at_start_flow(steps); });
+    update_flow_without_exceptions(kAtStartTexts, steps);
 }
 
 void auto_update_at_start()

@@ -1,4 +1,6 @@
+#include "platform/process_start.hpp"
 #include "platform/processes.hpp"
+#include "platform/unique_fd.hpp"
 
 #include "browser_fixture.hpp"
 #include "support/expect_error.hpp"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -70,6 +73,81 @@ TEST_F(Processes, captured_stdout_reaches_end_of_file_when_the_child_ends)
     close(fd);
     child->wait();
     EXPECT_EQ(out, "hello world\n");
+}
+
+TEST_F(Processes, environment_entries_replace_ours_of_the_same_name)
+{
+    // Both the spawn_process overrides and the child's view of them.
+    platform::SpawnOptions options;
+    options.capture_stdout = true;
+    options.environment = { "HOME=/qv-home", "QV_ADDED=yes" };
+    auto child = platform::spawn_process("/usr/bin/env", {}, options);
+    ASSERT_OK(child);
+    platform::UniqueFd fd(child->take_stdout());
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    child->wait();
+    std::vector<std::string> homes;
+    bool added = false;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("HOME="))
+            homes.push_back(line);
+        added = added || line == "QV_ADDED=yes";
+    }
+    EXPECT_EQ(homes, std::vector<std::string> { "HOME=/qv-home" }) << out;
+    EXPECT_TRUE(added) << out;
+
+    struct Case {
+        std::vector<const char*> base;
+        std::vector<std::string> overrides;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        { { "A=1", "B=2" }, {}, { "A=1", "B=2" } },
+        { { "A=1", "B=2" }, { "A=9" }, { "B=2", "A=9" } },
+        { { "A=1" }, { "C=3", "A=" }, { "C=3", "A=" } },
+        // Only a whole name is replaced, not one that starts the same.
+        { { "AB=1", "A=2" }, { "A=3" }, { "AB=1", "A=3" } },
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> base;
+        for (const char* e : c.base)
+            base.push_back(const_cast<char*>(e));
+        base.push_back(nullptr);
+        EXPECT_EQ(platform::environment_words(base.data(), c.overrides), c.expected);
+    }
+}
+
+TEST(UniqueFd, closes_its_descriptor_once_when_it_goes_and_hands_it_over_on_release)
+{
+    auto is_open = [](int fd) { return fcntl(fd, F_GETFD) != -1; };
+    int raw = -1;
+    {
+        auto opened = platform::open_fd("/dev/null", O_RDONLY);
+        ASSERT_TRUE(opened.has_value());
+        raw = opened->get();
+        EXPECT_NE(fcntl(raw, F_GETFD) & FD_CLOEXEC, 0);
+        platform::UniqueFd moved = std::move(*opened);
+        EXPECT_FALSE(*opened);
+        EXPECT_EQ(moved.get(), raw);
+        EXPECT_TRUE(is_open(raw));
+    }
+    EXPECT_FALSE(is_open(raw));
+
+    auto pipe = platform::make_pipe();
+    ASSERT_TRUE(pipe.has_value());
+    int read_end = pipe->read.get();
+    int write_end = pipe->write.release();
+    pipe->write.reset();
+    EXPECT_TRUE(is_open(write_end));
+    pipe->read = platform::UniqueFd(write_end);
+    EXPECT_FALSE(is_open(read_end));
+    EXPECT_EQ(pipe->read.close(), 0);
+    EXPECT_FALSE(is_open(write_end));
+    EXPECT_EQ(pipe->read.close(), 0);
 }
 
 TEST_F(Processes, cmdline_search_matches_name_and_whole_folder_name_only)

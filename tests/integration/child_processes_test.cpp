@@ -1,10 +1,12 @@
 #include "platform/child_reaper.hpp"
 #include "platform/commands.hpp"
 #include "support/expect_error.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -51,6 +53,69 @@ TEST(run_command, child_inherits_no_descriptor_of_ours)
     ASSERT_TRUE(leaked_check);
     EXPECT_EQ(leaked_check->err, "");
     EXPECT_EQ(leaked_check->exit_code, 0);
+}
+
+// A program named without a slash is looked up in PATH as the shell does: a
+// folder without it or a file that may not be run sends the search on, and a
+// file that may not be run is what is reported when nothing later runs.
+TEST(run_command, finds_a_program_in_path_as_the_shell_does)
+{
+    TempDir dir;
+    write_file(dir / "locked/qv-tool", "#!/bin/sh\necho from-locked >&2\n");
+    std::filesystem::permissions(dir / "locked/qv-tool", std::filesystem::perms(0644));
+    write_file(dir / "runs/qv-tool", "#!/bin/sh\necho from-runs >&2\n");
+    std::filesystem::permissions(dir / "runs/qv-tool", std::filesystem::perms(0755));
+    const std::string locked = (dir / "locked").string();
+    const std::string runs = (dir / "runs").string();
+    const std::string missing = (dir / "missing").string();
+    struct Case {
+        std::string path;
+        const char* err; // what the program wrote, or null
+        const char* error; // or the error of the start
+    };
+    const Case cases[] = {
+        { missing + ":" + runs, "from-runs\n", nullptr },
+        { locked + ":" + runs, "from-runs\n", nullptr },
+        { runs + ":" + locked, "from-runs\n", nullptr },
+        { locked + ":" + missing, nullptr, "qv-tool: Permission denied" },
+        { missing, nullptr, "qv-tool: No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScopedEnv path("PATH", c.path);
+        auto outcome = platform::run_command({ "qv-tool", {} });
+        if (c.err) {
+            ASSERT_OK(outcome);
+            EXPECT_EQ(outcome->err, c.err);
+        } else {
+            EXPECT_ERROR(outcome, c.error);
+        }
+    }
+}
+
+// The helper programs start with SIGINT, SIGTERM, SIGPIPE and SIGCHLD at
+// their defaults and nothing blocked, whatever this program ignores or
+// blocks itself.
+TEST(run_command, child_starts_with_default_signals_and_nothing_blocked)
+{
+    struct sigaction ignore { };
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old_int { };
+    sigaction(SIGINT, &ignore, &old_int);
+    sigset_t term, old_mask;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, &old_mask);
+    auto outcome = platform::run_command(
+        { "sh", { "-c", "exec grep -E '^Sig(Ign|Blk)' /proc/self/status >&2" } });
+    pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    ASSERT_OK(outcome);
+    unsigned long long ignored = 0, blocked = 0;
+    ASSERT_EQ(std::sscanf(outcome->err.c_str(), "SigBlk: %llx SigIgn: %llx", &blocked, &ignored), 2)
+        << outcome->err;
+    EXPECT_EQ(blocked, 0u);
+    EXPECT_EQ(ignored & (1ull << (SIGINT - 1)), 0u);
 }
 
 TEST(start_command, children_left_running_are_reaped_and_can_be_ended)

@@ -106,3 +106,46 @@ TEST(build_watch_rows, one_row_per_watch_in_configuration_order)
     EXPECT_EQ(rows[1].name, "이름");
     EXPECT_FALSE(rows[0].name.has_value());
 }
+
+TEST(prepend_recent_alerts, puts_the_poll_newest_first_ahead_of_the_kept_rows)
+{
+    // Rows named "o1".."oN" (newest first, as the status keeps them) and a
+    // poll's rows "n1".."nM" in the order they were raised.
+    auto rows = [](const char* prefix, std::size_t count) {
+        std::vector<AlertRow> made(count);
+        for (std::size_t i = 0; i < count; ++i)
+            made[i].title = prefix + std::to_string(i + 1);
+        return made;
+    };
+    auto titles = [](const std::vector<AlertRow>& list) {
+        std::vector<std::string> out;
+        for (const auto& row : list)
+            out.push_back(row.title);
+        return out;
+    };
+    struct Case {
+        std::size_t old_rows, poll_rows;
+        std::vector<std::string> first, last;
+        std::size_t size;
+    };
+    const std::size_t limit = kRecentAlertLimit;
+    const Case cases[] = {
+        { 2, 0, { "o1", "o2" }, { "o2" }, 2 },
+        { 0, 0, {}, {}, 0 },
+        { 2, 3, { "n3", "n2", "n1", "o1", "o2" }, { "o2" }, 5 },
+        // A full list drops its oldest rows for the new ones.
+        { limit, 2, { "n2", "n1", "o1" }, { "o48" }, limit },
+        // A poll of more rows than the limit keeps its newest only.
+        { 5, limit + 10, { "n60", "n59" }, { "n11" }, limit },
+        { 3, limit, { "n50" }, { "n1" }, limit },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.old_rows << " kept, " << c.poll_rows << " new");
+        auto result = titles(prepend_recent_alerts(rows("o", c.old_rows), rows("n", c.poll_rows)));
+        ASSERT_EQ(result.size(), c.size);
+        for (std::size_t i = 0; i < c.first.size(); ++i)
+            EXPECT_EQ(result[i], c.first[i]);
+        for (std::size_t i = 0; i < c.last.size(); ++i)
+            EXPECT_EQ(result[result.size() - c.last.size() + i], c.last[i]);
+    }
+}
