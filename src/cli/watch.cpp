@@ -1,6 +1,7 @@
 #include "cli/commands.hpp"
 
 #include "app/app_services.hpp"
+#include "core/console.hpp"
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
@@ -27,7 +28,7 @@ int run_watch(std::span<const std::string> all_args)
         auto_update_at_start();
     auto result = run_watch_command(watch_config_argument(all_args), branded_loop_services());
     if (!result) {
-        fmt::print(stderr, "실행 실패: {}\n", result.error().message());
+        print_err("실행 실패: {}\n", result.error().message());
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "platform/self_exe.hpp"
 
+#include "core/console.hpp"
 #include "core/whole_file.hpp"
 
 #include <cerrno>
@@ -240,8 +241,7 @@ Result<void> start_program(const fs::path& program, const std::vector<std::strin
 
 void exit_process_now(int code)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     ::_exit(code);
 }
 

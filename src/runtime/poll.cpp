@@ -1,10 +1,10 @@
 #include "adapters/registry.hpp"
 #include "runtime/poll.hpp"
 
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "engine/criteria_matching.hpp"
 #include "engine/price_events.hpp"
-#include "runtime/console_lines.hpp"
 #include "runtime/status_rows.hpp"
 #include "runtime/watch_page.hpp"
 
@@ -26,13 +26,15 @@ bool in_quiet_hours(const NotifyPolicy& policy, int hour)
 
 static void set_last_poll_text(const SharedStatusHandle& status, std::string text)
 {
-    status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
+    // A poisoned status takes no more writes: the window shows it as empty.
+    (void)status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
 }
 
 void poll_watch(const Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
-    context.status->with_locked(
+    // Here and below a poisoned status is left as it is; the poll goes on.
+    (void)context.status->with_locked(
         [&](SharedStatus& s) { s.polling = std::make_pair(watch.url, services.unix_now()); });
 
     const SiteAdapter* adapter = adapter_for_url(watch.url);
@@ -112,7 +114,7 @@ void poll_watch(const Watch& watch, const PollContext& context)
     }
 
     const std::size_t row_count = rows.size();
-    context.status->with_locked([&](SharedStatus& s) {
+    (void)context.status->with_locked([&](SharedStatus& s) {
         if (!rows.empty()) {
             std::vector<AlertRow> recent(rows.rbegin(), rows.rend());
             const std::size_t keep = std::min(s.recent_alerts.size(),

@@ -1,5 +1,6 @@
 #include "update/update_install.hpp"
 
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
@@ -10,7 +11,6 @@
 #include "update/update_public_key.hpp"
 
 #include <array>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -137,7 +137,7 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     if (auto verified = verify_manifest(manifest, update_public_key()); !verified)
         return std::move(verified).error();
 
-    fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
+    print_out("[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
     if (!sodium_ready())
         return Error("sha256 계산 실패: libsodium 초기화 실패");
 
@@ -175,9 +175,9 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     if (write_failure)
         return Error(fmt::format("새 실행파일 쓰기 실패: {}", write_failure->message()));
     if (!body) {
-        if (body.error().in_body)
-            return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message));
-        return Error(fmt::format("다운로드 요청 실패: {}", body.error().message));
+        if (body.error().kind() == ErrorKind::BodyFailed)
+            return Error(fmt::format("다운로드 본문 읽기 실패: {}", body.error().message()));
+        return Error(fmt::format("다운로드 요청 실패: {}", body.error().message()));
     }
     if (!file || file->size() == 0)
         return Error("다운로드 본문이 비어 있음");
@@ -222,7 +222,7 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
             return Error(
                 fmt::format("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error));
         }
-        fmt::print(stderr,
+        print_err(
             "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
             "파일을 {} 로 "
             "직접 옮겨 복구하세요.\n",
@@ -232,10 +232,9 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     }
 
     write_update_state(exe, manifest.version);
-    fmt::print(stdout, "[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
+    print_out("[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
     // The line must reach a redirected stream before this process ends.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     if (auto started = steps.relaunch(exe, manifest.version); !started)
         return Error(fmt::format(
             "재실행 실패: {} (다음 실행부터 새 버전이 적용됩니다)", started.error().message()));
@@ -267,7 +266,7 @@ template <class Flow> static void without_exceptions(const char* line, Flow&& fl
     try {
         flow();
     } catch (const std::exception&) {
-        std::fputs(line, stderr);
+        print_err_text(line);
     }
 }
 
@@ -278,29 +277,27 @@ static void self_update_flow(const InstallSteps& steps)
         cleanup_update_leftovers(*exe);
     auto offer = check_for_update();
     if (!offer) {
-        fmt::print(stderr, "[update] 점검 실패: {}\n", offer.error().message());
+        print_err("[update] 점검 실패: {}\n", offer.error().message());
         return;
     }
     if (!*offer) {
-        fmt::print(stdout, "[update] 최신 버전입니다(v{}).\n", kRunningVersion);
+        print_out("[update] 최신 버전입니다(v{}).\n", kRunningVersion);
         return;
     }
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
-        fmt::print(stderr,
-            "[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
-            "건너뜁니다(배포 "
-            "매니페스트/실파일 버전 불일치 가능).\n",
+        print_err("[update] v{} 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
+                  "건너뜁니다(배포 "
+                  "매니페스트/실파일 버전 불일치 가능).\n",
             m.version);
         return;
     }
     std::string notes_part
         = m.notes.empty() ? std::string() : fmt::format("\n  - {}", console_safe(m.notes));
-    fmt::print(
-        stdout, "[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
+    print_out("[update] 새 버전 v{} 발견(현재 v{}).{}\n", m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
-    fmt::print(stderr, "[update] 적용 실패: {}\n", failure.message());
+    print_err("[update] 적용 실패: {}\n", failure.message());
 }
 
 void run_self_update(const InstallSteps& steps)
@@ -320,23 +317,21 @@ static void update_at_start_flow(const InstallSteps& steps)
         cleanup_update_leftovers(*exe);
     auto offer = check_for_update();
     if (!offer) {
-        fmt::print(stderr, "[update] 업데이트 점검 건너뜀: {}\n", offer.error().message());
+        print_err("[update] 업데이트 점검 건너뜀: {}\n", offer.error().message());
         return;
     }
     if (!*offer)
         return;
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
-        fmt::print(stderr,
-            "[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
+        print_err("[update] v{} 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n",
             m.version);
         return;
     }
-    fmt::print(
-        stdout, "[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
+    print_out("[update] 새 버전 v{} 자동 적용 중(현재 v{})…\n", m.version, kRunningVersion);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
-    fmt::print(stderr, "[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
+    print_err("[update] 자동 업데이트 실패(현재 버전으로 계속): {}\n", failure.message());
 }
 
 void auto_update_at_start(const InstallSteps& steps)
