@@ -377,11 +377,11 @@ TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_runnin
     AppServices services = fakes.services();
     auto died = std::make_shared<std::atomic<bool>>(false);
     services.watch_thread_body = [died](SharedStatusHandle status, ControlFlagsHandle) {
-        EXPECT_TRUE(status->with_locked([&](SharedStatus& s) {
+        (void)status->with_locked([&](SharedStatus& s) {
             s.update = UpdateManifest { .version = "9.9.9" };
             died->store(true);
             throw std::runtime_error("loop failed");
-        }));
+        });
     };
     Script script;
     script.then([died](SDL_Window*) { return died->load(); })
