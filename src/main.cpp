@@ -1,14 +1,12 @@
 // The program's entry: an activation link first, then the subcommand table.
 
 #include "cli/commands.hpp"
+#include "core/console.hpp"
 #include "core/version.hpp"
 #include "integration/activation.hpp"
 #include "platform/stop_signals.hpp"
 #include "update/update_install.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <span>
 #include <string>
@@ -36,7 +34,7 @@ static int run(const std::vector<std::string>& args)
         return run_desktop_start(args);
     std::span<const std::string> rest(args.begin() + 2, args.end());
     if (word == "-V" || word == "version" || word == "--version") {
-        std::printf("%.*s\n", static_cast<int>(kRunningVersion.size()), kRunningVersion.data());
+        print_out("{}\n", kRunningVersion);
         return 0;
     }
     if (word == "demo")
@@ -80,31 +78,8 @@ int main(int argc, char** argv)
     try {
         code = run(args);
     } catch (const std::exception& e) {
-        // A write that the formatting library found failing reports itself
-        // by an exception; a failed standard output is reported below.
-        if (!std::ferror(stdout))
-            std::fprintf(stderr, "%s\n", e.what());
+        report_uncaught(e);
         code = 1;
     }
-    if (!output_failure_ends_in_error(args)) {
-        // Closed here as for every command: a loop thread still running
-        // while a failed window ends the process prints nothing more.
-        std::fclose(stdout);
-        return code;
-    }
-    // Output that could not be written (a full disk, a closed pipe) is a
-    // failure, not a success.
-    errno = 0;
-    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    int write_errno = errno;
-    if (std::fclose(stdout) != 0) {
-        written = false;
-        write_errno = write_errno ? write_errno : errno;
-    }
-    if (!written) {
-        std::fprintf(
-            stderr, "표준 출력 쓰기 실패: %s\n", std::strerror(write_errno ? write_errno : EIO));
-        return 1;
-    }
-    return code;
+    return finish_console_output(code, output_failure_ends_in_error(args));
 }

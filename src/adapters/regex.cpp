@@ -1,11 +1,11 @@
 #include "adapters/regex.hpp"
 
+#include "core/console.hpp"
 #include "core/text.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -19,9 +19,8 @@ void* Regex::code() const
         if (!code) {
             PCRE2_UCHAR message[256];
             pcre2_get_error_message(error_code, message, sizeof message);
-            std::fprintf(stderr, "regex %.*s: %s at %zu\n", static_cast<int>(pattern_.size()),
-                pattern_.data(), reinterpret_cast<const char*>(message),
-                static_cast<std::size_t>(error_offset));
+            print_err_line(fmt::format("regex {}: {} at {}", pattern_,
+                reinterpret_cast<const char*>(message), static_cast<std::size_t>(error_offset)));
             std::abort();
         }
         // The JIT is only a speed-up; the interpreter gives the same matches.

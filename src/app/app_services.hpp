@@ -45,10 +45,9 @@ struct AppServices {
     /// The installed Chrome, if any.
     std::function<std::optional<std::filesystem::path>()> chrome_path;
     /// Builds the tray icon (see platform::create_system_tray).
-    std::function<std::expected<std::unique_ptr<platform::TrayPort>, platform::TrayError>(
-        std::string_view title, std::span<const std::uint8_t> rgba, std::uint32_t width,
-        std::uint32_t height, const std::vector<platform::TrayMenuEntry>& menu,
-        std::string_view middle_click_id)>
+    std::function<Result<std::unique_ptr<platform::TrayPort>>(std::string_view title,
+        std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+        const std::vector<platform::TrayMenuEntry>& menu, std::string_view middle_click_id)>
         make_tray;
 };
 

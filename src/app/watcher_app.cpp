@@ -11,11 +11,10 @@
 #include "app/panels.hpp"
 #include "app/shown_text.hpp"
 #include "app/theme.hpp"
+#include "core/console.hpp"
 #include "core/version.hpp"
 
 #include <fmt/format.h>
-
-#include <cstdio>
 
 StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status)
 {
@@ -61,15 +60,11 @@ std::unique_ptr<WatcherApp> WatcherApp::create(
             kTrayTooltip, icon.rgba, icon.width, icon.height, menu, kOpenItemId);
         if (tray) {
             app->tray_icon = std::move(*tray);
-        } else if (tray.error().stage == platform::TrayError::Stage::Image) {
-            std::fputs(
-                fmt::format("[app] 트레이 아이콘 생성 실패(무시): {}\n", tray.error().message)
-                    .c_str(),
-                stderr);
+        } else if (tray.error().kind() == ErrorKind::IconImage) {
+            print_err_line(
+                fmt::format("[app] 트레이 아이콘 생성 실패(무시): {}", tray.error().message()));
         } else {
-            std::fputs(
-                fmt::format("[app] 트레이 생성 실패(무시): {}\n", tray.error().message).c_str(),
-                stderr);
+            print_err_line(fmt::format("[app] 트레이 생성 실패(무시): {}", tray.error().message()));
         }
     }
 

@@ -2,6 +2,7 @@
 #include "adapters/site_adapter.hpp"
 #include "cli/commands.hpp"
 #include "cli/listing_line.hpp"
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "engine/criteria_matching.hpp"
 #include "fetch/edge.hpp"
@@ -10,19 +11,18 @@
 #include "runtime/watch_page.hpp"
 
 #include <atomic>
-#include <cstdio>
 #include <fmt/format.h>
 #include <memory>
 
 // One watch's report, on standard output: its header, then its counts and
 // the two lists, or the reason it has none. False when a stop signal cut
 // its render short: nothing more is printed for it.
-static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
+[[nodiscard]] static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
 {
-    fmt::print("\n=== [{}] {} ===\n", console_safe(watch.id), console_safe(watch.url));
+    print_out("\n=== [{}] {} ===\n", console_safe(watch.id), console_safe(watch.url));
     const SiteAdapter* adapter = adapter_for_url(watch.url);
     if (adapter == nullptr) {
-        fmt::print("  지원하지 않는 사이트\n");
+        print_out("  지원하지 않는 사이트\n");
         return true;
     }
     const std::string list_url = watch_list_url(*adapter, watch);
@@ -30,7 +30,7 @@ static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
     if (!html && engine.stop_requested())
         return false;
     if (!html) {
-        fmt::print("  렌더 실패: {}\n", console_safe(html.error().message()));
+        print_out("  렌더 실패: {}\n", console_safe(html.error().message()));
         return true;
     }
     // A page that cannot be parsed is a page without listings here.
@@ -45,28 +45,28 @@ static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
     auto all_sorted = sorted_by_price(all);
     auto matched_sorted = sorted_by_price(collect_matching(listings, watch.criteria));
 
-    fmt::print("  전체 {}개 · 조건 충족 {}개\n", listings.size(), matched_sorted.size());
-    fmt::print("  -- 전체 최저가 순 5 --\n");
+    print_out("  전체 {}개 · 조건 충족 {}개\n", listings.size(), matched_sorted.size());
+    print_out("  -- 전체 최저가 순 5 --\n");
     for (std::size_t i = 0; i < all_sorted.size() && i < 5; ++i)
-        fmt::print("    {}\n", format_listing_line(*all_sorted[i]));
-    fmt::print("  -- 조건 충족(알림 대상) --\n");
+        print_out("    {}\n", format_listing_line(*all_sorted[i]));
+    print_out("  -- 조건 충족(알림 대상) --\n");
     if (matched_sorted.empty())
-        fmt::print("    (없음)\n");
+        print_out("    (없음)\n");
     for (std::size_t i = 0; i < matched_sorted.size() && i < 15; ++i)
-        fmt::print("    [!] {}\n", format_listing_line(*matched_sorted[i]));
+        print_out("    [!] {}\n", format_listing_line(*matched_sorted[i]));
     return true;
 }
 
 int run_check(std::span<const std::string> args)
 {
     if (args.empty()) {
-        fmt::print(stderr, "usage: quorvel check <config.json>\n");
+        print_err("usage: quorvel check <config.json>\n");
         return 2;
     }
     const std::string& path = args[0];
     auto config = load_config_file(path);
     if (!config) {
-        fmt::print(stderr, "설정을 읽을 수 없습니다: {}\n", path);
+        print_err("설정을 읽을 수 없습니다: {}\n", path);
         return 1;
     }
     // A closed terminal, Ctrl-C or SIGTERM stop the check at its next step
@@ -77,7 +77,7 @@ int run_check(std::span<const std::string> args)
     platform::StopSignals stop_signals(*stop);
     auto engine = fetch::EdgeEngine::create();
     if (!engine) {
-        fmt::print(stderr, "{}\n", engine.error().message());
+        print_err("{}\n", engine.error().message());
         return 1;
     }
     engine->set_stop_signal(stop);
@@ -86,7 +86,7 @@ int run_check(std::span<const std::string> args)
             return kInterruptedCheckExit;
         // Nobody reads a report that cannot be written: the check ends, and
         // the program's entry reports the failed output.
-        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        if (standard_output_failed())
             return 0;
     }
     return 0;

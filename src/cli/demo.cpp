@@ -1,6 +1,7 @@
 #include "cli/commands.hpp"
 
 #include "build_config.hpp"
+#include "core/console.hpp"
 #include "engine/watch_evaluation.hpp"
 
 #include <fmt/format.h>
@@ -17,9 +18,9 @@ int run_demo(std::span<const std::string> /*args*/)
     watch.notify_new_lowest = true;
     watch.notify_sold = false;
 
-    fmt::print("(엔진 데모) 만당 {}원 이하 신규 / 새 최저단가 감시\n", max_price);
+    print_out("(엔진 데모) 만당 {}원 이하 신규 / 새 최저단가 감시\n", max_price);
     WatchMemory memory;
     auto alerts = evaluate_watch(memory, watch, {});
-    fmt::print("첫 폴링 알림 수: {}\n", alerts.size());
+    print_out("첫 폴링 알림 수: {}\n", alerts.size());
     return 0;
 }

@@ -5,13 +5,12 @@
 #include "app/run_desktop_app.hpp"
 #include "cli/commands.hpp"
 #include "cli/production_loop_services.hpp"
+#include "core/console.hpp"
 #include "records/data_dir.hpp"
 #include "update/update_install.hpp"
 #include "update/usage_ping.hpp"
 
 #include <fmt/format.h>
-
-#include <cstdio>
 
 int run_desktop_start(const std::vector<std::string>& args)
 {
@@ -24,7 +23,7 @@ int run_desktop_start(const std::vector<std::string>& args)
 
     auto ran = run_desktop_app(production_services(production_loop_services()));
     if (!ran) {
-        std::fputs(fmt::format("GUI 실행 실패: {}\n", ran.error().message()).c_str(), stderr);
+        print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "cli/commands.hpp"
 
+#include "core/console.hpp"
 #include "records/data_dir.hpp"
 #include "records/sample_config.hpp"
 #include "records/text_file.hpp"
@@ -16,10 +17,10 @@ int run_init_config(std::span<const std::string> args)
     }
     auto written = write_file_replacing(path, sample_config().serialize());
     if (!written) {
-        fmt::print(stderr, "write config: {}\n", written.error().message());
+        print_err("write config: {}\n", written.error().message());
         return 1;
     }
-    fmt::print("샘플 설정 생성: {}\n", path.string());
-    fmt::print("편집 후: quorvel watch (기본 경로 자동 사용)\n");
+    print_out("샘플 설정 생성: {}\n", path.string());
+    print_out("편집 후: quorvel watch (기본 경로 자동 사용)\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "adapters/registry.hpp"
 #include "cli/commands.hpp"
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "core/text.hpp"
 #include "records/text_file.hpp"
@@ -33,13 +34,13 @@ constexpr std::size_t kShownListings = 15;
 int run_parse_file(std::span<const std::string> args)
 {
     if (args.size() < 2) {
-        fmt::print(stderr, "usage: quorvel parse-file <url> <html파일>\n");
+        print_err("usage: quorvel parse-file <url> <html파일>\n");
         return 2;
     }
     const std::string& url = args[0];
     const SiteAdapter* adapter = adapter_for_url(url);
     if (!adapter) {
-        fmt::print(stderr, "지원하지 않는 사이트: {}\n", url);
+        print_err("지원하지 않는 사이트: {}\n", url);
         return 1;
     }
 
@@ -47,27 +48,27 @@ int run_parse_file(std::span<const std::string> args)
     if (html && !is_valid_utf8(*html))
         html = fail("stream did not contain valid UTF-8");
     if (!html) {
-        fmt::print(stderr, "read html file: {}\n", html.error().message());
+        print_err("read html file: {}\n", html.error().message());
         return 1;
     }
 
     auto listings = adapter->parse_listings(*html, url);
     if (!listings) {
-        fmt::print(stderr, "파싱 실패: {}\n", listings.error().message());
+        print_err("파싱 실패: {}\n", listings.error().message());
         return 1;
     }
 
-    fmt::print("[{}] 매물 {}개 파싱\n", adapter->name(), listings->size());
+    print_out("[{}] 매물 {}개 파싱\n", adapter->name(), listings->size());
     for (std::size_t i = 0; i < listings->size() && i < kShownListings; ++i) {
         const Listing& listing = (*listings)[i];
         // Widths count characters: titles and quantities are Korean text.
         // Page text is shown with its control characters escaped: a title
         // must not drive the terminal, nor an id forge a line.
-        fmt::print("  - {}원  수량 {} {} {}  (id={})\n",
+        print_out("  - {}원  수량 {} {} {}  (id={})\n",
             pad_left(std::to_string(listing.unit_price), 8), pad_right(quantity_text(listing), 12),
             online_mark(listing), console_safe(listing.title), console_safe(listing.id));
     }
     if (listings->size() > kShownListings)
-        fmt::print("\n  ... 외 {}개\n", listings->size() - kShownListings);
+        print_out("\n  ... 외 {}개\n", listings->size() - kShownListings);
     return 0;
 }

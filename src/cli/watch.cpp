@@ -2,6 +2,7 @@
 
 #include "app/app_services.hpp"
 #include "cli/production_loop_services.hpp"
+#include "core/console.hpp"
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
@@ -29,7 +30,7 @@ int run_watch(std::span<const std::string> all_args)
     auto result = run_watch_command(
         watch_config_argument(all_args), branded_loop_services(production_loop_services()));
     if (!result) {
-        fmt::print(stderr, "실행 실패: {}\n", result.error().message());
+        print_err("실행 실패: {}\n", result.error().message());
         return 1;
     }
     return 0;

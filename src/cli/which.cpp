@@ -1,19 +1,20 @@
 #include "adapters/registry.hpp"
 #include "cli/commands.hpp"
+#include "core/console.hpp"
 
 #include <fmt/format.h>
 
 int run_which(std::span<const std::string> args)
 {
     if (args.empty()) {
-        fmt::print(stderr, "usage: quorvel which <url>\n");
+        print_err("usage: quorvel which <url>\n");
         return 2;
     }
     const std::string& url = args[0];
     // The answer goes to standard output also when no adapter serves the URL.
     if (const SiteAdapter* adapter = adapter_for_url(url))
-        fmt::print("adapter: {} (needs_render={})\n", adapter->name(), adapter->needs_render());
+        print_out("adapter: {} (needs_render={})\n", adapter->name(), adapter->needs_render());
     else
-        fmt::print("지원하지 않는 사이트입니다: {}\n", url);
+        print_out("지원하지 않는 사이트입니다: {}\n", url);
     return 0;
 }

@@ -24,9 +24,9 @@ public:
     /// Runs `f(value)` while holding the lock. Returns what `f` returns
     /// (wrapped in an optional; `true` for a void `f`), or nullopt (`false`)
     /// when the lock is poisoned and `f` did not run. An exception from `f`
-    /// poisons the lock and propagates.
-    template <class F>
-    auto with_locked(F&& f)
+    /// poisons the lock and propagates. A caller that goes on without its
+    /// change having been made says so.
+    template <class F> [[nodiscard]] auto with_locked(F&& f)
     {
         using R = std::invoke_result_t<F, T&>;
         std::unique_lock hold(mutex_);

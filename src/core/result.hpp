@@ -1,20 +1,40 @@
 #pragma once
 // Errors are values: every fallible operation returns Result<T>, which holds
-// either the value or an Error owning one message text.
+// either the value or an Error owning one message text and, where a caller
+// acts on it, the kind of failure.
 
 #include <expected>
 #include <fmt/format.h>
 #include <string>
 #include <utility>
 
+/// What a caller can tell apart about a failure beyond its text. Only kinds
+/// some caller acts on belong here; every other failure is Other.
+enum class ErrorKind {
+    Other,
+    /// What was looked for is not there: no browser is installed.
+    NotFound,
+    /// An HTTP answer had begun (status and headers arrived) and reading its
+    /// body then failed; a failure before that is Other.
+    BodyFailed,
+    /// The tray's icon image could not be made; the tray itself is Other.
+    IconImage,
+};
+
 class [[nodiscard]] Error {
 public:
     explicit Error(std::string message) : message_(std::move(message)) {}
+    Error(ErrorKind kind, std::string message)
+        : message_(std::move(message))
+        , kind_(kind)
+    { }
 
     const std::string& message() const { return message_; }
+    ErrorKind kind() const { return kind_; }
 
 private:
     std::string message_;
+    ErrorKind kind_ = ErrorKind::Other;
 };
 
 /// A value or an Error. It is std::expected itself with one addition: it is
@@ -37,6 +57,12 @@ public:
 inline std::unexpected<Error> fail(std::string message)
 {
     return std::unexpected<Error>(Error(std::move(message)));
+}
+
+/// The failure value of a given kind: `return fail(ErrorKind::NotFound, "…");`.
+inline std::unexpected<Error> fail(ErrorKind kind, std::string message)
+{
+    return std::unexpected<Error>(Error(kind, std::move(message)));
 }
 
 /// A failure whose message is formatted: `return fail_fmt("렌더 실패: {}", why);`.

@@ -153,7 +153,7 @@ private:
     static constexpr std::chrono::seconds kWriteTimeout { 10 };
 
     // Runs handlers until `done` or the deadline; false at the deadline.
-    bool drive_until(const bool& done, Clock::time_point deadline)
+    [[nodiscard]] bool drive_until(const bool& done, Clock::time_point deadline)
     {
         while (!done) {
             auto now = Clock::now();

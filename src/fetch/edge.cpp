@@ -209,7 +209,7 @@ EdgeEngine::EdgeEngine(EdgeEngine&&) noexcept = default;
 EdgeEngine& EdgeEngine::operator=(EdgeEngine&&) noexcept = default;
 EdgeEngine::~EdgeEngine() = default;
 
-std::expected<EdgeEngine, NotFound> EdgeEngine::create(
+Result<EdgeEngine> EdgeEngine::create(
     const platform::BrowserPathTable& table, BrowserDeadlines deadlines)
 {
     sweep_stale_profiles(table);
@@ -217,7 +217,7 @@ std::expected<EdgeEngine, NotFound> EdgeEngine::create(
         if (is_installed(install.path))
             return EdgeEngine(install.path, deadlines);
     }
-    return std::unexpected(NotFound {});
+    return fail(ErrorKind::NotFound, std::string(kNoBrowserMessage));
 }
 
 Result<std::string> EdgeEngine::render_page(std::string_view url)

@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -22,14 +21,10 @@
 
 namespace fetch {
 
-/// The construction error when no browser is installed.
-struct NotFound {
-    static constexpr std::string_view kMessage
-        = "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)";
-    std::string message() const { return std::string(kMessage); }
-    std::string_view debug_name() const { return "NotFound"; }
-    operator Error() const { return Error(message()); }
-};
+/// The message of the construction error (of kind ErrorKind::NotFound)
+/// when no browser is installed.
+inline constexpr std::string_view kNoBrowserMessage
+    = "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)";
 
 /// Numbers the browser starts of all engines of this process, so that each
 /// start has a profile folder of its own.
@@ -99,8 +94,8 @@ struct EdgeSession;
 class EdgeEngine {
 public:
     /// Sweeps stale profile folders, then picks the first installed browser
-    /// of `table`. Starts no browser.
-    static std::expected<EdgeEngine, NotFound> create(
+    /// of `table`, or fails with ErrorKind::NotFound. Starts no browser.
+    static Result<EdgeEngine> create(
         const platform::BrowserPathTable& table = platform::browser_install_paths(),
         BrowserDeadlines deadlines = {});
 

@@ -130,20 +130,20 @@ static std::optional<std::string> page_target_url(const std::string& body)
 static Result<std::string> find_or_create_target(std::uint16_t port)
 {
     auto list = loopback_request("GET", port, "/json/list", 5s);
-    if (!list && list.error().while_reading_body)
-        return fail_fmt("CDP 목록 읽기 실패: {}", list.error().error.message());
+    if (!list && list.error().kind() == ErrorKind::BodyFailed)
+        return fail_fmt("CDP 목록 읽기 실패: {}", list.error().message());
     if (!list)
-        return fail_fmt("CDP 목록 조회 실패: {}", list.error().error.message());
+        return fail_fmt("CDP 목록 조회 실패: {}", list.error().message());
     if (!is_valid_utf8(*list))
         return fail("CDP 목록 읽기 실패: invalid UTF-8");
     if (auto url = page_target_url(*list))
         return *url;
 
     auto created = loopback_request("PUT", port, "/json/new?about:blank", 5s);
-    if (!created && created.error().while_reading_body)
-        return fail_fmt("CDP 새 페이지 읽기 실패: {}", created.error().error.message());
+    if (!created && created.error().kind() == ErrorKind::BodyFailed)
+        return fail_fmt("CDP 새 페이지 읽기 실패: {}", created.error().message());
     if (!created)
-        return fail_fmt("CDP 새 페이지 실패: {}", created.error().error.message());
+        return fail_fmt("CDP 새 페이지 실패: {}", created.error().message());
     if (!is_valid_utf8(*created))
         return fail("CDP 새 페이지 읽기 실패: invalid UTF-8");
     nlohmann::json target = nlohmann::json::parse(*created, nullptr, false);

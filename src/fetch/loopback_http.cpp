@@ -16,8 +16,8 @@ static size_t append_body(char* data, size_t size, size_t count, void* sink)
     return size * count;
 }
 
-std::expected<std::string, LoopbackFailure> loopback_request(std::string_view method,
-    std::uint16_t port, std::string_view path_and_query, std::chrono::milliseconds timeout)
+Result<std::string> loopback_request(std::string_view method, std::uint16_t port,
+    std::string_view path_and_query, std::chrono::milliseconds timeout)
 {
     // curl_global_init is not thread-safe; engines of several threads meet here.
     static std::once_flag curl_ready;
@@ -25,7 +25,7 @@ std::expected<std::string, LoopbackFailure> loopback_request(std::string_view me
 
     CURL* curl = curl_easy_init();
     if (!curl)
-        return std::unexpected(LoopbackFailure { Error("curl_easy_init failed"), false });
+        return fail("curl_easy_init failed");
     std::string url = fmt::format("http://127.0.0.1:{}{}", port, path_and_query);
     std::string method_text(method);
     std::string body;
@@ -46,9 +46,8 @@ std::expected<std::string, LoopbackFailure> loopback_request(std::string_view me
     if (code != CURLE_OK) {
         // A status below 400 means the answer had begun: the body failed.
         bool in_body = status > 0 && status < 400;
-        return std::unexpected(LoopbackFailure {
-            Error(error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code))),
-            in_body });
+        return fail(in_body ? ErrorKind::BodyFailed : ErrorKind::Other,
+            error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code)));
     }
     return body;
 }

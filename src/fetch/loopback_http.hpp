@@ -12,21 +12,14 @@
 
 namespace fetch {
 
-/// A failed loopback request: the HTTP client's description, and whether
-/// the answer's status and headers had arrived and its body then failed
-/// (broke off, ran past the time limit, or grew beyond kMaxPageBytes).
-struct LoopbackFailure {
-    Error error;
-    bool while_reading_body = false;
-
-    const std::string& message() const { return error.message(); }
-};
-
 /// Sends `method` (GET or PUT, without a body) for `path_and_query` to
 /// http://127.0.0.1:`port` and returns the raw body. A status of 400 or above,
 /// a connection failure or running past `timeout` (which covers the body) is
-/// a failure holding the HTTP client's description. Proxies are never used.
-std::expected<std::string, LoopbackFailure> loopback_request(std::string_view method,
-    std::uint16_t port, std::string_view path_and_query, std::chrono::milliseconds timeout);
+/// a failure holding the HTTP client's description; it is of kind
+/// ErrorKind::BodyFailed when the answer's status and headers had arrived and
+/// its body then failed (broke off, ran past the time limit, or grew beyond
+/// kMaxPageBytes). Proxies are never used.
+Result<std::string> loopback_request(std::string_view method, std::uint16_t port,
+    std::string_view path_and_query, std::chrono::milliseconds timeout);
 
 } // namespace fetch

@@ -1,5 +1,6 @@
 #include "integration/toast.hpp"
 
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "integration/activation.hpp"
 #include "integration/app_icon.hpp"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <mutex>
 
 namespace {
@@ -181,8 +181,8 @@ void show_toast_with(const ToastRequest& request, NotifySound sound, const Toast
     auto sent = senders.fallback(
         fallback_text(request), platform::WaitLimit::from_now(kFallbackTimeLimit, stop));
     if (!sent && !stopped())
-        std::fprintf(stderr, "%s\n",
-            fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())).c_str());
+        print_err_line(
+            fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())));
 }
 
 static void play_theme_event(const std::string& event)

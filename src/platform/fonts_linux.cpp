@@ -16,7 +16,7 @@ namespace platform {
 
 namespace {
 
-bool fontconfig_ready()
+[[nodiscard]] bool fontconfig_ready()
 {
     // fontconfig's default configuration is loaded once per process.
     static std::once_flag init_once;

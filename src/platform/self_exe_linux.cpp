@@ -1,5 +1,6 @@
 #include "platform/self_exe.hpp"
 
+#include "core/console.hpp"
 #include "core/whole_file.hpp"
 #include "platform/process_start.hpp"
 #include "platform/unique_fd.hpp"
@@ -194,8 +195,7 @@ Result<void> start_program(const fs::path& program, const std::vector<std::strin
 
 void exit_process_now(int code)
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     ::_exit(code);
 }
 

@@ -3,8 +3,9 @@
 // status-notifier host. Menu activations are queued and drained by the
 // window's frame without blocking; everything runs on the main thread.
 
+#include "core/result.hpp"
+
 #include <cstdint>
-#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,17 +44,13 @@ public:
     virtual bool host_connected() const = 0;
 };
 
-/// Why the system tray could not be made: the icon image, or the tray itself.
-struct TrayError {
-    enum class Stage { Image, Tray } stage;
-    std::string message;
-};
-
 /// Builds the tray icon from an RGBA image (rows from the top, straight
 /// alpha), a title (shown by hosts in place of a tooltip) and the menu.
 /// `middle_click_id` names the item that a middle click on the icon
-/// activates (the hosts report no primary clicks).
-std::expected<std::unique_ptr<TrayPort>, TrayError> create_system_tray(std::string_view title,
+/// activates (the hosts report no primary clicks). A failure to make the
+/// icon image is of kind ErrorKind::IconImage; one of the tray itself is
+/// ErrorKind::Other.
+Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
     std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
     const std::vector<TrayMenuEntry>& menu, std::string_view middle_click_id);
 

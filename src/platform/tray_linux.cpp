@@ -74,21 +74,20 @@ public:
 
     bool host_connected() const override { return connected_; }
 
-    static std::expected<std::unique_ptr<TrayPort>, TrayError> create(std::string_view title,
+    static Result<std::unique_ptr<TrayPort>> create(std::string_view title,
         std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
         const std::vector<TrayMenuEntry>& menu, std::string_view middle_click_id)
     {
         auto tray = std::unique_ptr<AppIndicatorTray>(new AppIndicatorTray());
         tray->folder_ = icon_folder();
         if (auto error = tray->write_icon(rgba, width, height))
-            return std::unexpected(TrayError { TrayError::Stage::Image, *error });
+            return fail(ErrorKind::IconImage, *error);
         // The program sets its locale itself (numbers stay in the C locale);
         // GTK would set every category from the environment.
         gtk_disable_setlocale();
         // gtk_init would end the process without a display.
         if (!gtk_init_check(nullptr, nullptr))
-            return std::unexpected(
-                TrayError { TrayError::Stage::Tray, "GTK를 초기화할 수 없습니다" });
+            return fail("GTK를 초기화할 수 없습니다");
         tray->gtk_ready_ = true;
 
         tray->menu_ = gtk_menu_new();
@@ -122,8 +121,7 @@ public:
         tray->indicator_ = app_indicator_new_with_path(
             "quorvel", "quorvel-tray", APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
         if (tray->indicator_ == nullptr)
-            return std::unexpected(
-                TrayError { TrayError::Stage::Tray, "표시기를 만들 수 없습니다" });
+            return fail("표시기를 만들 수 없습니다");
         app_indicator_set_title(tray->indicator_, std::string(title).c_str());
         app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
         if (auto it = tray->items_.find(std::string(middle_click_id)); it != tray->items_.end())
@@ -188,7 +186,7 @@ private:
 
 } // namespace
 
-std::expected<std::unique_ptr<TrayPort>, TrayError> create_system_tray(std::string_view title,
+Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
     std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
     const std::vector<TrayMenuEntry>& menu, std::string_view middle_click_id)
 {

@@ -1,10 +1,10 @@
 #include "adapters/registry.hpp"
 #include "runtime/poll.hpp"
 
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "engine/criteria_matching.hpp"
 #include "engine/price_events.hpp"
-#include "runtime/console_lines.hpp"
 #include "runtime/status_rows.hpp"
 #include "runtime/watch_page.hpp"
 
@@ -27,7 +27,8 @@ bool in_quiet_hours(const NotifyPolicy& policy, int hour)
 
 static void set_last_poll_text(const SharedStatusHandle& status, std::string text)
 {
-    status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
+    // A poisoned status takes no more writes: the window shows it as empty.
+    (void)status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
 }
 
 // Renders and parses the watch's list page. None when the poll ends here:
@@ -161,7 +162,8 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
 void poll_watch(const Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
-    context.status->with_locked(
+    // Here and below a poisoned status is left as it is; the poll goes on.
+    (void)context.status->with_locked(
         [&](SharedStatus& s) { s.polling = std::make_pair(watch.url, services.unix_now()); });
 
     auto listings = fetch_listings(watch, context);
@@ -175,7 +177,7 @@ void poll_watch(const Watch& watch, const PollContext& context)
     DeliveredAlerts delivered = deliver_alerts(collected, state, local, now, context);
 
     const std::size_t row_count = delivered.rows.size();
-    context.status->with_locked([&](SharedStatus& s) {
+    (void)context.status->with_locked([&](SharedStatus& s) {
         s.recent_alerts
             = prepend_recent_alerts(std::move(s.recent_alerts), std::move(delivered.rows));
         s.last_poll_text = fmt::format("{} · 매물 {} · 충족 {} · 목록 {} · 토스트 {}", local.text,

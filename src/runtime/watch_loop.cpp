@@ -1,12 +1,12 @@
 #include "runtime/watch_loop.hpp"
 
+#include "core/console.hpp"
 #include "platform/file_lock.hpp"
 #include "records/data_dir.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
 #include "records/text_file.hpp"
 #include "runtime/config_text.hpp"
-#include "runtime/console_lines.hpp"
 #include "runtime/poll.hpp"
 #include "runtime/status_rows.hpp"
 
@@ -70,7 +70,9 @@ public:
     Result<void> run();
 
 private:
-    void with_status(auto&& write) { status_->with_locked(write); }
+    // A poisoned status takes no more writes; the window shows it as empty
+    // and the loop goes on watching and alerting without it.
+    void with_status(auto&& write) { (void)status_->with_locked(write); }
     void load();
     void cycle();
     void pass(const WatcherConfig& config, WaitBounds bounds);

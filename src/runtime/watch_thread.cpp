@@ -12,7 +12,8 @@ namespace {
 
 void report_loop_end(const SharedStatusHandle& status, const std::string& message)
 {
-    status->with_locked([&](SharedStatus& s) {
+    // A poisoned status takes no more writes: the window shows it as empty.
+    (void)status->with_locked([&](SharedStatus& s) {
         s.running = false;
         s.status_text = fmt::format(fmt::runtime(status_texts::kLoopEnded), message);
     });

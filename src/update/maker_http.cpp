@@ -50,7 +50,7 @@ size_t receive(char* data, size_t size, size_t count, void* user)
 
 } // namespace
 
-std::expected<std::string, Failure> get(const Request& request)
+Result<std::string> get(const Request& request)
 {
     // Once per process and never undone: the detached ping thread may still
     // use curl while the process ends.
@@ -59,7 +59,7 @@ std::expected<std::string, Failure> get(const Request& request)
 
     CURL* curl = curl_easy_init();
     if (!curl)
-        return std::unexpected(Failure { false, "curl_easy_init 실패" });
+        return fail("curl_easy_init 실패");
     Sink sink;
     sink.request = &request;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -86,18 +86,18 @@ std::expected<std::string, Failure> get(const Request& request)
         return std::move(sink.body);
 
     if (sink.over_limit)
-        return std::unexpected(
-            Failure { true, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit) });
+        return fail(
+            ErrorKind::BodyFailed, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit));
     if (sink.refused)
-        return std::unexpected(Failure { true, "본문 처리 중단" });
+        return fail(ErrorKind::BodyFailed, "본문 처리 중단");
     if (sink.out_of_memory)
-        return std::unexpected(Failure { true, "메모리 부족" });
+        return fail(ErrorKind::BodyFailed, "메모리 부족");
     std::string why
         = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
     // A connection lost while the body arrived is a failed read of the body;
     // the time limit always counts as a failed request.
     bool in_body = sink.body_started && code != CURLE_OPERATION_TIMEDOUT;
-    return std::unexpected(Failure { in_body, std::move(why) });
+    return fail(in_body ? ErrorKind::BodyFailed : ErrorKind::Other, std::move(why));
 }
 
 } // namespace maker_http

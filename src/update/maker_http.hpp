@@ -4,9 +4,10 @@
 // overall time limit per request that covers the body, and a status of 400
 // or above counted as a failed request.
 
+#include "core/result.hpp"
+
 #include <chrono>
 #include <cstddef>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,15 +28,10 @@ struct Request {
     std::function<bool(std::string_view piece)> on_body;
 };
 
-struct Failure {
-    /// True when the response was under way and reading its body failed;
-    /// false when the request itself failed (address, connection, TLS, time
-    /// limit, status of 400 or above).
-    bool in_body = false;
-    std::string message;
-};
-
-/// Sends the request and returns the body (empty when not kept).
-std::expected<std::string, Failure> get(const Request& request);
+/// Sends the request and returns the body (empty when not kept). A failure
+/// while the response was under way and reading its body failed is of kind
+/// ErrorKind::BodyFailed; one of the request itself (address, connection,
+/// TLS, time limit, status of 400 or above) is ErrorKind::Other.
+Result<std::string> get(const Request& request);
 
 } // namespace maker_http

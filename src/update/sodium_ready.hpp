@@ -4,7 +4,7 @@
 
 /// Initialises libsodium once per process (thread-safe); true when it can be
 /// used. Its random generator and hashes must not be used before this.
-inline bool sodium_ready()
+[[nodiscard]] inline bool sodium_ready()
 {
     static const bool ready = sodium_init() >= 0;
     return ready;

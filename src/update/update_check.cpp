@@ -1,6 +1,7 @@
 #include "update/update_check.hpp"
 
 #include "build_config.hpp"
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
@@ -12,7 +13,6 @@
 #include "update/update_public_key.hpp"
 
 #include <charconv>
-#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -23,8 +23,7 @@ Result<std::string> manifest_url()
 {
     if (auto value = platform::real_env("QUORVEL_MANIFEST_URL");
         value && is_valid_utf8(*value) && !trim_ascii_space(*value).empty()) {
-        fmt::print(stderr,
-            "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → {}\n",
+        print_err("[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → {}\n",
             *value);
         return *value;
     }
@@ -40,9 +39,9 @@ Result<UpdateManifest> fetch_manifest_from(
     auto body = maker_http::get(
         maker_http::Request { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
     if (!body) {
-        if (body.error().in_body)
-            return fail_fmt("매니페스트 본문 읽기 실패: {}", body.error().message);
-        return fail_fmt("매니페스트 요청 실패: {}", body.error().message);
+        if (body.error().kind() == ErrorKind::BodyFailed)
+            return fail_fmt("매니페스트 본문 읽기 실패: {}", body.error().message());
+        return fail_fmt("매니페스트 요청 실패: {}", body.error().message());
     }
     if (!is_valid_utf8(*body))
         return fail("매니페스트 본문 읽기 실패: 본문이 올바른 UTF-8이 아닙니다");

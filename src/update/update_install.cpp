@@ -1,5 +1,6 @@
 #include "update/update_install.hpp"
 
+#include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
@@ -10,7 +11,6 @@
 #include "update/update_public_key.hpp"
 
 #include <array>
-#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -196,9 +196,9 @@ static Result<void> download_verified(const UpdateManifest& manifest, const Inst
     if (sink.write_failure())
         return fail_fmt("새 실행파일 쓰기 실패: {}", sink.write_failure()->message());
     if (!body) {
-        if (body.error().in_body)
-            return fail_fmt("다운로드 본문 읽기 실패: {}", body.error().message);
-        return fail_fmt("다운로드 요청 실패: {}", body.error().message);
+        if (body.error().kind() == ErrorKind::BodyFailed)
+            return fail_fmt("다운로드 본문 읽기 실패: {}", body.error().message());
+        return fail_fmt("다운로드 요청 실패: {}", body.error().message());
     }
     if (sink.empty())
         return fail("다운로드 본문이 비어 있음");
@@ -244,7 +244,7 @@ static Result<void> swap_with_rollback(const fs::path& exe, const fs::path& new_
         remove_quietly(old_path);
         return fail_fmt("새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): {}", last_error);
     }
-    fmt::print(stderr,
+    print_err(
         "[update] 치명적: 새 실행파일 적용 실패({}) + 원본 복구 실패({}). 백업 보존: {} → 이 "
         "파일을 {} 로 "
         "직접 옮겨 복구하세요.\n",
@@ -264,7 +264,7 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     if (auto verified = verify_manifest(manifest, update_public_key()); !verified)
         return std::move(verified).error();
 
-    fmt::print(stdout, "[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
+    print_out("[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
     if (!sodium_ready())
         return Error("sha256 계산 실패: libsodium 초기화 실패");
     const fs::path new_path = exe_sibling_path(exe, ".new");
@@ -275,10 +275,9 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
         return std::move(swapped).error();
 
     write_update_state(exe, manifest.version);
-    fmt::print(stdout, "[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
+    print_out("[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);
     // The line must reach a redirected stream before this process ends.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    flush_console();
     if (auto started = steps.relaunch(exe, manifest.version); !started)
         return Error(fmt::format(
             "재실행 실패: {} (다음 실행부터 새 버전이 적용됩니다)", started.error().message()));
@@ -353,25 +352,25 @@ void update_flow(const FlowTexts& texts, const InstallSteps& steps)
         cleanup_update_leftovers(*exe);
     auto offer = check_for_update();
     if (!offer) {
-        fmt::print(stderr, fmt::runtime(texts.check_failed), offer.error().message());
+        print_err(fmt::runtime(texts.check_failed), offer.error().message());
         return;
     }
     if (!*offer) {
         if (texts.up_to_date)
-            fmt::print(stdout, fmt::runtime(texts.up_to_date), kRunningVersion);
+            print_out(fmt::runtime(texts.up_to_date), kRunningVersion);
         return;
     }
     const UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
-        fmt::print(stderr, fmt::runtime(texts.already_tried), m.version);
+        print_err(fmt::runtime(texts.already_tried), m.version);
         return;
     }
     std::string notes_part
         = m.notes.empty() ? std::string() : fmt::format("\n  - {}", console_safe(m.notes));
-    fmt::print(stdout, fmt::runtime(texts.found), m.version, kRunningVersion, notes_part);
+    print_out(fmt::runtime(texts.found), m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
-    fmt::print(stderr, fmt::runtime(texts.apply_failed), failure.message());
+    print_err(fmt::runtime(texts.apply_failed), failure.message());
 }
 
 // An exception (memory exhausted, say) ends an update flow with its line on
@@ -382,7 +381,7 @@ void update_flow_without_exceptions(const FlowTexts& texts, const InstallSteps& 
     try {
         update_flow(texts, steps);
     } catch (const std::exception&) {
-        std::fputs(texts.out_of_memory, stderr);
+        print_err_text(texts.out_of_memory);
     }
 }
 

@@ -44,13 +44,13 @@ std::string random_uuid_v4();
 
 /// Checks whether a ping is due and, when it is, starts the detached thread
 /// "telemetry-ping" that sends it. True when the thread was started.
-bool usage_ping_at_start(const PingSettings& settings);
+[[nodiscard]] bool usage_ping_at_start(const PingSettings& settings);
 /// The same with the real settings; never fails towards its caller.
 void usage_ping_at_start();
 
 /// Sends one ping and records its time on success; a failure is dropped.
 /// True on success.
-bool send_usage_ping(
+[[nodiscard]] bool send_usage_ping(
     const PingSettings& settings, std::string_view version, std::string_view install_id);
 /// The same with the real settings: the body of the thread "telemetry-ping".
 void send_usage_ping(std::string_view version, std::string_view install_id);

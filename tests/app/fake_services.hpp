@@ -75,8 +75,8 @@ struct Fakes {
     std::optional<AppUpdateNotice> notice;
     std::optional<std::string> shortcut_error;
     std::optional<std::string> update_error = std::string("연결 실패");
-    /// nullopt: the tray is made; otherwise it fails at that stage.
-    std::optional<platform::TrayError> tray_error;
+    /// nullopt: the tray is made; otherwise it fails with this error.
+    std::optional<Error> tray_error;
 
     AppServices services() const
     {
@@ -110,10 +110,10 @@ struct Fakes {
                 return std::filesystem::path("/usr/bin/chromium");
             return std::nullopt;
         };
-        s.make_tray = [tray, error = tray_error](std::string_view title,
-                          std::span<const std::uint8_t>, std::uint32_t, std::uint32_t,
-                          const std::vector<platform::TrayMenuEntry>& menu, std::string_view)
-            -> std::expected<std::unique_ptr<platform::TrayPort>, platform::TrayError> {
+        s.make_tray
+            = [tray, error = tray_error](std::string_view title, std::span<const std::uint8_t>,
+                  std::uint32_t, std::uint32_t, const std::vector<platform::TrayMenuEntry>& menu,
+                  std::string_view) -> Result<std::unique_ptr<platform::TrayPort>> {
             if (error)
                 return std::unexpected(*error);
             tray->title = std::string(title);

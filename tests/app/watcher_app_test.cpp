@@ -72,16 +72,16 @@ TEST_F(WatcherAppCreate, reads_first_run_and_home_prompt_state)
 TEST_F(WatcherAppCreate, a_tray_failure_is_one_line_and_no_tray)
 {
     struct Case {
-        platform::TrayError::Stage stage;
+        ErrorKind kind;
         const char* line;
     };
     const Case cases[] = {
-        { platform::TrayError::Stage::Image, "[app] 트레이 아이콘 생성 실패(무시): 원인\n" },
-        { platform::TrayError::Stage::Tray, "[app] 트레이 생성 실패(무시): 원인\n" },
+        { ErrorKind::IconImage, "[app] 트레이 아이콘 생성 실패(무시): 원인\n" },
+        { ErrorKind::Other, "[app] 트레이 생성 실패(무시): 원인\n" },
     };
     for (const Case& c : cases) {
         Fakes fakes;
-        fakes.tray_error = platform::TrayError { c.stage, "원인" };
+        fakes.tray_error = Error(c.kind, "원인");
         testing::internal::CaptureStderr();
         auto app = create(fakes);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
@@ -93,17 +93,18 @@ TEST_F(WatcherAppCreate, a_tray_failure_is_one_line_and_no_tray)
 TEST_F(WatcherAppCreate, snapshot_of_a_poisoned_status_is_empty)
 {
     PoisonLock<SharedStatus> status;
-    status.with_locked([](SharedStatus& s) {
+    ASSERT_TRUE(status.with_locked([](SharedStatus& s) {
         s.status_text = "알림 1개 감시 중";
         s.running = true;
         s.sound = NotifySound::Mail;
-    });
+    }));
     StatusSnapshot live = take_snapshot(status);
     EXPECT_EQ(live.status_text, "알림 1개 감시 중");
     EXPECT_TRUE(live.running);
     EXPECT_EQ(live.sound, NotifySound::Mail);
 
-    EXPECT_THROW(status.with_locked([](SharedStatus&) { throw std::runtime_error("loop died"); }),
+    EXPECT_THROW(
+        (void)status.with_locked([](SharedStatus&) { throw std::runtime_error("loop died"); }),
         std::runtime_error);
     StatusSnapshot empty = take_snapshot(status);
     EXPECT_TRUE(empty.status_text.empty());

@@ -284,9 +284,9 @@ TEST_F(Window, update_notice_holds_back_the_new_version_window_until_dismissed)
     auto calls = fakes.calls;
     AppServices services = fakes.services();
     services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
-        status->with_locked([](SharedStatus& s) {
+        EXPECT_TRUE(status->with_locked([](SharedStatus& s) {
             s.update = UpdateManifest { .version = "1.7.0", .notes = "새 기능" };
-        });
+        }));
         while (!flags->quit.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         calls->loop_saw_quit = true;
@@ -377,7 +377,7 @@ TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_runnin
     AppServices services = fakes.services();
     auto died = std::make_shared<std::atomic<bool>>(false);
     services.watch_thread_body = [died](SharedStatusHandle status, ControlFlagsHandle) {
-        status->with_locked([&](SharedStatus& s) {
+        (void)status->with_locked([&](SharedStatus& s) {
             s.update = UpdateManifest { .version = "9.9.9" };
             died->store(true);
             throw std::runtime_error("loop failed");
@@ -556,7 +556,7 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
     AppServices services = fakes.services();
     auto calls = fakes.calls;
     services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
-        status->with_locked([](SharedStatus& s) {
+        EXPECT_TRUE(status->with_locked([](SharedStatus& s) {
             s.font_size = FontSize::XLarge;
             s.sound = NotifySound::Reminder;
             s.running = true;
@@ -567,7 +567,7 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
             s.recent_alerts.push_back(AlertRow { "12:34:56", "조건 매물", "1,050원", "5만",
                 "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로 아데나 팝니다 급처 아주 긴 제목이 이어집니다",
                 std::nullopt, std::string("https://www.barotem.com/product/1"), true });
-        });
+        }));
         while (!flags->quit.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         calls->loop_saw_quit = true;

@@ -377,7 +377,8 @@ TEST(save_edited_watch, replaces_the_watch_whole_and_leaves_editing)
     auto cfg = dir / "cfg.json";
     test_support::write_file(cfg, test_support::fixture("app_panels/cfg_unsorted.json"));
     EditFixture app;
-    app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); });
+    ASSERT_TRUE(
+        app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); }));
     ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), "w-1"));
     EXPECT_EQ(app.editing_id, "w-1");
     EXPECT_EQ(app.form.name, "아데나");

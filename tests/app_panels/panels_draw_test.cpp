@@ -195,7 +195,8 @@ TEST(recent_alerts_header, clear_button_empties_the_shared_rows_and_is_absent_wi
 {
     Gui gui;
     App app;
-    app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); });
+    ASSERT_TRUE(
+        app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); }));
     std::vector<AlertRow> none;
     auto draw_empty = [&] { recent_alerts_header(app.context(), none); };
     gui.frame(draw_empty);

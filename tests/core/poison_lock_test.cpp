@@ -23,7 +23,7 @@ TEST(poison_lock, hands_out_the_value_and_returns_what_the_holder_returns)
 TEST(poison_lock, an_exception_leaving_the_holder_poisons_for_good)
 {
     PoisonLock<int> lock(1);
-    EXPECT_THROW(lock.with_locked([](int& v) {
+    EXPECT_THROW((void)lock.with_locked([](int& v) {
         v = 2;
         throw std::runtime_error("half-changed");
     }),
@@ -38,13 +38,13 @@ TEST(poison_lock, an_exception_leaving_the_holder_poisons_for_good)
 TEST(poison_lock, an_exception_caught_inside_the_holder_does_not_poison)
 {
     PoisonLock<int> lock(0);
-    lock.with_locked([](int& v) {
+    EXPECT_TRUE(lock.with_locked([](int& v) {
         try {
             throw std::runtime_error("handled");
         } catch (const std::runtime_error&) {
             v = 7;
         }
-    });
+    }));
     EXPECT_FALSE(lock.is_poisoned());
     EXPECT_EQ(lock.with_locked([](int& v) { return v; }).value_or(-1), 7);
 }
@@ -56,7 +56,10 @@ TEST(poison_lock, locking_inside_an_unwinding_destructor_does_not_poison)
     PoisonLock<int> lock(0);
     struct Unwinder {
         PoisonLock<int>& lock;
-        ~Unwinder() { lock.with_locked([](int& v) { v = 5; }); }
+        ~Unwinder()
+        {
+            EXPECT_TRUE(lock.with_locked([](int& v) { v = 5; }));
+        }
     };
     try {
         Unwinder u { lock };
@@ -73,7 +76,7 @@ TEST(poison_lock, holders_on_many_threads_are_serialised)
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 10000; ++i)
-                lock.with_locked([](long& v) { ++v; });
+                EXPECT_TRUE(lock.with_locked([](long& v) { ++v; }));
         });
     for (auto& t : threads)
         t.join();

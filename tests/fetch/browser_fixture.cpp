@@ -19,14 +19,15 @@ namespace fetch {
 EdgeSession* EdgeEngineTestAccess::session(EdgeEngine& engine)
 {
     EdgeSession* session = nullptr;
-    engine.session_->session.with_locked([&](std::unique_ptr<EdgeSession>& held) { session = held.get(); });
+    EXPECT_TRUE(engine.session_->session.with_locked(
+        [&](std::unique_ptr<EdgeSession>& held) { session = held.get(); }));
     return session;
 }
 
 void EdgeEngineTestAccess::poison_lock(EdgeEngine& engine)
 {
     try {
-        engine.session_->session.with_locked(
+        (void)engine.session_->session.with_locked(
             [](std::unique_ptr<EdgeSession>&) { throw std::runtime_error("holder fails"); });
     } catch (const std::runtime_error&) { }
 }

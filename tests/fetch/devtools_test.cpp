@@ -223,12 +223,12 @@ TEST(loopback_request, body_error_status_and_timeout)
     ASSERT_FALSE(missing.has_value());
     EXPECT_NE(missing.error().message().find("404"), std::string::npos)
         << missing.error().message();
-    EXPECT_FALSE(missing.error().while_reading_body);
+    EXPECT_EQ(missing.error().kind(), ErrorKind::Other);
 
     auto slow = fetch::loopback_request("GET", server.port(), "/slow", 300ms);
     ASSERT_FALSE(slow.has_value());
     EXPECT_NE(slow.error().message().find("imed out"), std::string::npos) << slow.error().message();
-    EXPECT_FALSE(slow.error().while_reading_body);
+    EXPECT_EQ(slow.error().kind(), ErrorKind::Other);
 }
 
 // A dialog holds the reply back until it is closed: each opening is answered

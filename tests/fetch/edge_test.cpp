@@ -40,7 +40,7 @@ TEST_F(Discovery, install_table_is_tried_in_order_and_edge_is_never_chrome)
     struct Case {
         const char* name;
         bool chrome, chromium, edge;
-        int engine_pick; // index into the table, -1 for NotFound
+        int engine_pick; // index into the table, -1 for no browser
         int chrome_pick;
     };
     const Case cases[] = {
@@ -61,7 +61,7 @@ TEST_F(Discovery, install_table_is_tried_in_order_and_edge_is_never_chrome)
             ASSERT_FALSE(engine.has_value()) << c.name;
             EXPECT_EQ(
                 engine.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
-            EXPECT_EQ(engine.error().debug_name(), "NotFound");
+            EXPECT_EQ(engine.error().kind(), ErrorKind::NotFound);
         } else {
             ASSERT_TRUE(engine.has_value()) << c.name;
             EXPECT_EQ(engine->browser_path(), table[c.engine_pick].path) << c.name;

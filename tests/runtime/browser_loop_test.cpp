@@ -129,7 +129,7 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
     // The browser and every helper of it, while the loop waits.
     for (pid_t pid : test_processes())
         kill(pid, SIGKILL);
-    status->with_locked([](SharedStatus& s) { s.last_poll_text.clear(); });
+    ASSERT_TRUE(status->with_locked([](SharedStatus& s) { s.last_poll_text.clear(); }));
     ASSERT_TRUE(test_support::wait_until(
         [&] { return !last_poll_text().empty(); }, 60s, "the poll after the browser was killed"));
     flags->quit = true;

@@ -120,11 +120,11 @@ TEST_F(Poll, first_poll_is_a_silent_baseline_with_the_dearest_row_first)
 TEST_F(Poll, alerts_are_printed_shown_and_put_first_in_reverse_order_cut_to_fifty)
 {
     poll({ { "1", 1000, "base" } });
-    status->with_locked([](SharedStatus& s) {
+    ASSERT_TRUE(status->with_locked([](SharedStatus& s) {
         s.recent_alerts.clear();
         for (int i = 0; i < 49; ++i)
             s.recent_alerts.push_back(AlertRow { .title = "old" + std::to_string(i) });
-    });
+    }));
     // A new match (Match), the first one gone (Sold), and a cheaper one below
     // every earlier price (AllTimeLow, its Match and NewLowest thinned out).
     std::string out = poll({ { "2", 1100, "B" }, { "3", 950, "C\x1b[31m" } });
@@ -239,7 +239,7 @@ TEST_F(Poll, a_poisoned_status_skips_the_writes_but_not_the_alerts)
 {
     poll({ { "1", 1000, "a" } });
     try {
-        status->with_locked([](SharedStatus&) { throw std::runtime_error("holder fails"); });
+        (void)status->with_locked([](SharedStatus&) { throw std::runtime_error("holder fails"); });
     } catch (const std::runtime_error&) { }
     EXPECT_EQ(poll({ { "1", 1000, "a" }, { "2", 1100, "b" } }), "[alert] Match 1100원 b\n");
     EXPECT_EQ(world.toasts.size(), 1u);

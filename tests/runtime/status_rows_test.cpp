@@ -7,7 +7,7 @@
 TEST(shared_state, starts_empty_with_default_sound_and_size)
 {
     auto [status, flags] = make_shared_state();
-    status->with_locked([](SharedStatus& s) {
+    ASSERT_TRUE(status->with_locked([](SharedStatus& s) {
         EXPECT_TRUE(s.config_path_text.empty());
         EXPECT_TRUE(s.watch_rows.empty());
         EXPECT_TRUE(s.status_text.empty());
@@ -18,7 +18,7 @@ TEST(shared_state, starts_empty_with_default_sound_and_size)
         EXPECT_FALSE(s.running);
         EXPECT_EQ(s.font_size, FontSize::Normal);
         EXPECT_EQ(s.sound, NotifySound::Default);
-    });
+    }));
     EXPECT_FALSE(flags->quit || flags->paused || flags->config_changed || flags->check_now);
 }
 
