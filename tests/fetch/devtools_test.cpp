@@ -2,7 +2,7 @@
 #include "fetch/loopback_http.hpp"
 
 #include "support/expect_error.hpp"
-#include "test_server.hpp"
+#include "support/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>

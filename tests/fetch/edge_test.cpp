@@ -1,9 +1,9 @@
 #include "fetch/edge.hpp"
 
-#include "browser_fixture.hpp"
 #include "fetch/edge_session.hpp"
-#include "pages.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
+#include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 

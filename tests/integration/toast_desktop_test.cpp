@@ -2,11 +2,11 @@
 // bus; run through tests/support/desktop_session.sh (suites desktop_*).
 
 #include "adapters/barotem.hpp"
-#include "desktop_daemons.hpp"
 #include "integration/activation.hpp"
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/toast.hpp"
+#include "support/desktop_daemons.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -1,11 +1,11 @@
 #include "runtime/watch_loop.hpp"
 
-#include "env_guard.hpp"
 #include "fake_services.hpp"
-#include "list_page.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
 #include "support/expect_error.hpp"
+#include "support/isolated_home.hpp"
+#include "support/list_page.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test_support::IsolatedHome;
 using test_support::read_file;
 using test_support::write_file;
 using testing::internal::CaptureStderr;

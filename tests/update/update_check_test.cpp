@@ -5,11 +5,11 @@
 
 #include "build_config.hpp"
 #include "core/version.hpp"
-#include "fetch/test_server.hpp"
-#include "signing.hpp"
 #include "support/expect_error.hpp"
 #include "support/scoped_env.hpp"
+#include "support/signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

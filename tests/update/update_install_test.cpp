@@ -5,10 +5,10 @@
 #include "update/update_install.hpp"
 
 #include "core/version.hpp"
-#include "fetch/test_server.hpp"
-#include "signing.hpp"
 #include "support/scoped_env.hpp"
+#include "support/signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "platform/processes.hpp"
 
-#include "browser_fixture.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 

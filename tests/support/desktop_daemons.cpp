@@ -1,4 +1,4 @@
-#include "desktop_daemons.hpp"
+#include "support/desktop_daemons.hpp"
 
 #include "support/process.hpp"
 #include "support/wait_until.hpp"
