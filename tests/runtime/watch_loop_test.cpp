@@ -340,8 +340,7 @@ TEST_F(Loop, a_configuration_that_cannot_be_written_fails_before_the_status_is_t
 {
     write_file(home / "file", "x");
     auto result = run(home / "file" / "cfg.json");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_FALSE(result.error().message().empty());
+    EXPECT_ERROR_THAT(result, testing::Not(testing::IsEmpty()));
     EXPECT_EQ(snapshot().status_text, "");
     EXPECT_TRUE(world.rendered_urls.empty());
 }
