@@ -6,7 +6,7 @@
 // the process, its exit status, the wall time and its last lines.
 //   build/bench/bench_update_download <quorvel_test_key>
 
-#include "signing.hpp"
+#include "support/signing.hpp"
 
 #include <arpa/inet.h>
 #include <chrono>

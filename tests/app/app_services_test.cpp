@@ -4,6 +4,7 @@
 
 #include "app/app_services.hpp"
 #include "app/brand.hpp"
+#include "support/isolated_home.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,10 +17,7 @@ using namespace test_support;
 
 TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
 {
-    TempDir home;
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    IsolatedHome home;
     branded_loop_services(LoopServices {}).register_app_identity();
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
@@ -32,5 +30,4 @@ TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
     }
     std::string entry = read_file(home / "data" / "applications" / "Kelvask.Quorvel.desktop");
     EXPECT_NE(entry.find("\nIcon=Kelvask.Quorvel\n"), std::string::npos) << entry;
-    unsetenv("XDG_DATA_HOME");
 }

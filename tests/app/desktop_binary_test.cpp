@@ -6,13 +6,16 @@
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
 // through the probe file the program writes.
 
-#include "../fetch/browser_fixture.hpp"
-#include "../runtime/list_page.hpp"
+#include "adapters/site_adapter.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

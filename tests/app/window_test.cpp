@@ -10,6 +10,7 @@
 #include "build_config.hpp"
 #include "fake_services.hpp"
 #include "support/expect_error.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <SDL.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -167,7 +169,7 @@ private:
 class Window : public ::testing::Test {
 protected:
     test_support::TempDir home;
-    void SetUp() override { setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1); }
+    test_support::ScopedEnv config_env { "XDG_CONFIG_HOME", (home / "config").string() };
 
     // The main window's state file, as the shell reads and writes it.
     fs::path state_file() const { return home / "config" / "시세 등대" / "data" / "app.ron"; }
@@ -434,7 +436,7 @@ TEST_F(Window, a_restored_window_keeps_its_place_over_restarts)
             }))
             .then(tray_event(fakes, "quit"));
         auto ran = run(fakes, script);
-        ASSERT_TRUE(ran) << ran.error().message();
+        ASSERT_OK(ran);
         std::string saved = test_support::read_file(state_file());
         EXPECT_NE(saved.find("x: 200, y: 150, width: 560, height: 600"), std::string::npos)
             << saved;
@@ -464,7 +466,7 @@ TEST_F(Window, a_too_small_saved_size_is_repaired_at_the_first_frame)
             })
             .then(tray_event(fakes, "quit"));
         auto ran = run(fakes, script);
-        ASSERT_TRUE(ran) << ran.error().message();
+        ASSERT_OK(ran);
     }
 }
 
@@ -478,8 +480,9 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
                       + "' >/dev/null 2>&1")
                                   .c_str())
         == 0;
-    setenv("LOCPATH", locales.c_str(), 1);
-    setenv("LC_ALL", german ? "de_DE.UTF-8" : "C.UTF-8", 1);
+    std::optional<test_support::ScopedEnv> locpath_env(std::in_place, "LOCPATH", locales.string());
+    std::optional<test_support::ScopedEnv> lc_all_env(
+        std::in_place, "LC_ALL", german ? "de_DE.UTF-8" : "C.UTF-8");
     Fakes fakes;
     fakes.chrome = false;
     std::string net_wm_name;
@@ -498,10 +501,10 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
     std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
     std::string decimal_point = std::localeconv()->decimal_point;
     // The rest of the test program runs in the C locale, as before.
-    unsetenv("LC_ALL");
-    unsetenv("LOCPATH");
+    lc_all_env.reset();
+    locpath_env.reset();
     std::setlocale(LC_ALL, "C");
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_EQ(net_wm_name, "_NET_WM_NAME(UTF8_STRING) = \"토링이 — Chrome 필요\"\n");
     EXPECT_NE(wm_name.find("토링이 — Chrome 필요"), std::string::npos) << wm_name;
     EXPECT_EQ(numeric, "C");
@@ -621,7 +624,7 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
         })
         .then(tray_event(fakes, "quit"));
     auto ran = run_desktop_app(services, script.hooks());
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     EXPECT_EQ(overflow, "");
 }
@@ -773,5 +776,5 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
         .keep_awake();
     auto ran = run_desktop_app(services, script.hooks());
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
-    ASSERT_TRUE(ran) << ran.error().message();
+    ASSERT_OK(ran);
 }

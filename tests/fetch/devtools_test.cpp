@@ -2,7 +2,7 @@
 #include "fetch/loopback_http.hpp"
 
 #include "support/expect_error.hpp"
-#include "test_server.hpp"
+#include "support/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
@@ -148,9 +148,7 @@ TEST_F(DevTools, closed_socket_fails_the_call_at_once)
     ASSERT_TRUE(socket);
     // A receive failure, not the reply deadline, ends the call.
     auto result = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 10s);
-    ASSERT_FALSE(result.has_value());
-    EXPECT_TRUE(result.error().message().starts_with("CDP 수신 실패: "))
-        << result.error().message();
+    EXPECT_ERROR_STARTS_WITH(result, "CDP 수신 실패: ");
     // The next command cannot be sent any more, and says so.
     auto again = fetch::cdp_call(*socket, next_id, "X.y", nlohmann::json::object(), 1s);
     ASSERT_FALSE(again.has_value());
@@ -221,13 +219,12 @@ TEST(loopback_request, body_error_status_and_timeout)
 
     auto missing = fetch::loopback_request("GET", server.port(), "/nothing", 5s);
     ASSERT_FALSE(missing.has_value());
-    EXPECT_NE(missing.error().message().find("404"), std::string::npos)
-        << missing.error().message();
+    EXPECT_ERROR_THAT(missing, testing::HasSubstr("404"));
     EXPECT_EQ(missing.error().kind(), ErrorKind::Other);
 
     auto slow = fetch::loopback_request("GET", server.port(), "/slow", 300ms);
     ASSERT_FALSE(slow.has_value());
-    EXPECT_NE(slow.error().message().find("imed out"), std::string::npos) << slow.error().message();
+    EXPECT_ERROR_THAT(slow, testing::HasSubstr("imed out"));
     EXPECT_EQ(slow.error().kind(), ErrorKind::Other);
 }
 
@@ -256,7 +253,7 @@ TEST_F(DevTools, call_closes_each_javascript_dialog_as_it_opens)
     next_id = 4;
     auto result
         = fetch::cdp_call(*socket, next_id, "Runtime.evaluate", { { "expression", "1" } }, 5s);
-    ASSERT_TRUE(result.has_value()) << result.error().message();
+    ASSERT_OK(result);
     EXPECT_EQ(*result, (nlohmann::json { { "done", true } }));
     EXPECT_EQ(next_id, 8u);
     auto commands = server.commands();

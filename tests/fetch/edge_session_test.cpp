@@ -1,8 +1,8 @@
 #include "fetch/edge_session.hpp"
 
-#include "browser_fixture.hpp"
-#include "pages.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
+#include "support/pages.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -191,9 +191,7 @@ TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)
         server.route("PUT", "/json/new?about:blank",
             c.created.value_or(Response { 404, "text/plain", "", false }));
         auto session = launch(fake_browser("fake_devtools"));
-        ASSERT_FALSE(session.has_value()) << c.name;
-        EXPECT_TRUE(session.error().message().starts_with(c.error_prefix))
-            << c.name << ": " << session.error().message();
+        EXPECT_ERROR_STARTS_WITH(session, c.error_prefix) << c.name;
         EXPECT_TRUE(profile_folders().empty()) << c.name;
         EXPECT_TRUE(test_processes_gone()) << c.name;
     }
@@ -290,9 +288,9 @@ TEST_F(RealSession, tiny_page_is_an_empty_dom)
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
 {
     auto session = launch(real_chromium());
-    ASSERT_TRUE(session.has_value()) << session.error().message();
+    ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/dialogs"), 2000);
-    ASSERT_TRUE(page.has_value()) << page.error().message();
+    ASSERT_OK(page);
     EXPECT_NE(page->find("dialog row 39 시세 1,000원"), std::string::npos);
     // Dismissed: the confirmation is refused and the prompt cancelled.
     EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
@@ -301,6 +299,6 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     // still renders the next page.
     std::this_thread::sleep_for(500ms);
     auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
-    ASSERT_TRUE(next.has_value()) << next.error().message();
+    ASSERT_OK(next);
     EXPECT_NE(next->find("static row 39"), std::string::npos);
 }

@@ -1,13 +1,15 @@
 #include "fetch/edge.hpp"
 
-#include "browser_fixture.hpp"
 #include "fetch/edge_session.hpp"
-#include "pages.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
+#include "support/pages.hpp"
+#include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 #include <csignal>
+#include <optional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -59,8 +61,7 @@ TEST_F(Discovery, install_table_is_tried_in_order_and_edge_is_never_chrome)
         auto engine = fetch::EdgeEngine::create(table);
         if (c.engine_pick < 0) {
             ASSERT_FALSE(engine.has_value()) << c.name;
-            EXPECT_EQ(
-                engine.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+            EXPECT_ERROR(engine, "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
             EXPECT_EQ(engine.error().kind(), ErrorKind::NotFound);
         } else {
             ASSERT_TRUE(engine.has_value()) << c.name;
@@ -259,7 +260,7 @@ TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
 {
     const fs::path dir = fetch::next_profile_dir();
     auto lock = fetch::create_profile_folder(dir);
-    ASSERT_TRUE(lock.has_value()) << lock.error().message();
+    ASSERT_OK(lock);
     const fs::path file = dir / std::string(fetch::kProfileLockName);
     auto second = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly);
     ASSERT_FALSE(second.has_value());
@@ -292,10 +293,10 @@ TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
 TEST_F(Sweep, unusable_tmpdir_falls_back_to_tmp)
 {
     for (const char* value : { "", "relative/dir", "/nonexistent/qv_tmp" }) {
-        setenv("TMPDIR", value, 1);
+        test_support::ScopedEnv tmpdir("TMPDIR", value);
         EXPECT_EQ(fetch::next_profile_dir().parent_path(), fs::path("/tmp")) << value;
     }
-    setenv("TMPDIR", temp().c_str(), 1);
+    // Back to the test's own folder.
     EXPECT_EQ(fetch::next_profile_dir().parent_path(), temp());
 }
 
@@ -375,10 +376,9 @@ TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
     ASSERT_TRUE(engine.has_value());
     std::uint32_t first_number = peek_profile_number();
     auto page = engine->render_page("not a url");
-    ASSERT_FALSE(page.has_value());
-    EXPECT_TRUE(page.error().message().starts_with("헤드리스 렌더 실패: CDP 오류: {"))
-        << page.error().message();
-    EXPECT_TRUE(page.error().message().ends_with(" / 빈 DOM(폴백)")) << page.error().message();
+    EXPECT_ERROR_THAT(page,
+        testing::AllOf(testing::StartsWith("헤드리스 렌더 실패: CDP 오류: {"),
+            testing::EndsWith(" / 빈 DOM(폴백)")));
     // Two session launches and one fallback run.
     EXPECT_EQ(peek_profile_number(), first_number + 3);
     EXPECT_EQ(session(*engine), nullptr);
@@ -398,7 +398,7 @@ TEST_F(Engine, a_failed_render_leaves_the_engine_usable)
 
 TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
 {
-    setenv("QV_FAKE_DUMP", "50k", 1);
+    test_support::ScopedEnv dump("QV_FAKE_DUMP", "50k");
     auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
     ASSERT_TRUE(engine.has_value());
     fetch::EdgeEngineTestAccess::poison_lock(*engine);
@@ -408,19 +408,18 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     EXPECT_GT(page->size(), 50000u);
     EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
 
-    setenv("QV_FAKE_DUMP", "120", 1);
+    test_support::ScopedEnv short_dump("QV_FAKE_DUMP", "120");
     auto failed = engine->render_page("http://example.invalid/");
     ASSERT_ERROR(failed, "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
-    unsetenv("QV_FAKE_DUMP");
 }
 
 TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
 {
-    setenv("QV_FAKE_DUMP", "50k", 1);
+    std::optional<test_support::ScopedEnv> dump(std::in_place, "QV_FAKE_DUMP", "50k");
     auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
     ASSERT_TRUE(engine.has_value());
     auto page = engine->render_page("http://example.invalid/");
-    unsetenv("QV_FAKE_DUMP");
+    dump.reset();
     ASSERT_OK(page);
     EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
 }

@@ -1,8 +1,8 @@
 #include "fetch/edge.hpp"
 
-#include "browser_fixture.hpp"
-#include "pages.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
+#include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "desktop_launch.hpp"
 #include "integration/activation.hpp"
+#include "support/isolated_home.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -133,11 +134,7 @@ TEST(app_identity_entry, desktop_launch_passes_the_link_as_one_argument)
 
 TEST(register_app_identity, writes_the_entry_and_makes_it_the_scheme_handler)
 {
-    TempDir home;
-    ProcessOptions options = isolated_home(home.path());
-    for (const auto& [name, value] : options.set_env)
-        setenv(name.c_str(), value.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    IsolatedHome home;
 
     register_app_identity();
     register_app_identity(); // rewritten at every start, still one entry
@@ -151,10 +148,8 @@ TEST(register_app_identity, writes_the_entry_and_makes_it_the_scheme_handler)
 
 TEST(register_app_identity, ignores_an_unwritable_folder)
 {
-    TempDir home;
+    IsolatedHome home;
     write_file(home / "data", "a file where the folder should be");
-    setenv("HOME", home.path().c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     register_app_identity();
     EXPECT_EQ(read_file(home / "data"), "a file where the folder should be");
 }

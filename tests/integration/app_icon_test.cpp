@@ -7,6 +7,8 @@
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/shortcuts.hpp"
+#include "support/expect_error.hpp"
+#include "support/isolated_home.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -81,14 +83,11 @@ TEST(install_app_icon, reports_a_folder_it_cannot_make_and_a_raster_of_the_wrong
     auto env = env_of(
         { { "HOME", home.path().string() }, { "XDG_DATA_HOME", (home / "data").string() } });
     auto blocked = install_app_icon(test_raster, env);
-    ASSERT_FALSE(blocked);
-    EXPECT_TRUE(blocked.error().message().starts_with("아이콘 폴더 생성 실패: "))
-        << blocked.error().message();
+    EXPECT_ERROR_STARTS_WITH(blocked, "아이콘 폴더 생성 실패: ");
 
     auto short_raster = [](std::uint32_t side) { return std::vector<std::uint8_t>(side * side); };
     auto wrong = install_app_icon(short_raster, env_of({ { "HOME", home.path().string() } }));
-    ASSERT_FALSE(wrong);
-    EXPECT_EQ(wrong.error().message(), "아이콘 크기가 맞지 않습니다");
+    EXPECT_ERROR(wrong, "아이콘 크기가 맞지 않습니다");
     EXPECT_FALSE(encode_png({}, 0, 0));
 }
 
@@ -134,11 +133,7 @@ TEST(desktop_entries, name_the_icon_and_pass_the_desktop_validator)
 
 TEST(desktop_entries, the_written_autostart_and_identity_entries_pass_the_validator)
 {
-    TempDir home;
-    ProcessOptions options = isolated_home(home.path());
-    for (const auto& [name, value] : options.set_env)
-        setenv(name.c_str(), value.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    IsolatedHome home;
 
     ASSERT_TRUE(set_autostart(true));
     fs::path autostart = *startup_folder() / std::string(kShortcutFileName);
@@ -150,5 +145,4 @@ TEST(desktop_entries, the_written_autostart_and_identity_entries_pass_the_valida
     EXPECT_EQ(desktop_entry_problems(identity), "") << read_file(identity);
     EXPECT_TRUE(fs::is_regular_file(
         home / "data" / "icons" / "hicolor" / "128x128" / "apps" / "Kelvask.Quorvel.png"));
-    unsetenv("XDG_DATA_HOME");
 }

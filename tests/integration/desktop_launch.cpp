@@ -1,6 +1,6 @@
 #include "desktop_launch.hpp"
 
-#include "desktop_daemons.hpp"
+#include "support/desktop_daemons.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -75,9 +75,7 @@ TEST(set_autostart, reports_a_shortcut_that_cannot_be_removed)
     // A non-empty folder in the shortcut's place cannot be removed as a file.
     write_file(home / ".config" / "autostart" / "토링이.desktop" / "inside", "x");
     auto result = set_autostart(false, env);
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message().starts_with("자동 실행 해제 실패: "))
-        << result.error().message();
+    EXPECT_ERROR_STARTS_WITH(result, "자동 실행 해제 실패: ");
 }
 
 TEST(create_desktop_shortcut, uses_the_desktop_of_user_dirs_else_home_desktop)
@@ -100,9 +98,7 @@ TEST(create_shortcut, reports_a_file_that_cannot_be_saved)
     TempDir dir;
     auto result
         = create_shortcut({ "/usr/bin/quorvel", dir / "missing" / "토링이.desktop", "/usr/bin" });
-    ASSERT_FALSE(result);
-    EXPECT_TRUE(result.error().message().starts_with("바로가기 저장 실패: "))
-        << result.error().message();
+    EXPECT_ERROR_STARTS_WITH(result, "바로가기 저장 실패: ");
 }
 
 TEST(shortcut_entry, keeps_every_path_one_value)

@@ -2,11 +2,12 @@
 // bus; run through tests/support/desktop_session.sh (suites desktop_*).
 
 #include "adapters/barotem.hpp"
-#include "desktop_daemons.hpp"
 #include "integration/activation.hpp"
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/toast.hpp"
+#include "support/desktop_daemons.hpp"
+#include "support/scoped_env.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -192,7 +193,7 @@ TEST(desktop_toast, program_notifier_shows_through_the_daemon)
 TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
 {
     TempDir data;
-    setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    ScopedEnv data_env("XDG_DATA_HOME", data.path().string());
     auto raster
         = [](std::uint32_t side) { return std::vector<std::uint8_t>(side * side * 4, 200); };
     ASSERT_TRUE(install_app_icon(raster));
@@ -211,7 +212,6 @@ TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
             && all.find("string \"" + icon + "\"", all.find("member=Notify", first + 1))
             != std::string::npos;
     })) << monitor.text();
-    unsetenv("XDG_DATA_HOME");
 }
 
 TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)

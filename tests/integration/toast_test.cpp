@@ -168,7 +168,7 @@ TEST(read_toast_document, titles_with_control_characters_and_noncharacters_still
         l.extra = c.extra;
         l.url = "https://www.barotem.com/item/1";
         auto request = read_toast_document(toast_xml(request_of(l), NotifySound::Mail));
-        ASSERT_TRUE(request) << console_safe(c.title) << ": " << request.error().message();
+        ASSERT_OK(request) << console_safe(c.title);
         EXPECT_EQ(request->body, "1234567원 · " + c.shown_extra + "\n" + c.shown_title)
             << console_safe(c.title);
         EXPECT_EQ(request->default_link, make_open_link(*l.url));

@@ -12,7 +12,7 @@ namespace {
 WatcherConfig read_ok(std::string_view text)
 {
     auto c = WatcherConfig::deserialize(text);
-    EXPECT_TRUE(c.has_value()) << text << "\n -> " << (c ? "" : c.error().message());
+    EXPECT_OK(c) << text;
     return c ? *c : WatcherConfig {};
 }
 
@@ -224,25 +224,21 @@ TEST(WatcherConfig_deserialize, rejected_inputs_fail_whole_with_a_located_messag
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto config = WatcherConfig::deserialize(c.text);
-        ASSERT_FALSE(config.has_value());
-        EXPECT_NE(config.error().message().find(c.in_message), std::string::npos) << config.error().message();
+        EXPECT_ERROR_THAT(config, testing::HasSubstr(c.in_message));
     }
 }
 
 TEST(WatcherConfig_deserialize, syntax_errors_name_the_byte_offset)
 {
     auto config = WatcherConfig::deserialize("{\"watches\": [}");
-    ASSERT_FALSE(config.has_value());
-    EXPECT_NE(config.error().message().find("바이트 14"), std::string::npos) << config.error().message();
+    EXPECT_ERROR_THAT(config, testing::HasSubstr("바이트 14"));
 }
 
 TEST(WatcherConfig_deserialize, deep_nesting_where_a_record_is_read_fails_at_that_place)
 {
     std::string deep = std::string(200, '[') + std::string(200, ']');
     auto config = WatcherConfig::deserialize(R"({"watches":[{"id":"a","url":"u","criteria":)" + deep + "}]}");
-    ASSERT_FALSE(config.has_value());
-    EXPECT_NE(config.error().message().find("/watches/0/criteria"), std::string::npos)
-        << config.error().message();
+    EXPECT_ERROR_THAT(config, testing::HasSubstr("/watches/0/criteria"));
 }
 
 TEST(WatcherConfig_deserialize, unknown_values_nested_deeper_than_the_limit_fail_at_their_byte)
@@ -253,8 +249,7 @@ TEST(WatcherConfig_deserialize, unknown_values_nested_deeper_than_the_limit_fail
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
     auto config = WatcherConfig::deserialize("{\"junk\":" + deep + ",\"watches\":[]}");
-    ASSERT_FALSE(config.has_value());
-    EXPECT_EQ(config.error().message(), "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
+    EXPECT_ERROR(config, "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
 }
 
 TEST(WatcherConfig_deserialize, unknown_values_within_the_nesting_limit_are_skipped)
@@ -271,8 +266,7 @@ TEST(WatcherConfig_deserialize, positional_records_count_the_values_they_drop)
 {
     auto config = WatcherConfig::deserialize(
         R"({"watches":[["a",null,"low","u",null,true,false,false,[1,[2]],{"z":3},"x"]]})");
-    ASSERT_FALSE(config.has_value());
-    EXPECT_EQ(config.error().message(),
+    EXPECT_ERROR(config,
         "Watch 레코드의 값은 최대 8개입니다(11개 발견) (위치 \"/watches/0\")");
 }
 
@@ -311,7 +305,7 @@ TEST(WatcherConfig_serialize, round_trips_every_kind_of_value)
 
     std::string text = c.serialize();
     auto back = WatcherConfig::deserialize(text);
-    ASSERT_TRUE(back.has_value()) << back.error().message() << "\n" << text;
+    ASSERT_OK(back) << text;
     EXPECT_EQ(*back, c);
     EXPECT_NE(text.find(R"("id": "id \"quoted\" \\ / \u0001\u001f)" "\x7f" R"(",)"), std::string::npos) << text;
     EXPECT_NE(text.find("\"name\": \"이름\\t탭\""), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include "records/config.hpp"
 #include "records/enum_values.hpp"
+#include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,7 @@ TEST(enumerations, all_fifteen_names_read_as_their_variants)
 TEST(enumerations, rejected_name_is_quoted_with_the_accepted_names_in_order)
 {
     auto r = notify_sound_from_name("IM");
-    ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().message(),
+    EXPECT_ERROR(r,
         "알 수 없는 값 \"IM\" (허용: \"default\", \"im\", \"mail\", \"reminder\", \"sms\", \"silent\")");
     for (const char* bad : { "xlarge", "x-large", " large", "Large", "" })
         EXPECT_FALSE(font_size_from_name(bad).has_value()) << bad;
@@ -58,11 +58,12 @@ TEST(enum_values, from_generic_values)
     };
     for (const auto& c : cases) {
         auto r = cmp_op_from_value(c.value);
-        EXPECT_EQ(r.has_value(), c.ok) << c.value.dump();
-        if (r)
+        if (c.ok) {
+            ASSERT_OK(r) << c.value.dump();
             EXPECT_EQ(*r, CmpOp::Eq);
-        else
-            EXPECT_NE(r.error().message().find(c.message_piece), std::string::npos) << r.error().message();
+        } else {
+            EXPECT_ERROR_THAT(r, testing::HasSubstr(c.message_piece)) << c.value.dump();
+        }
     }
     EXPECT_EQ(watch_direction_from_value(json("high")), WatchDirection::High);
 }

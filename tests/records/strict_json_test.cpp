@@ -2,6 +2,7 @@
 // reader reads.
 
 #include "records/strict_json.hpp"
+#include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,9 @@ TEST(strict_json_check_nesting, fails_at_the_bracket_one_level_past_the_limit)
     for (const auto& c : cases) {
         auto checked = strict_json::check_nesting(c.text);
         if (c.error.empty())
-            EXPECT_TRUE(checked.has_value()) << c.name << ": " << checked.error().message();
-        else if (checked.has_value())
-            ADD_FAILURE() << c.name << ": accepted";
+            EXPECT_OK(checked) << c.name;
         else
-            EXPECT_EQ(checked.error().message(), c.error) << c.name;
+            EXPECT_ERROR(checked, c.error) << c.name;
     }
 }
 
@@ -50,8 +49,7 @@ TEST(strict_json_parse, rejects_nesting_past_the_limit_before_building_anything)
 {
     std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto value = strict_json::parse(deep);
-    ASSERT_FALSE(value.has_value());
-    EXPECT_EQ(value.error().message(), "JSON 구문 오류(바이트 517): 중첩이 512단계를 넘습니다");
+    EXPECT_ERROR(value, "JSON 구문 오류(바이트 517): 중첩이 512단계를 넘습니다");
 }
 
 namespace {
@@ -72,7 +70,7 @@ TEST(strict_json_parse, a_shape_keeps_only_the_members_it_names)
     auto value = strict_json::parse(
         R"({"x":[1,2,{"y":"z"}],"n":1,"list":[{"keep":[1,{"a":2}],"drop":"s"},["k",7,8]],"n":2})",
         &outer_shape);
-    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_OK(value);
     ASSERT_EQ(value->members().size(), 3u); // both "n" kept, so readers see the repeat
     EXPECT_EQ(value->members()[0].key, "n");
     EXPECT_EQ(value->members()[2].key, "n");
@@ -92,7 +90,7 @@ TEST(strict_json_parse, a_shape_keeps_only_the_members_it_names)
 TEST(strict_json_parse, a_map_shape_keeps_every_key_and_a_mismatched_container_stays_empty)
 {
     auto map = strict_json::parse(R"({"a":{"keep":1,"x":2},"b":[]})", &map_shape);
-    ASSERT_TRUE(map.has_value()) << map.error().message();
+    ASSERT_OK(map);
     ASSERT_EQ(map->members().size(), 2u);
     EXPECT_EQ(map->members()[0].value.members().size(), 1u);
 
@@ -111,15 +109,13 @@ TEST(strict_json_parse, a_map_shape_keeps_every_key_and_a_mismatched_container_s
 TEST(strict_json_parse, skipped_values_are_still_checked_for_syntax)
 {
     auto value = strict_json::parse(R"({"x":[1,},"n":1})", &outer_shape);
-    ASSERT_FALSE(value.has_value());
-    EXPECT_NE(value.error().message().find("JSON 구문 오류(바이트 9)"), std::string::npos)
-        << value.error().message();
+    EXPECT_ERROR_THAT(value, testing::HasSubstr("JSON 구문 오류(바이트 9)"));
 }
 
 TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
 {
     auto value = strict_json::parse(R"(["s",1,null,[1,[2]],{"k":{"x":1}}])", &scalar_list);
-    ASSERT_TRUE(value.has_value()) << value.error().message();
+    ASSERT_OK(value);
     ASSERT_EQ(value->items().size(), 5u);
     EXPECT_EQ(value->items()[0].s, "s");
     EXPECT_EQ(value->items()[1].u, 1u);

@@ -174,11 +174,10 @@ TEST(read_state_file, reads_only_regular_files_and_never_blocks)
         }
         auto text = reading.get();
         if (!c.error) {
-            ASSERT_TRUE(text.has_value()) << c.path << ": " << text.error().message();
+            ASSERT_OK(text) << c.path;
             EXPECT_EQ(*text, "1.7.0\n");
         } else {
-            ASSERT_FALSE(text.has_value()) << c.path;
-            EXPECT_EQ(text.error().message(), c.error) << c.path;
+            EXPECT_ERROR(text, c.error) << c.path;
         }
     }
     EXPECT_FALSE(read_state_file(dir.path() / "missing").has_value());

@@ -58,8 +58,6 @@ TEST(UpdateManifest_deserialize, rejected_forms_name_the_fault)
     };
     for (const auto& c : cases) {
         auto m = UpdateManifest::deserialize(c.text);
-        ASSERT_FALSE(m.has_value()) << c.text;
-        EXPECT_NE(m.error().message().find(c.in_message), std::string::npos)
-            << c.text << " -> " << m.error().message();
+        EXPECT_ERROR_THAT(m, testing::HasSubstr(c.in_message)) << c.text;
     }
 }

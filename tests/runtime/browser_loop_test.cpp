@@ -7,12 +7,15 @@
 #include "cli/production_loop_services.hpp"
 #include "runtime/watch_loop.hpp"
 
-#include "../fetch/browser_fixture.hpp"
-#include "../fetch/pages.hpp"
 #include "adapters/site_adapter.hpp"
-#include "env_guard.hpp"
-#include "list_page.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/isolated_home.hpp"
+#include "support/list_page.hpp"
+#include "support/pages.hpp"
 #include "support/expect_error.hpp"
+#include "support/isolated_home.hpp"
+#include "support/list_page.hpp"
+#include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -22,6 +25,7 @@
 
 using namespace fetch_test;
 using namespace runtime_test;
+using test_support::IsolatedHome;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

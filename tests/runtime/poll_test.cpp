@@ -1,7 +1,7 @@
 #include "runtime/poll.hpp"
 
 #include "fake_services.hpp"
-#include "list_page.hpp"
+#include "support/list_page.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "runtime/watch_loop.hpp"
 
-#include "env_guard.hpp"
 #include "fake_services.hpp"
-#include "list_page.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
 #include "support/expect_error.hpp"
+#include "support/isolated_home.hpp"
+#include "support/list_page.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test_support::IsolatedHome;
 using test_support::read_file;
 using test_support::write_file;
 using testing::internal::CaptureStderr;
@@ -339,8 +340,7 @@ TEST_F(Loop, a_configuration_that_cannot_be_written_fails_before_the_status_is_t
 {
     write_file(home / "file", "x");
     auto result = run(home / "file" / "cfg.json");
-    ASSERT_FALSE(result.has_value());
-    EXPECT_FALSE(result.error().message().empty());
+    EXPECT_ERROR_THAT(result, testing::Not(testing::IsEmpty()));
     EXPECT_EQ(snapshot().status_text, "");
     EXPECT_TRUE(world.rendered_urls.empty());
 }

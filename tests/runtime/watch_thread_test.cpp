@@ -1,8 +1,8 @@
 #include "runtime/watch_thread.hpp"
 
-#include "env_guard.hpp"
 #include "fake_services.hpp"
-#include "list_page.hpp"
+#include "support/isolated_home.hpp"
+#include "support/list_page.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace runtime_test;
+using test_support::IsolatedHome;
 using namespace std::chrono_literals;
 
 namespace {

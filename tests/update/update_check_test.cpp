@@ -5,11 +5,11 @@
 
 #include "build_config.hpp"
 #include "core/version.hpp"
-#include "fetch/test_server.hpp"
-#include "signing.hpp"
 #include "support/expect_error.hpp"
 #include "support/scoped_env.hpp"
+#include "support/signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -228,9 +228,7 @@ TEST(fetch_manifest_from, reports_each_failure_with_its_message)
             ASSERT_OK(fetched) << c.url;
             EXPECT_EQ(*fetched, manifest);
         } else {
-            ASSERT_FALSE(fetched) << c.url;
-            EXPECT_TRUE(fetched.error().message().starts_with(c.prefix))
-                << c.url << ": " << fetched.error().message();
+            EXPECT_ERROR_STARTS_WITH(fetched, c.prefix) << c.url;
         }
     }
 }
@@ -244,8 +242,7 @@ TEST(fetch_manifest, without_a_redirect_an_unconfigured_build_fails_at_once)
         testing::internal::CaptureStderr();
         auto fetched = fetch_manifest();
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (value ? value : "(unset)");
-        ASSERT_FALSE(fetched);
-        EXPECT_EQ(fetched.error().message(),
+        EXPECT_ERROR(fetched,
             "매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 않습니다");
     }
 }
@@ -276,9 +273,7 @@ TEST(fetch_manifest, the_redirect_is_announced_and_used_as_written)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
         "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + with_blank
             + "\n");
-    ASSERT_FALSE(fetched);
-    EXPECT_TRUE(fetched.error().message().starts_with("매니페스트 요청 실패: "))
-        << fetched.error().message();
+    EXPECT_ERROR_STARTS_WITH(fetched, "매니페스트 요청 실패: ");
     EXPECT_EQ(server.requests().size(), 1u);
 }
 

@@ -5,10 +5,11 @@
 #include "update/update_install.hpp"
 
 #include "core/version.hpp"
-#include "fetch/test_server.hpp"
-#include "signing.hpp"
+#include "support/expect_error.hpp"
 #include "support/scoped_env.hpp"
+#include "support/signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -308,7 +309,7 @@ TEST(link_or_copy_file, links_or_copies_and_never_replaces)
     if (::mkdtemp(other)) {
         const fs::path to = fs::path(other) / "quorvel.old";
         auto copied = platform::link_or_copy_file(from, to);
-        EXPECT_TRUE(copied.has_value()) << copied.error().message();
+        EXPECT_OK(copied);
         EXPECT_EQ(read_file(to), kOld);
         EXPECT_EQ(mode_of(to), 0750u);
         fs::remove_all(other);

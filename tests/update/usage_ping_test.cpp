@@ -3,8 +3,8 @@
 #include "update/usage_ping.hpp"
 
 #include "core/version.hpp"
-#include "fetch/test_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 #include "support/wait_until.hpp"
 
 #include <fmt/format.h>

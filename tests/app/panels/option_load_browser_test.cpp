@@ -3,7 +3,7 @@
 // frame drives it.
 
 #include "app/form/option_load.hpp"
-#include "fetch/browser_fixture.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 

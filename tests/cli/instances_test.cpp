@@ -4,14 +4,16 @@
 // and profile folder through every other copy's start-up sweep; two watch
 // loops on one configuration are refused, the second one losing nothing.
 
-#include "../fetch/browser_fixture.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
-#include "list_page.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

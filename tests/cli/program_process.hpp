@@ -4,6 +4,7 @@
 // test reads and may close, standard error to a file, a home of its own.
 
 #include "support/process.hpp"
+#include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
 #include <chrono>

@@ -1,8 +1,8 @@
 // The built program's `check` against list pages on 127.0.0.1.
 
-#include "../fetch/browser_fixture.hpp"
-#include "list_page.hpp"
 #include "records/config.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 

@@ -4,14 +4,16 @@
 // `check` whose reader of standard output has gone. After each: the browser
 // ended, no profile folder left (the fixture checks), histories saved.
 
-#include "../fetch/browser_fixture.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
-#include "list_page.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>

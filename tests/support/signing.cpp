@@ -1,4 +1,4 @@
-#include "signing.hpp"
+#include "support/signing.hpp"
 
 #include "support/temp_dir.hpp"
 

@@ -3,14 +3,17 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
-#include "../fetch/browser_fixture.hpp"
-#include "../integration/desktop_daemons.hpp"
+#include "adapters/site_adapter.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/desktop_daemons.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/desktop_daemons.hpp"
 #include "watch_process.hpp"
 
 #include <gmock/gmock.h>

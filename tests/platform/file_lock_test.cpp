@@ -3,6 +3,7 @@
 // process too), and that the lock goes with its owner.
 
 #include "platform/file_lock.hpp"
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cerrno>
@@ -40,7 +41,7 @@ TEST(file_lock, each_mode_accepts_only_what_it_names)
     for (const auto& c : cases) {
         auto lock = FileLock::try_lock(dir / c.name, c.mode);
         if (c.error == 0) {
-            EXPECT_TRUE(lock.has_value()) << c.name << ": " << lock.error().message();
+            EXPECT_OK(lock) << c.name;
         } else {
             ASSERT_FALSE(lock.has_value()) << c.name;
             EXPECT_FALSE(lock.error().held) << c.name;

@@ -1,13 +1,15 @@
 // The built program's `watch` against a list page on 127.0.0.1 rendered by
 // the real headless browser: start failures and a stop by SIGINT.
 
-#include "../fetch/browser_fixture.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
-#include "list_page.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
+#include "support/browser_fixture.hpp"
+#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "watch_process.hpp"

@@ -2,7 +2,7 @@
 #include "platform/processes.hpp"
 #include "platform/unique_fd.hpp"
 
-#include "browser_fixture.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 

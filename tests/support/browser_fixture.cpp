@@ -1,4 +1,4 @@
-#include "browser_fixture.hpp"
+#include "support/browser_fixture.hpp"
 
 #include "fetch/edge_session.hpp"
 #include "support/temp_dir.hpp"

@@ -56,9 +56,7 @@ TEST(read_config_value, reports_read_and_parse_failures_with_their_cause)
     test_support::write_file(dir / "trailing.json", "{\"a\": 1} x");
     test_support::write_file(dir / "spaces.json", "{\"a\": 1} \n\t ");
     auto missing = read_config_value((dir / "none.json").string());
-    ASSERT_FALSE(missing);
-    EXPECT_TRUE(missing.error().message().starts_with("설정 읽기 실패: "))
-        << missing.error().message();
+    EXPECT_ERROR_STARTS_WITH(missing, "설정 읽기 실패: ");
     auto trailing = read_config_value((dir / "trailing.json").string());
     ASSERT_FALSE(trailing);
     EXPECT_ERROR_STARTS_WITH(trailing, "설정 파싱 실패: ");
@@ -109,8 +107,12 @@ TEST(validate_form_url, checks_blank_then_site_then_path)
     };
     for (const auto& c : cases) {
         auto result = validate_form_url(c.has_path, c.url);
-        ASSERT_EQ(result.has_value(), c.ok) << c.url;
-        EXPECT_EQ(c.ok ? *result : result.error().message(), c.expected) << c.url;
+        if (c.ok) {
+            ASSERT_OK(result) << c.url;
+            EXPECT_EQ(*result, c.expected) << c.url;
+        } else {
+            EXPECT_ERROR(result, c.expected) << c.url;
+        }
     }
 }
 

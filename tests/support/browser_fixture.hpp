@@ -7,7 +7,7 @@
 #include "fetch/edge.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
-#include "test_server.hpp"
+#include "support/test_server.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
-#include "desktop_daemons.hpp"
+#include "support/desktop_daemons.hpp"
 
+#include "support/expect_error.hpp"
 #include "support/process.hpp"
 #include "support/wait_until.hpp"
 
@@ -35,10 +36,9 @@ NotificationDaemon::NotificationDaemon(std::optional<std::string> config)
         write_file(file, *config);
     }
     auto started = platform::spawn_process("/usr/bin/dunst", { "-config", file.string() });
-    if (!started) {
-        ADD_FAILURE() << "dunst: " << started.error().message();
+    EXPECT_OK(started) << "dunst";
+    if (!started)
         return;
-    }
     dunst_.emplace(std::move(*started));
     if (!eventually(notification_service_owned))
         ADD_FAILURE() << "dunst never took the notification service's name";
@@ -179,10 +179,9 @@ BusMonitor::BusMonitor()
 {
     auto started = platform::spawn_process("/usr/bin/dbus-monitor",
         { "--session", "interface='org.freedesktop.Notifications'" }, { .capture_stdout = true });
-    if (!started) {
-        ADD_FAILURE() << "dbus-monitor: " << started.error().message();
+    EXPECT_OK(started) << "dbus-monitor";
+    if (!started)
         return;
-    }
     monitor_.emplace(std::move(*started));
     int fd = monitor_->take_stdout();
     reader_ = std::thread([this, fd] {

@@ -2,11 +2,11 @@
 // `quorvel watch` running in the background for the process tests, its
 // output going to files that the test reads while it runs.
 
-#include "../fetch/test_server.hpp"
-#include "list_page.hpp"
 #include "program_process.hpp"
+#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 #include "support/wait_until.hpp"
 
 #include <chrono>

@@ -3,10 +3,10 @@
 // 127.0.0.1.
 
 #include "build_config.hpp"
-#include "fetch/test_server.hpp"
-#include "signing.hpp"
 #include "support/process.hpp"
+#include "support/signing.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
 #include <arpa/inet.h>
 #include <atomic>

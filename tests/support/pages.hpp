@@ -1,7 +1,7 @@
 #pragma once
 // The pages the rendering tests serve.
 
-#include "test_server.hpp"
+#include "support/test_server.hpp"
 
 #include <string>
 

@@ -37,8 +37,7 @@ TEST(run_command, passes_each_argument_whole_and_collects_stderr_and_status)
 TEST(run_command, reports_a_program_that_cannot_start)
 {
     auto outcome = platform::run_command({ "quorvel-no-such-program", {} });
-    ASSERT_FALSE(outcome);
-    EXPECT_NE(outcome.error().message().find("quorvel-no-such-program"), std::string::npos);
+    EXPECT_ERROR_THAT(outcome, testing::HasSubstr("quorvel-no-such-program"));
 }
 
 TEST(run_command, child_inherits_no_descriptor_of_ours)
@@ -146,16 +145,14 @@ TEST(run_command, a_program_past_its_limit_or_stop_is_killed_and_reaped)
     auto started = steady_clock::now();
     auto outcome = platform::run_command(
         { "sleep", { "60" } }, platform::WaitLimit::from_now(milliseconds(300)));
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message(), "sleep: 시간 초과");
+    EXPECT_ERROR(outcome, "sleep: 시간 초과");
     // A generous bound: without the limit the call lasts the full minute.
     EXPECT_LT(steady_clock::now() - started, seconds(30));
 
     // A program that closes its standard error and goes on is not waited for either.
     outcome = platform::run_command({ "sh", { "-c", "exec 2>&-; sleep 60" } },
         platform::WaitLimit::from_now(milliseconds(300)));
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message(), "sh: 시간 초과");
+    EXPECT_ERROR(outcome, "sh: 시간 초과");
 
     std::atomic<bool> stop { false };
     std::thread raiser([&] {
@@ -166,14 +163,13 @@ TEST(run_command, a_program_past_its_limit_or_stop_is_killed_and_reaped)
     outcome = platform::run_command(
         { "sleep", { "60" } }, platform::WaitLimit::from_now(seconds(120), &stop));
     raiser.join();
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message(), "sleep: 중단됨");
+    EXPECT_ERROR(outcome, "sleep: 중단됨");
     EXPECT_LT(steady_clock::now() - started, seconds(30));
 
     // Within its limit a program runs to its end as before.
     outcome = platform::run_command(
         { "sh", { "-c", "echo done >&2; exit 4" } }, platform::WaitLimit::from_now(seconds(60)));
-    ASSERT_TRUE(outcome) << outcome.error().message();
+    ASSERT_OK(outcome);
     EXPECT_EQ(outcome->exit_code, 4);
     EXPECT_EQ(outcome->err, "done\n");
 }
