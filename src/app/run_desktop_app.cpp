@@ -1,7 +1,7 @@
 #include "app/run_desktop_app.hpp"
-#include "app/brand.hpp"
 #include "app/chrome_needed_app.hpp"
-#include "app/form/option_loads.hpp"
+#include "app/form/option_load_threads.hpp"
+#include "app/ui/brand.hpp"
 #include "app/watcher_app.hpp"
 #include "platform/stop_signals.hpp"
 

@@ -5,9 +5,10 @@
 #include "app/window_shell.hpp"
 
 #include "app/form/korean_input.hpp"
-#include "app/panels/font_book.hpp"
-#include "app/theme.hpp"
-#include "app/widget_probe.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "app/window_state.hpp"
 #include "records/text_file.hpp"
 

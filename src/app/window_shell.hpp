@@ -3,7 +3,7 @@
 // event loop with the toolkit's frame order, paces frames by what the
 // application asks for, and keeps the window's state between runs.
 
-#include "app/brand.hpp"
+#include "app/ui/brand.hpp"
 #include "core/result.hpp"
 
 #include <atomic>

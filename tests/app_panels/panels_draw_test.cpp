@@ -3,15 +3,16 @@
 // and frames without a renderer), with the pointer and SDL text events fed
 // in as the window would.
 
-#include "app/config_edit.hpp"
+#include "app/document/form_actions.hpp"
 #include "app/form/korean_input.hpp"
 #include "app/form/text_field.hpp"
 #include "app/form/watch_form.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/panels/settings_panel.hpp"
-#include "app/panels/text_style.hpp"
+#include "app/panels/settings_section.hpp"
 #include "app/panels/watch_list_panel.hpp"
 #include "app/panels/watch_row_actions.hpp"
+#include "app/ui/text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -23,7 +24,7 @@
 
 #include <functional>
 
-using namespace panel_text;
+using namespace ui;
 
 using namespace std::chrono_literals;
 using nlohmann::json;
