@@ -92,5 +92,5 @@ struct ShellHooks {
 /// Runs `creator`'s application in a new window until the window closes for
 /// good (a close that the application does not cancel, or SDL_QUIT). The
 /// state file is named after `app_name`. Errors carry the toolkit's message.
-Result<void> run_window(std::string_view app_name, const WindowOptions& options,
+[[nodiscard]] Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     const AppCreator& creator, const ShellHooks& hooks = {});

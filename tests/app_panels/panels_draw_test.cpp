@@ -314,6 +314,38 @@ TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
+// The dialogs and the header lay out with gap(), the panels with space():
+// one tops the item spacing up to the points, the other adds to it.
+TEST(text_spacing, gap_tops_up_the_item_spacing_and_space_adds_to_it)
+{
+    struct Case {
+        const char* name;
+        void (*helper)(float);
+        float points;
+        float distance;
+    };
+    Gui gui;
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const Case cases[] = {
+        { "gap wider than the spacing", gap, 10.0f, 10.0f },
+        { "gap narrower than the spacing", gap, 1.0f, spacing },
+        { "space", space, 10.0f, spacing + 10.0f + spacing },
+        { "space of nothing", space, 0.0f, 2.0f * spacing },
+    };
+    for (const Case& c : cases) {
+        float above = 0.0f;
+        float below = 0.0f;
+        gui.frame([&] {
+            ImGui::Dummy(ImVec2(10, 10));
+            above = ImGui::GetItemRectMax().y;
+            c.helper(c.points);
+            ImGui::Dummy(ImVec2(10, 10));
+            below = ImGui::GetItemRectMin().y;
+        });
+        EXPECT_FLOAT_EQ(below - above, c.distance) << c.name;
+    }
+}
+
 TEST(ellipsize, cuts_at_a_character_boundary_and_keeps_what_fits)
 {
     Gui gui;

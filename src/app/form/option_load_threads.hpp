@@ -37,7 +37,7 @@ public:
 
     /// Raises the stop signal, then waits until no load runs, at most
     /// `limit`; true when none runs any more.
-    bool stop_and_wait(std::chrono::milliseconds limit) const;
+    [[nodiscard]] bool stop_and_wait(std::chrono::milliseconds limit) const;
 
 private:
     std::shared_ptr<Ticket::State> state_;
