@@ -3,7 +3,7 @@
 // window (a built default font atlas). Each alert row calls it every frame.
 //   build/bench/bench_ellipsize
 
-#include "app/panels/text_style.hpp"
+#include "app/ui/text.hpp"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -36,7 +36,7 @@ void BM_ellipsize(benchmark::State& state)
 
     const std::string title = long_title(std::size_t(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(panel_text::ellipsize(title, 300.0f));
+        benchmark::DoNotOptimize(ui::ellipsize(title, 300.0f));
     state.SetLabel(std::to_string(title.size()) + " bytes");
 
     ImGui::EndFrame();

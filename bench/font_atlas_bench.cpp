@@ -6,8 +6,9 @@
 // the texture size and the glyph count, best and median of several builds.
 //   build/bench/bench_font_atlas [builds]
 
-#include "app/panels/font_book.hpp"
-#include "app/theme.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
 #include "platform/fonts.hpp"
 
 #include <imgui.h>

@@ -1,7 +1,8 @@
 // The production collaborators of the desktop application.
 
 #include "app/app_services.hpp"
-#include "app/brand.hpp"
+#include "app/ui/brand.hpp"
+#include "fetch/edge.hpp"
 #include "integration/activation.hpp"
 #include "integration/shortcuts.hpp"
 #include "platform/browser_paths.hpp"
@@ -17,11 +18,7 @@ AppServices production_services(LoopServices loop_services)
         watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
     };
     s.open_url = [](std::string_view url) { open_url(url); };
-    s.create_desktop_shortcut = []() -> std::optional<std::string> {
-        if (auto made = create_desktop_shortcut(); !made)
-            return made.error().message();
-        return std::nullopt;
-    };
+    s.create_desktop_shortcut = [] { return create_desktop_shortcut(); };
     s.autostart_enabled = [] { return autostart_enabled(); };
     s.take_update_notice = []() -> std::optional<AppUpdateNotice> {
         auto notice = take_update_notice();
@@ -31,9 +28,9 @@ AppServices production_services(LoopServices loop_services)
     };
     s.write_update_notice
         = [](const AppUpdateNotice& notice) { write_update_notice(notice.version, notice.notes); };
-    s.apply_update = [](const UpdateManifest& manifest) -> std::optional<std::string> {
+    s.apply_update = [](const UpdateManifest& manifest) -> Result<void> {
         // A successful installation ends the process inside apply_update.
-        return apply_update(manifest).message();
+        return fail(apply_update(manifest).message());
     };
     s.is_first_run = [] { return is_first_run(); };
     s.mark_first_run_done = [] { mark_first_run_done(); };

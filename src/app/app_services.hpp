@@ -4,6 +4,7 @@
 // and installation, the one-shot flag files and the tray. Production code
 // passes production_services(); the window tests pass their own.
 
+#include "core/result.hpp"
 #include "platform/tray.hpp"
 #include "records/update_manifest.hpp"
 #include "runtime/loop_services.hpp"
@@ -28,16 +29,16 @@ struct AppServices {
     std::function<void(SharedStatusHandle, ControlFlagsHandle)> watch_thread_body;
     /// Opens an http or https page in the browser.
     std::function<void(std::string_view)> open_url;
-    /// Creates the desktop shortcut; the error text on failure.
-    std::function<std::optional<std::string>()> create_desktop_shortcut;
+    /// Creates the desktop shortcut.
+    std::function<Result<void>()> create_desktop_shortcut;
     std::function<bool()> autostart_enabled;
     /// Takes (and deletes) the update notice left by an installed update.
     std::function<std::optional<AppUpdateNotice>()> take_update_notice;
     /// Leaves the notice for the start after an installation.
     std::function<void(const AppUpdateNotice&)> write_update_notice;
     /// Installs a release; on success it starts the new program and ends this
-    /// process. The error text on failure.
-    std::function<std::optional<std::string>(const UpdateManifest&)> apply_update;
+    /// process, so it returns only with the installation's error.
+    std::function<Result<void>(const UpdateManifest&)> apply_update;
     std::function<bool()> is_first_run;
     std::function<void()> mark_first_run_done;
     std::function<bool()> should_show_home_prompt;

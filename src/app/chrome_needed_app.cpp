@@ -1,8 +1,9 @@
 #include "app/chrome_needed_app.hpp"
-#include "app/panels/text_style.hpp"
-#include "app/theme.hpp"
-#include "app/ui_text.hpp"
-#include "app/widget_probe.hpp"
+
+#include "app/ui/korean_font.hpp"
+#include "app/ui/text.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
 
 #include <imgui.h>
@@ -53,24 +54,25 @@ void ChromeNeededApp::update(Frame& frame)
             | ImGuiWindowFlags_NoBringToFrontOnFocus);
     probe_window("토링이 — Chrome 필요");
 
-    space(24);
+    ui::gap(24);
     const char* heading = "Chrome이 필요합니다";
     float available = ImGui::GetContentRegionAvail().x;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - text_size(heading, 18.0f).x) / 2);
-    sized_text(heading, 18.0f, theme::kStrongText);
-    space(10);
+    ImGui::SetCursorPosX(
+        ImGui::GetCursorPosX() + (available - ui::text_size(heading, 18.0f).x) / 2);
+    ui::sized_text(heading, 18.0f, theme::kStrongText);
+    ui::gap(10);
     centred_line("토링이는 거래소 감시(헤드리스 렌더)에 Chrome을 사용합니다.");
     centred_line("Chrome을 설치한 뒤 앱을 다시 실행해 주세요.");
-    space(18);
+    ui::gap(18);
 
-    float row = panel_text::button_width("Chrome 다운로드") + panel_text::button_width("종료")
+    float row = ui::button_width("Chrome 다운로드") + ui::button_width("종료")
         + ImGui::GetStyle().ItemSpacing.x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - row) / 2);
-    if (panel_text::button("Chrome 다운로드"))
+    if (ui::button("Chrome 다운로드"))
         services_.open_url(kBrowserDownloadPage);
     probe_item("Chrome 다운로드");
     ImGui::SameLine();
-    if (panel_text::button("종료"))
+    if (ui::button("종료"))
         frame.commands.close = true;
     probe_item("종료");
 

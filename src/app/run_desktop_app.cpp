@@ -1,7 +1,7 @@
 #include "app/run_desktop_app.hpp"
-#include "app/brand.hpp"
 #include "app/chrome_needed_app.hpp"
-#include "app/form/option_loads.hpp"
+#include "app/form/option_load_threads.hpp"
+#include "app/ui/brand.hpp"
 #include "app/watcher_app.hpp"
 #include "platform/stop_signals.hpp"
 
@@ -25,15 +25,58 @@ WindowOptions main_window_options()
     return options;
 }
 
-Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
+namespace {
+
+// The user's character set, before SDL and GTK start: SDL converts the
+// window titles and IME text through it (without it a title with "—" is
+// dropped). Numbers keep the C locale, so nothing the program writes or
+// reads changes with the user's language. Set while this is the only thread.
+void use_the_users_character_set()
 {
-    // The user's character set, before SDL and GTK start: SDL converts the
-    // window titles and IME text through it (without it a title with "—"
-    // is dropped). Numbers keep the C locale, so nothing the program writes
-    // or reads changes with the user's language. Set while this is the only
-    // thread.
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+}
+
+// The small window that says Chrome is missing, in place of the main window.
+Result<void> run_chrome_needed_window(
+    const AppServices& services, const ShellHooks& hooks, const std::atomic<bool>& stop_signalled)
+{
+    WindowOptions options = chrome_needed_window_options();
+    options.stop_request = &stop_signalled;
+    auto shown = run_window(
+        "토링이 Chrome 필요", options, [&] { return create_chrome_needed_app(services); }, hooks);
+    if (!shown)
+        return fail_fmt("Chrome 안내 팝업 실행 실패: {}", shown.error().message());
+    return {};
+}
+
+// Starts the "quorvel-loop" thread running `body`. When no thread can be
+// started the quit flag is raised and the error returned.
+std::optional<Error> start_watch_loop(std::thread& loop, const SharedStatusHandle& status,
+    const ControlFlagsHandle& flags, const AppServices& services)
+{
+    try {
+        loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
+            pthread_setname_np(pthread_self(), "quorvel-loop");
+            // An exception leaving a thread would end the whole process; the
+            // loop's own failures are reported in the status by its body.
+            try {
+                if (body)
+                    body(status, flags);
+            } catch (...) { }
+        });
+    } catch (const std::system_error& e) {
+        flags->quit.store(true);
+        return Error(e.what());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
+{
+    use_the_users_character_set();
 
     // A closed terminal, Ctrl-C or SIGTERM close the window for good; the
     // loop then stops as on the menu's quit (histories saved, browser
@@ -42,39 +85,17 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     std::atomic<bool> stop_signalled { false };
     platform::StopSignals stop_signals(stop_signalled);
 
-    if (!services.chrome_path()) {
-        WindowOptions options = chrome_needed_window_options();
-        options.stop_request = &stop_signalled;
-        auto shown = run_window(
-            "토링이 Chrome 필요", options, [&] { return create_chrome_needed_app(services); },
-            hooks);
-        if (!shown)
-            return fail_fmt("Chrome 안내 팝업 실행 실패: {}", shown.error().message());
-        return {};
-    }
+    if (!services.chrome_path())
+        return run_chrome_needed_window(services, hooks, stop_signalled);
 
     auto [status, flags] = make_shared_state();
     // The loop starts once the window is open (the factory runs after the
     // window and its context exist), so a window that cannot open starts no
     // loop and prints nothing of it.
     std::thread loop;
-    std::optional<std::string> loop_not_started;
+    std::optional<Error> loop_not_started;
     auto start_loop_and_create = [&]() {
-        try {
-            loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
-                pthread_setname_np(pthread_self(), "quorvel-loop");
-                // An exception leaving a thread would end the whole process;
-                // the loop's own failures are reported in the status by its
-                // body.
-                try {
-                    if (body)
-                        body(status, flags);
-                } catch (...) { }
-            });
-        } catch (const std::system_error& e) {
-            loop_not_started = e.what();
-            flags->quit.store(true);
-        }
+        loop_not_started = start_watch_loop(loop, status, flags, services);
         return WatcherApp::create(status, flags, services);
     };
 
@@ -85,11 +106,12 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     // before we return: it saves its histories and ends its browser, and no
     // thread of ours is left running while the process exits.
     flags->quit.store(true);
-    // A filter-option load still running ends its browser before we go.
-    window_option_loads().stop_and_wait(std::chrono::seconds(3));
+    // A filter-option load still running ends its browser before we go; one
+    // that outlasts the wait is left to end with the process.
+    (void)window_option_loads().stop_and_wait(std::chrono::seconds(3));
     if (loop.joinable())
         loop.join();
     if (ran && loop_not_started)
-        return fail(*loop_not_started);
+        return std::unexpected(*loop_not_started);
     return ran;
 }

@@ -13,4 +13,5 @@ WindowOptions main_window_options();
 /// Runs the desktop application on the calling (main) thread until its
 /// window has closed for good, then stops and joins the loop thread. Errors:
 /// the toolkit's message, or "Chrome 안내 팝업 실행 실패: {}".
-Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks = {});
+[[nodiscard]] Result<void> run_desktop_app(
+    const AppServices& services, const ShellHooks& hooks = {});

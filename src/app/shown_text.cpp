@@ -1,7 +1,7 @@
 #include "app/shown_text.hpp"
 
-#include "app/panels/font_book.hpp"
-#include "app/theme.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/theme.hpp"
 
 void note_shown_texts(
     const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message)

@@ -4,7 +4,8 @@
 // choices), asked of the font book once per frame so that every character
 // in them is baked.
 
-#include "app/window_records.hpp"
+#include "app/document/watch_form_state.hpp"
+#include "app/panels/status_snapshot.hpp"
 
 #include <string_view>
 

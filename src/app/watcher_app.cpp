@@ -4,13 +4,14 @@
 
 #include "app/watcher_app.hpp"
 
-#include "app/form/option_load.hpp"
-#include "app/brand.hpp"
 #include "app/dialogs.hpp"
+#include "app/form/option_load.hpp"
 #include "app/frame_decisions.hpp"
-#include "app/panels.hpp"
+#include "app/panel_layout.hpp"
 #include "app/shown_text.hpp"
-#include "app/theme.hpp"
+#include "app/ui/brand.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
 #include "core/console.hpp"
 #include "core/version.hpp"
 

@@ -4,7 +4,9 @@
 // per-frame update.
 
 #include "app/app_services.hpp"
-#include "app/window_records.hpp"
+#include "app/document/watch_form_state.hpp"
+#include "app/form/option_channel.hpp"
+#include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
 #include "platform/tray.hpp"
 #include "runtime/shared_status.hpp"

@@ -5,9 +5,10 @@
 #include "app/window_shell.hpp"
 
 #include "app/form/korean_input.hpp"
-#include "app/panels/font_book.hpp"
-#include "app/theme.hpp"
-#include "app/widget_probe.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "app/window_state.hpp"
 #include "records/text_file.hpp"
 
@@ -199,10 +200,11 @@ void apply(SDL_Window* window, const WindowCommands& commands)
     }
 }
 
-} // namespace
-
-Result<void> run_window(std::string_view app_name, const WindowOptions& options,
-    const AppCreator& creator, const ShellHooks& hooks)
+// Sets the hints of the run and the video drivers SDL may try. Without a
+// display the run ends here with the program's own message, before any
+// library is asked to look for one. A driver the user chose
+// (SDL_VIDEODRIVER) is left to SDL. Returns whether the user chose one.
+Result<bool> choose_video_driver()
 {
     // A close of the window is a close request that the application may
     // cancel; SIGTERM and the session's logout still arrive as SDL_QUIT.
@@ -211,9 +213,6 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
-    // Without a display the run ends here with the program's own message,
-    // before any library is asked to look for one. A driver the user chose
-    // (SDL_VIDEODRIVER) is left to SDL.
     const bool chosen_by_user = set_in_environment("SDL_VIDEODRIVER");
     if (!chosen_by_user) {
         std::string drivers = display_video_drivers();
@@ -221,8 +220,12 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
             return fail(kNoDisplay);
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
+    return chosen_by_user;
+}
 
-    Session session;
+// Starts SDL's video and checks that it found a display one can see.
+Result<void> start_sdl(Session& session, bool chosen_by_user)
+{
     const bool sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) == 0;
     // SDL_Quit also releases what a failed SDL_Init had set up (its D-Bus
     // connection among it).
@@ -243,14 +246,23 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return {};
+}
 
-    auto state_file = window_state_file(app_name);
+WindowState read_saved_state(const std::optional<std::filesystem::path>& state_file)
+{
     WindowState saved;
     if (state_file) {
         if (auto text = read_state_file(*state_file))
             saved = parse_window_state(*text);
     }
+    return saved;
+}
 
+// Opens the window where and as large as it was last (its size only when it
+// is resizable), with its OpenGL context.
+Result<void> open_window(Session& session, const WindowOptions& options, const WindowState& saved)
+{
     int x = SDL_WINDOWPOS_UNDEFINED;
     int y = SDL_WINDOWPOS_UNDEFINED;
     int width = options.width;
@@ -271,14 +283,6 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         return fail(sdl_error());
     if (options.min_size)
         SDL_SetWindowMinimumSize(session.window, options.min_size->first, options.min_size->second);
-    // The saved position is the inner area's (SDL_GetWindowPosition), but a
-    // new window's position is where the window manager puts its frame, so
-    // the window would move down by its title bar at every start. Once the
-    // window manager has framed the window, SDL knows the frame's borders
-    // and the saved position is set again, now for the inner area.
-    bool position_pending = saved.geometry.has_value();
-    const std::pair<int, int> saved_position
-        = saved.geometry ? std::pair { saved.geometry->x, saved.geometry->y } : std::pair { 0, 0 };
     if (options.icon)
         set_icon(session.window, *options.icon);
 
@@ -287,7 +291,13 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
         return fail(sdl_error());
     SDL_GL_MakeCurrent(session.window, session.gl);
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    return {};
+}
 
+// Starts the toolkit with its memory from the state file and its SDL and
+// OpenGL backends.
+Result<void> start_toolkit(Session& session, const WindowState& saved)
+{
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     session.imgui = true;
@@ -305,125 +315,201 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("OpenGL을 초기화할 수 없습니다");
     session.gl_backend = true;
+    return {};
+}
 
-    std::unique_ptr<ShellApp> app = creator();
-
-    const Uint32 window_id = SDL_GetWindowID(session.window);
+// What the loop carries from one frame to the next.
+struct LoopState {
+    Uint32 window_id = 0;
     std::optional<int> wait_ms = 0;
     int follow_up_frames = 1;
     bool close_pending = false;
-    auto last_save = Clock::now();
+    Clock::time_point last_save = Clock::now();
     bool texture_released = false;
     std::uint64_t last_drawn = 0;
+    // The saved position is the inner area's (SDL_GetWindowPosition), but a
+    // new window's position is where the window manager puts its frame, so
+    // the window would move down by its title bar at every start. Once the
+    // window manager has framed the window, SDL knows the frame's borders
+    // and the saved position is set again, now for the inner area.
+    bool position_pending = false;
+    std::pair<int, int> saved_position { 0, 0 };
+};
 
-    for (int frame_no = 0;; ++frame_no) {
-        Frame frame;
-        frame.input.close_requested = close_pending;
-        close_pending = false;
-        bool quit = false;
-        bool any_event = false;
-        bool must_present = frame_no < 2;
+// What the events of one frame asked for beyond the frame's input.
+struct GatheredEvents {
+    bool quit = false;
+    bool any = false;
+    bool window_event = false;
+};
 
-        // Wait for the first event no longer than the application asked,
-        // then take everything that is queued.
-        SDL_Event event;
-        int timeout
-            = frame.input.close_requested || follow_up_frames > 0 ? 0 : wait_ms.value_or(-1);
-        if (options.stop_request != nullptr && (timeout < 0 || timeout > kStopPollMs))
-            timeout = kStopPollMs;
-        bool have
-            = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
-        while (have) {
-            any_event = true;
-            ImGui_ImplSDL2_ProcessEvent(&event);
-            if (event.type == SDL_QUIT)
-                quit = true;
-            else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE
-                && event.window.windowID == window_id)
-                frame.input.close_requested = true;
-            if (!is_motion(event))
-                frame.input.non_motion_event = true;
-            // The window system may have lost what was shown.
-            if (event.type == SDL_WINDOWEVENT)
-                must_present = true;
-            have = SDL_PollEvent(&event) == 1;
-        }
-        if (quit || (options.stop_request != nullptr && options.stop_request->load()))
-            break;
-        // The toolkit sees a short click only over two frames (press, then
-        // release), so input is followed by one more frame.
-        follow_up_frames = any_event ? 1 : std::max(0, follow_up_frames - 1);
+// Waits for the first event no longer than the application asked, then
+// takes everything that is queued into the frame's input.
+GatheredEvents gather_events(const WindowOptions& options, const LoopState& loop, FrameInput& input)
+{
+    GatheredEvents gathered;
+    SDL_Event event;
+    int timeout
+        = input.close_requested || loop.follow_up_frames > 0 ? 0 : loop.wait_ms.value_or(-1);
+    if (options.stop_request != nullptr && (timeout < 0 || timeout > kStopPollMs))
+        timeout = kStopPollMs;
+    bool have
+        = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+    while (have) {
+        gathered.any = true;
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT)
+            gathered.quit = true;
+        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE
+            && event.window.windowID == loop.window_id)
+            input.close_requested = true;
+        if (!is_motion(event))
+            input.non_motion_event = true;
+        // The window system may have lost what was shown.
+        if (event.type == SDL_WINDOWEVENT)
+            gathered.window_event = true;
+        have = SDL_PollEvent(&event) == 1;
+    }
+    return gathered;
+}
 
-        Uint32 window_flags = SDL_GetWindowFlags(session.window);
-        frame.input.focused = (window_flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-        frame.input.pointer_button_down = SDL_GetMouseState(nullptr, nullptr) != 0;
-        int w = 0;
-        int h = 0;
-        SDL_GetWindowSize(session.window, &w, &h);
-        if (w > 0 && h > 0)
-            frame.input.inner_size = std::pair { w, h };
-        // The first frame judges the size that was restored: the minimum
-        // size has already enlarged a too small one.
-        if (frame_no == 0 && saved.geometry && options.resizable)
-            frame.input.inner_size = std::pair { saved.geometry->width, saved.geometry->height };
+// The window's focus, pointer and size into the frame's input.
+void read_window_input(SDL_Window* window, int frame_no, const WindowOptions& options,
+    const WindowState& saved, FrameInput& input)
+{
+    Uint32 window_flags = SDL_GetWindowFlags(window);
+    input.focused = (window_flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    input.pointer_button_down = SDL_GetMouseState(nullptr, nullptr) != 0;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w > 0 && h > 0)
+        input.inner_size = std::pair { w, h };
+    // The first frame judges the size that was restored: the minimum
+    // size has already enlarged a too small one.
+    if (frame_no == 0 && saved.geometry && options.resizable)
+        input.inner_size = std::pair { saved.geometry->width, saved.geometry->height };
+}
 
-        // A size or character the last frame drew and the atlas lacked: the
-        // atlas is rebuilt now, between two frames, and the texture made anew.
-        if (rebuild_fonts_if_wanted()) {
-            ImGui_ImplOpenGL3_DestroyFontsTexture();
-            ImGui_ImplOpenGL3_CreateFontsTexture();
-            io.Fonts->ClearTexData();
-        }
+// Runs the application's frame between the toolkit's frame calls. A size or
+// character the last frame drew and the atlas lacked is baked first: the
+// atlas is rebuilt between two frames and the texture made anew.
+void run_app_frame(ShellApp& app, Frame& frame)
+{
+    if (rebuild_fonts_if_wanted()) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+        ImGui::GetIO().Fonts->ClearTexData();
+    }
 
-        ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        ImGui::NewFrame();
-        probe_begin_frame();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    probe_begin_frame();
 
-        app->update(frame);
-        probe_end_frame();
+    app.update(frame);
+    probe_end_frame();
 
-        ImGui::Render();
-        // Most idle frames draw exactly what is on screen already; those
-        // skip the (possibly software) rasteriser and the buffer swap.
-        std::uint64_t drawn = draw_data_hash(ImGui::GetDrawData());
-        if (must_present || drawn != last_drawn) {
-            glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
-                int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-            ImVec4 clear = theme::kPanelFill.vec();
-            glClearColor(clear.x, clear.y, clear.z, 1.0f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-            SDL_GL_SwapWindow(session.window);
-            last_drawn = drawn;
-        }
-        if (!texture_released) {
-            // The atlas lives in the GPU texture now; its CPU copy is large.
-            io.Fonts->ClearTexData();
-            texture_released = true;
-        }
+    ImGui::Render();
+}
 
-        if (hooks.after_frame)
-            hooks.after_frame(session.window, frame_no);
-        // The frame after a rebuild comes at once, drawn with the new atlas.
-        if (font_book::window_fonts().rebuild_wanted())
-            follow_up_frames = std::max(follow_up_frames, 1);
+// Draws the frame and swaps the buffers when it shows something new or the
+// window system may have lost what was shown. Most idle frames draw exactly
+// what is on screen already; those skip the (possibly software) rasteriser
+// and the buffer swap.
+void present_if_changed(SDL_Window* window, bool must_present, LoopState& loop)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    std::uint64_t drawn = draw_data_hash(ImGui::GetDrawData());
+    if (must_present || drawn != loop.last_drawn) {
+        glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
+            int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
+        ImVec4 clear = theme::kPanelFill.vec();
+        glClearColor(clear.x, clear.y, clear.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window);
+        loop.last_drawn = drawn;
+    }
+    if (!loop.texture_released) {
+        // The atlas lives in the GPU texture now; its CPU copy is large.
+        io.Fonts->ClearTexData();
+        loop.texture_released = true;
+    }
+}
 
-        if (frame.input.close_requested && !frame.commands.cancel_close)
-            break;
-        if (frame.commands.outer_position)
-            position_pending = false;
-        apply(session.window, frame.commands);
-        if (position_pending && frame_no < kPlacementFrames
-            && restore_position(session.window, saved_position))
-            position_pending = false;
-        if (frame.commands.close)
-            close_pending = true;
-        wait_ms = frame.commands.repaint_after_ms;
+// Carries out what the application asked of the window in the frame and
+// notes what the next frame needs.
+void apply_frame_commands(
+    SDL_Window* window, int frame_no, const WindowCommands& commands, LoopState& loop)
+{
+    if (commands.outer_position)
+        loop.position_pending = false;
+    apply(window, commands);
+    if (loop.position_pending && frame_no < kPlacementFrames
+        && restore_position(window, loop.saved_position))
+        loop.position_pending = false;
+    if (commands.close)
+        loop.close_pending = true;
+    loop.wait_ms = commands.repaint_after_ms;
+}
 
-        if (Clock::now() - last_save >= kSaveInterval) {
+// One frame: input, the application's update, the picture, the commands.
+// Returns false when the run ends.
+bool run_frame(Session& session, ShellApp& app, int frame_no, const WindowOptions& options,
+    const WindowState& saved, const ShellHooks& hooks, LoopState& loop)
+{
+    Frame frame;
+    frame.input.close_requested = loop.close_pending;
+    loop.close_pending = false;
+    GatheredEvents events = gather_events(options, loop, frame.input);
+    if (events.quit || (options.stop_request != nullptr && options.stop_request->load()))
+        return false;
+    // The toolkit sees a short click only over two frames (press, then
+    // release), so input is followed by one more frame.
+    loop.follow_up_frames = events.any ? 1 : std::max(0, loop.follow_up_frames - 1);
+    read_window_input(session.window, frame_no, options, saved, frame.input);
+
+    run_app_frame(app, frame);
+    present_if_changed(session.window, frame_no < 2 || events.window_event, loop);
+
+    if (hooks.after_frame)
+        hooks.after_frame(session.window, frame_no);
+    // The frame after a rebuild comes at once, drawn with the new atlas.
+    if (font_book::window_fonts().rebuild_wanted())
+        loop.follow_up_frames = std::max(loop.follow_up_frames, 1);
+
+    if (frame.input.close_requested && !frame.commands.cancel_close)
+        return false;
+    apply_frame_commands(session.window, frame_no, frame.commands, loop);
+    return true;
+}
+
+} // namespace
+
+Result<void> run_window(std::string_view app_name, const WindowOptions& options,
+    const AppCreator& creator, const ShellHooks& hooks)
+{
+    const bool chosen_by_user = TRY(choose_video_driver());
+    Session session;
+    TRY_VOID(start_sdl(session, chosen_by_user));
+    auto state_file = window_state_file(app_name);
+    const WindowState saved = read_saved_state(state_file);
+    TRY_VOID(open_window(session, options, saved));
+    TRY_VOID(start_toolkit(session, saved));
+
+    std::unique_ptr<ShellApp> app = creator();
+
+    LoopState loop;
+    loop.window_id = SDL_GetWindowID(session.window);
+    loop.position_pending = saved.geometry.has_value();
+    if (saved.geometry)
+        loop.saved_position = { saved.geometry->x, saved.geometry->y };
+    for (int frame_no = 0; run_frame(session, *app, frame_no, options, saved, hooks, loop);
+         ++frame_no) {
+        if (Clock::now() - loop.last_save >= kSaveInterval) {
             save_state(state_file, session.window);
-            last_save = Clock::now();
+            loop.last_save = Clock::now();
         }
     }
 

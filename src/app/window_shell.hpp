@@ -3,7 +3,7 @@
 // event loop with the toolkit's frame order, paces frames by what the
 // application asks for, and keeps the window's state between runs.
 
-#include "app/brand.hpp"
+#include "app/ui/brand.hpp"
 #include "core/result.hpp"
 
 #include <atomic>
@@ -92,5 +92,5 @@ struct ShellHooks {
 /// Runs `creator`'s application in a new window until the window closes for
 /// good (a close that the application does not cancel, or SDL_QUIT). The
 /// state file is named after `app_name`. Errors carry the toolkit's message.
-Result<void> run_window(std::string_view app_name, const WindowOptions& options,
+[[nodiscard]] Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     const AppCreator& creator, const ShellHooks& hooks = {});

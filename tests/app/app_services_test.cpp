@@ -3,7 +3,7 @@
 // URL-scheme entry names.
 
 #include "app/app_services.hpp"
-#include "app/brand.hpp"
+#include "app/ui/brand.hpp"
 #include "support/isolated_home.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

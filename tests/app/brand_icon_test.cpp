@@ -1,6 +1,6 @@
 // The brand icon raster against its reference pixels.
 
-#include "app/brand.hpp"
+#include "app/ui/brand.hpp"
 
 #include <gtest/gtest.h>
 

@@ -89,17 +89,21 @@ struct Fakes {
             calls->loop_saw_quit = true;
         };
         s.open_url = [calls](std::string_view url) { calls->opened.emplace_back(url); };
-        s.create_desktop_shortcut = [calls, error = shortcut_error] {
+        s.create_desktop_shortcut = [calls, error = shortcut_error]() -> Result<void> {
             ++calls->shortcuts;
-            return error;
+            if (error)
+                return fail(*error);
+            return {};
         };
         s.autostart_enabled = [] { return false; };
         s.take_update_notice = [notice = notice] { return notice; };
         s.write_update_notice
             = [calls](const AppUpdateNotice& n) { calls->notices_written.push_back(n); };
-        s.apply_update = [calls, error = update_error](const UpdateManifest& m) {
+        s.apply_update = [calls, error = update_error](const UpdateManifest& m) -> Result<void> {
             calls->updates_applied.push_back(m.version);
-            return error;
+            if (error)
+                return fail(*error);
+            return {};
         };
         s.is_first_run = [first = first_run] { return first; };
         s.mark_first_run_done = [calls] { ++calls->first_run_marks; };

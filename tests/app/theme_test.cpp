@@ -1,7 +1,8 @@
 // The theme's values as the toolkit's style holds them after apply_theme.
 
-#include "app/panels/font_book.hpp"
-#include "app/theme.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,4 +1,4 @@
-#include "app/widget_probe.hpp"
+#include "app/ui/widget_probe.hpp"
 
 #include <cstdlib>
 

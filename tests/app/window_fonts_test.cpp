@@ -4,12 +4,13 @@
 // rebuilt only when something new is drawn. Frames run in an ImGui context
 // without a renderer, with the atlas rebuilt between frames as the shell does.
 
-#include "app/panels/font_book.hpp"
-#include "app/panels/panel_context.hpp"
+#include "app/form/window_fields.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/shown_text.hpp"
-#include "app/theme.hpp"
-#include "app/widget_probe.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,8 @@
 // The window's shared records and the query reader.
 
-#include "app/window_records.hpp"
+#include "app/document/url_query.hpp"
+#include "app/document/watch_form_state.hpp"
+#include "app/panels/status_snapshot.hpp"
 
 #include <gtest/gtest.h>
 

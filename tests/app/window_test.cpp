@@ -3,10 +3,11 @@
 // is moved onto a widget found by its label, then pressed), with the tray and
 // the other collaborators replaced by recording fakes.
 
-#include "app/panels/font_book.hpp"
 #include "app/run_desktop_app.hpp"
-#include "app/theme.hpp"
-#include "app/widget_probe.hpp"
+#include "app/ui/font_book.hpp"
+#include "app/ui/korean_font.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
 #include "fake_services.hpp"
 #include "support/expect_error.hpp"

@@ -5,12 +5,22 @@
 // end is discarded with the shared state; a loader that ends without a
 // message leaves a broken promise, which the window sees as a closed channel.
 
-#include "app/window_records.hpp"
+#include "core/listing.hpp"
+#include "core/result.hpp"
 
 #include <chrono>
 #include <future>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
+
+/// The one message of a filter-option load: the page's option groups or the
+/// error, and the trimmed URL the load was started for.
+struct OptionLoadResult {
+    Result<std::vector<ListingOptionGroup>> result;
+    std::string url;
+};
 
 /// The loader's end.
 using OptionSender = std::promise<OptionLoadResult>;

@@ -1,6 +1,7 @@
 #include "app/form/option_load.hpp"
 
-#include "adapters/barotem.hpp"
+#include "adapters/registry.hpp"
+#include "app/document/url_query.hpp"
 #include "core/text.hpp"
 #include "fetch/edge.hpp"
 
@@ -11,13 +12,12 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
     std::shared_ptr<const std::atomic<bool>> stop)
 {
     auto stopped = [&] { return stop && stop->load(); };
-    const auto stopped_error
-        = std::unexpected(std::string("페이지를 불러오지 못했습니다: 렌더 중단"));
+    const auto stopped_error = fail("페이지를 불러오지 못했습니다: 렌더 중단");
     if (stopped())
         return stopped_error;
     auto engine = fetch::EdgeEngine::create(table);
     if (!engine)
-        return std::unexpected(engine.error().message());
+        return fail(engine.error().message());
     // A render in progress gives up too when the stop is raised.
     if (stop)
         engine->set_stop_signal(stop);
@@ -25,11 +25,11 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
         return stopped_error;
     auto html = engine->render_page(url);
     if (!html)
-        return std::unexpected(
-            fmt::format("페이지를 불러오지 못했습니다: {}", html.error().message()));
-    if (!barotem_adapter().accepts(url))
-        return std::unexpected(std::string("지원하지 않는 거래소 URL입니다."));
-    return barotem_adapter().parse_site_options(*html);
+        return fail_fmt("페이지를 불러오지 못했습니다: {}", html.error().message());
+    const SiteAdapter* adapter = adapter_for_url(url);
+    if (adapter == nullptr)
+        return fail("지원하지 않는 거래소 URL입니다.");
+    return adapter->parse_site_options(*html);
     // The engine goes here: its browser is shut down and its profile removed.
 }
 
@@ -46,8 +46,8 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
     } catch (const std::exception& e) {
         // The window learns of the failure through the message, as of any other.
         try {
-            sender.set_value(OptionLoadResult {
-                std::unexpected(fmt::format("페이지를 불러오지 못했습니다: {}", e.what())), url });
+            sender.set_value(
+                OptionLoadResult { fail_fmt("페이지를 불러오지 못했습니다: {}", e.what()), url });
         } catch (...) { }
     } catch (...) { }
 }
@@ -59,7 +59,7 @@ void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx
     if (trimmed.empty() || form.options_loading)
         return;
     form.options_url = trimmed;
-    if (!barotem_adapter().accepts(trimmed)) {
+    if (adapter_for_url(trimmed) == nullptr) {
         form.options_error = "지원하지 않는 거래소 URL입니다.";
         return;
     }
@@ -96,7 +96,7 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
     if (message.url != form.options_url)
         return;
     if (!message.result) {
-        form.options_error = std::move(message.result.error());
+        form.options_error = message.result.error().message();
         return;
     }
     form.option_groups = std::move(*message.result);

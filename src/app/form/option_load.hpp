@@ -5,20 +5,21 @@
 // polls without blocking. The two frame steps apply a result and start the
 // debounced load.
 
+#include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"
-#include "app/form/option_loads.hpp"
-#include "app/window_records.hpp"
+#include "app/form/option_load_threads.hpp"
+#include "core/result.hpp"
 #include "platform/browser_paths.hpp"
 
 #include <chrono>
-#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-using OptionGroupsOrError = std::expected<std::vector<ListingOptionGroup>, std::string>;
+/// A page's option groups, or why they could not be read.
+using OptionGroupsOrError = Result<std::vector<ListingOptionGroup>>;
 
 /// What a loader thread runs for its URL: `load_site_options` in the program,
 /// a stand-in in tests.
@@ -32,7 +33,7 @@ inline constexpr std::chrono::milliseconds kOptionLoadDebounce { 800 };
 /// "페이지를 불러오지 못했습니다: {}", "지원하지 않는 거래소 URL입니다.". The engine, its
 /// browser and its profile folder are gone when this returns. A raised
 /// `stop` ends it early with "페이지를 불러오지 못했습니다: 렌더 중단".
-OptionGroupsOrError load_site_options(std::string_view url,
+[[nodiscard]] OptionGroupsOrError load_site_options(std::string_view url,
     const platform::BrowserPathTable& table = platform::browser_install_paths(),
     std::shared_ptr<const std::atomic<bool>> stop = nullptr);
 

@@ -1,6 +1,6 @@
 #include "app/form/text_field.hpp"
 
-#include "app/widget_probe.hpp"
+#include "app/ui/widget_probe.hpp"
 
 #include <imgui.h>
 #include <imgui_stdlib.h>

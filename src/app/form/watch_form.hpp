@@ -1,11 +1,11 @@
 #pragma once
-// The add-and-edit form of the settings section: the settings rows above it,
-// the heading, the edit banner, the side selector and its hint, the two-column
-// grid (name, URL, the options loader, one combo per loaded option group, the
-// limit, the quantity condition, keywords, switches) and the buttons row.
-// The state changes are plain functions; the drawing calls them.
+// The add-and-edit form of the settings section: the side selector and its
+// hint, the two-column grid (name, URL, the options loader, one combo per
+// loaded option group, the limit, the quantity condition, keywords,
+// switches) and the buttons row. The state changes are plain functions; the
+// drawing calls them.
 
-#include "app/panels/panel_context.hpp"
+#include "app/form/window_fields.hpp"
 
 #include <chrono>
 #include <string>
@@ -47,6 +47,3 @@ void direction_selector(WatchForm& form);
 bool watch_form_grid(const PanelContext& context, float field_width);
 /// The buttons row ("감시 추가" / "수정 저장", "취소") and the status message.
 void watch_form_buttons(const PanelContext& context, std::string_view config_path);
-
-/// The whole settings section's content, once per frame while it is open.
-void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot);

@@ -1,7 +1,7 @@
 #include "app/panels/recent_alerts_panel.hpp"
 
-#include "app/panels/text_style.hpp"
-#include "app/widget_probe.hpp"
+#include "app/ui/text.hpp"
+#include "app/ui/widget_probe.hpp"
 
 #include <imgui.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-using namespace panel_text;
+using namespace ui;
 
 float alert_text_size(FontSize size)
 {
@@ -151,7 +151,7 @@ float fixed_columns_width(
 void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
     bool title_below)
 {
-    const ImVec4 amber = rgb(251, 191, 36);
+    const ImVec4 amber = theme::kAmber.vec();
     const ImVec4 light_yellow = rgb(253, 230, 138);
     int index = 0;
     for (const AlertRow& row : recent_alerts) {

@@ -3,7 +3,8 @@
 // cool-down, disabled while paused) and "기록 지우기", and the seven-column
 // striped grid of alert rows at the chosen text size.
 
-#include "app/panels/panel_context.hpp"
+#include "app/form/window_fields.hpp"
+#include "app/panels/status_snapshot.hpp"
 
 #include <chrono>
 #include <optional>

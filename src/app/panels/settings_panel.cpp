@@ -1,7 +1,7 @@
 #include "app/panels/settings_panel.hpp"
 
-#include "app/config_edit.hpp"
-#include "app/panels/text_style.hpp"
+#include "app/document/config_document.hpp"
+#include "app/ui/text.hpp"
 #include "build_config.hpp"
 #include "records/enum_values.hpp"
 
@@ -10,7 +10,7 @@
 #include <array>
 #include <utility>
 
-using namespace panel_text;
+using namespace ui;
 
 namespace {
 
@@ -103,7 +103,8 @@ void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
     if (picked == shown)
         return;
     sound_override = picked;
-    write_config_setting(config_path, "sound", notify_sound_to_value(picked));
+    // A failed write is silent: the override shows the pick meanwhile.
+    (void)write_config_setting(config_path, "sound", notify_sound_to_value(picked));
     // Raised also when nothing was written: the loop rereads the file.
     flags.config_changed.store(true);
 }
@@ -114,7 +115,7 @@ void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
     if (picked == shown)
         return;
     font_override = picked;
-    write_config_setting(config_path, "font_size", font_size_to_value(picked));
+    (void)write_config_setting(config_path, "font_size", font_size_to_value(picked));
     flags.config_changed.store(true);
 }
 
@@ -151,7 +152,7 @@ void settings_header(bool& settings_open)
 {
     {
         ScopedTextSize heading(15.0f);
-        colored_text("설정", rgb(251, 191, 36));
+        colored_text("설정", theme::kAmber.vec());
     }
     ImGui::SameLine();
     small_text("열림", rgb(150, 150, 150));
@@ -162,8 +163,8 @@ void settings_header(bool& settings_open)
     float right = ImGui::GetWindowContentRegionMax().x;
     if (ImGui::GetCursorPosX() < right - width)
         ImGui::SetCursorPosX(right - width);
-    ImGui::PushStyleColor(ImGuiCol_Text, rgb(28, 19, 5));
-    ImGui::PushStyleColor(ImGuiCol_Button, rgb(251, 191, 36));
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::kOnAmber.vec());
+    ImGui::PushStyleColor(ImGuiCol_Button, theme::kAmber.vec());
     if (button(close))
         settings_open = false;
     ImGui::PopStyleColor(2);

@@ -5,8 +5,8 @@
 // or size is written straight into cfg.json and shown from an override until
 // the loop reports the same value.
 
-#include "app/panels/panel_context.hpp"
-#include "app/window_records.hpp"
+#include "app/form/window_fields.hpp"
+#include "app/panels/status_snapshot.hpp"
 #include "records/enums.hpp"
 
 #include <nlohmann/json.hpp>
@@ -26,7 +26,7 @@ inline constexpr const char* kAutostartHover
 /// Sets `key` of the configuration document at `config_path` to `value` and
 /// writes it back; every failure (no path, unreadable, no JSON, no object,
 /// not writable) writes nothing and is silent. True when written.
-bool write_config_setting(
+[[nodiscard]] bool write_config_setting(
     std::string_view config_path, const char* key, const nlohmann::json& value);
 
 /// A pick in the sound combo: when it differs from the shown sound, sets the

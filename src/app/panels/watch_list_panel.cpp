@@ -1,11 +1,11 @@
 #include "app/panels/watch_list_panel.hpp"
 
-#include "app/panels/text_style.hpp"
 #include "app/panels/watch_row_actions.hpp"
+#include "app/ui/text.hpp"
 
 #include <imgui.h>
 
-using namespace panel_text;
+using namespace ui;
 
 std::string watch_row_title(const WatchRow& row)
 {
@@ -16,7 +16,7 @@ std::string watch_row_title(const WatchRow& row)
 
 void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, kStrongTextColor);
+    ImGui::PushStyleColor(ImGuiCol_Text, theme::kStrongText.vec());
     fitted_text(watch_row_title(row), "title");
     ImGui::PopStyleColor();
     watch_row_actions(context, row, snapshot.config_path_text);

@@ -1,13 +1,13 @@
 #include "app/panels/watch_row_actions.hpp"
 
-#include "adapters/barotem.hpp"
-#include "app/config_edit.hpp"
-#include "app/panels/text_style.hpp"
-#include "app/widget_probe.hpp"
+#include "adapters/registry.hpp"
+#include "app/document/form_actions.hpp"
+#include "app/ui/text.hpp"
+#include "app/ui/widget_probe.hpp"
 
 #include <imgui.h>
 
-using namespace panel_text;
+using namespace ui;
 
 namespace {
 FormEditTarget edit_target(const PanelContext& context)
@@ -19,9 +19,8 @@ FormEditTarget edit_target(const PanelContext& context)
 
 std::string watch_open_url(std::string_view url)
 {
-    const auto& adapter = barotem_adapter();
-    if (adapter.accepts(url))
-        return adapter.build_list_url(url, ListSort::LowestPrice);
+    if (const SiteAdapter* adapter = adapter_for_url(url))
+        return adapter->build_list_url(url, ListSort::LowestPrice);
     return std::string(url);
 }
 

@@ -2,13 +2,13 @@
 // The buttons of one watch row: open its list page, load it into the form
 // for editing, delete it from cfg.json.
 
-#include "app/panels/panel_context.hpp"
+#include "app/form/window_fields.hpp"
 
 #include <string>
 #include <string_view>
 
 /// The address "열기" opens: the adapter's list URL sorted by lowest price
-/// when the marketplace adapter accepts the URL, else the URL unchanged.
+/// when a site adapter serves the URL, else the URL unchanged.
 std::string watch_open_url(std::string_view url);
 
 /// "수정": loads the watch into the form (see load_watch_for_edit) and asks

@@ -1,7 +1,9 @@
 // Editing cfg.json from the window: the document operations, the form's
 // conversion into a watch object and back, and the form's and rows' actions.
 
-#include "app/config_edit.hpp"
+#include "app/document/config_document.hpp"
+#include "app/document/form_actions.hpp"
+#include "app/document/watch_json.hpp"
 #include "core/siphash.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"

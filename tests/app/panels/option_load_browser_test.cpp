@@ -73,7 +73,7 @@ TEST_F(OptionLoadBrowser, a_page_without_filter_bar_gives_no_groups)
                 + body + "</body></html>",
             false });
     auto result = load_site_options(server.url("/plain?x=barotem.com"), real_chromium());
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().message();
     EXPECT_TRUE(result->empty());
 }
 
@@ -86,7 +86,7 @@ TEST_F(OptionLoadBrowser, dialogs_the_list_page_opens_do_not_stop_the_load)
     server.route("GET", "/dialogs?x=barotem.com&opt1=102",
         fetch_test::Response { 200, "text/html; charset=utf-8", page, false });
     auto result = load_site_options(server.url("/dialogs?x=barotem.com&opt1=102"), real_chromium());
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(*result, expected_groups());
 }
 
@@ -94,5 +94,5 @@ TEST_F(OptionLoadBrowser, without_a_browser_reports_it)
 {
     auto result = load_site_options(server.url("/list?x=barotem.com&opt1=102"), {});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
+    EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
 }

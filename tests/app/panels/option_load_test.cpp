@@ -1,6 +1,7 @@
 // The filter-option load: the one-shot channel, the start of a load, and the
 // frame's two steps (result handling and the debounced start).
 
+#include "app/document/url_query.hpp"
 #include "app/form/option_load.hpp"
 #include "support/wait_until.hpp"
 
@@ -106,7 +107,7 @@ TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
         {
             OptionReceiver gone = std::move(rx);
         }
-        EXPECT_NO_THROW(tx.set_value(OptionLoadResult { std::unexpected(std::string("e")), "u" }));
+        EXPECT_NO_THROW(tx.set_value(OptionLoadResult { fail("e"), "u" }));
     }
 }
 
@@ -200,8 +201,7 @@ TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_resul
     form.url = kUrl;
     form.option_groups = two_groups();
     std::optional<OptionReceiver> rx;
-    start_option_load(form, rx, form.url,
-        gate.loader(std::unexpected(std::string("페이지를 불러오지 못했습니다: x"))));
+    start_option_load(form, rx, form.url, gate.loader(fail("페이지를 불러오지 못했습니다: x")));
     gate.release();
     frames_until_loaded(form, rx);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: x");
@@ -268,7 +268,7 @@ TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
         while (!stop->load())
             std::this_thread::sleep_for(1ms);
         saw_stop = true;
-        return OptionGroupsOrError { std::unexpected(std::string("stopped")) };
+        return OptionGroupsOrError { fail("stopped") };
     };
     WatchForm form;
     std::optional<OptionReceiver> rx;
@@ -297,5 +297,5 @@ TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
     auto stop = std::make_shared<std::atomic<bool>>(true);
     auto result = load_site_options(kUrl, platform::BrowserPathTable {}, stop);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "페이지를 불러오지 못했습니다: 렌더 중단");
+    EXPECT_EQ(result.error().message(), "페이지를 불러오지 못했습니다: 렌더 중단");
 }

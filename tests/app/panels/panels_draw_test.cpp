@@ -3,15 +3,16 @@
 // and frames without a renderer), with the pointer and SDL text events fed
 // in as the window would.
 
-#include "app/config_edit.hpp"
+#include "app/document/form_actions.hpp"
 #include "app/form/korean_input.hpp"
 #include "app/form/text_field.hpp"
 #include "app/form/watch_form.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/panels/settings_panel.hpp"
-#include "app/panels/text_style.hpp"
+#include "app/panels/settings_section.hpp"
 #include "app/panels/watch_list_panel.hpp"
 #include "app/panels/watch_row_actions.hpp"
+#include "app/ui/text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -23,7 +24,7 @@
 
 #include <functional>
 
-using namespace panel_text;
+using namespace ui;
 
 using namespace std::chrono_literals;
 using nlohmann::json;
@@ -312,6 +313,38 @@ TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
     EXPECT_EQ(name, "집행검");
     EXPECT_TRUE(changed);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The dialogs and the header lay out with gap(), the panels with space():
+// one tops the item spacing up to the points, the other adds to it.
+TEST(text_spacing, gap_tops_up_the_item_spacing_and_space_adds_to_it)
+{
+    struct Case {
+        const char* name;
+        void (*helper)(float);
+        float points;
+        float distance;
+    };
+    Gui gui;
+    const float spacing = ImGui::GetStyle().ItemSpacing.y;
+    const Case cases[] = {
+        { "gap wider than the spacing", gap, 10.0f, 10.0f },
+        { "gap narrower than the spacing", gap, 1.0f, spacing },
+        { "space", space, 10.0f, spacing + 10.0f + spacing },
+        { "space of nothing", space, 0.0f, 2.0f * spacing },
+    };
+    for (const Case& c : cases) {
+        float above = 0.0f;
+        float below = 0.0f;
+        gui.frame([&] {
+            ImGui::Dummy(ImVec2(10, 10));
+            above = ImGui::GetItemRectMax().y;
+            c.helper(c.points);
+            ImGui::Dummy(ImVec2(10, 10));
+            below = ImGui::GetItemRectMin().y;
+        });
+        EXPECT_FLOAT_EQ(below - above, c.distance) << c.name;
+    }
 }
 
 TEST(ellipsize, cuts_at_a_character_boundary_and_keeps_what_fits)

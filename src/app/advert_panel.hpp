@@ -1,0 +1,6 @@
+#pragma once
+// The advert card at the bottom of the main window.
+
+class WatcherApp;
+
+void advert_panel(WatcherApp& app);

@@ -1,0 +1,12 @@
+#pragma once
+// The central scroll area of the main window, between the header and the
+// advert card.
+
+#include "app/panels/status_snapshot.hpp"
+#include "app/window_shell.hpp"
+
+class WatcherApp;
+
+void central_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+/// The settings section (while open), the watch list and the recent alerts.
+void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);

@@ -1,0 +1,67 @@
+#include "app/form/option_load_threads.hpp"
+
+#include <condition_variable>
+#include <mutex>
+
+struct OptionLoads::Ticket::State {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    mutable std::mutex mutex;
+    mutable std::condition_variable ended;
+    std::size_t running = 0; // guarded by mutex
+};
+
+OptionLoads::Ticket::Ticket(std::shared_ptr<State> state)
+    : state_(std::move(state))
+{
+    std::lock_guard hold(state_->mutex);
+    ++state_->running;
+}
+
+OptionLoads::Ticket::~Ticket()
+{
+    if (!state_)
+        return;
+    std::lock_guard hold(state_->mutex);
+    --state_->running;
+    state_->ended.notify_all();
+}
+
+OptionLoads::OptionLoads()
+    : state_(std::make_shared<Ticket::State>())
+{ }
+
+OptionLoads::Ticket OptionLoads::enter() const
+{
+    return Ticket(state_);
+}
+
+std::shared_ptr<const std::atomic<bool>> OptionLoads::stop_signal() const
+{
+    return state_->stop;
+}
+
+bool OptionLoads::stop_requested() const
+{
+    return state_->stop->load();
+}
+
+std::size_t OptionLoads::running() const
+{
+    std::lock_guard hold(state_->mutex);
+    return state_->running;
+}
+
+bool OptionLoads::stop_and_wait(std::chrono::milliseconds limit) const
+{
+    state_->stop->store(true);
+    std::unique_lock hold(state_->mutex);
+    return state_->ended.wait_for(hold, limit, [&] { return state_->running == 0; });
+}
+
+OptionLoads& window_option_loads()
+{
+    // Never destroyed: detached loader threads may still hold tickets while
+    // the process ends.
+    static OptionLoads* loads = new OptionLoads();
+    return *loads;
+}

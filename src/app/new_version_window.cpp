@@ -1,0 +1,35 @@
+// The offer of a newer release that the loop reported.
+
+#include "app/dialog_frame.hpp"
+#include "app/dialogs.hpp"
+#include "app/ui/text.hpp"
+#include "app/watcher_app.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
+{
+    if (begin_dialog("새 버전 알림")) {
+        ui::gap(2);
+        ui::strong_text(fmt::format("새 버전 v{} 가 나왔어요.", manifest.version));
+        if (!manifest.notes.empty()) {
+            ui::gap(6);
+            ui::fine_print(manifest.notes, { 170, 170, 170 }, false);
+        }
+        ui::gap(10);
+        if (dialog_button("지금 업데이트")) {
+            // A successful installation starts the new program and ends this
+            // process; only a failure returns here.
+            app.services.write_update_notice({ manifest.version, manifest.notes });
+            if (auto applied = app.services.apply_update(manifest); !applied) {
+                app.status_message = fmt::format("업데이트 실패: {}", applied.error().message());
+                app.dismissed_version = manifest.version;
+            }
+        }
+        ImGui::SameLine();
+        if (dialog_button("나중에"))
+            app.dismissed_version = manifest.version;
+    }
+    end_dialog();
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The main window's layout of its three panels.
+
+#include "app/panels/status_snapshot.hpp"
+#include "app/window_shell.hpp"
+
+class WatcherApp;
+
+/// Lays the three panels out over the whole window and draws them.
+void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);

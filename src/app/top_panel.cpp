@@ -1,0 +1,147 @@
+// The header of the main window: the brand mark, the title block, the
+// buttons at its right end, the status line and the time of the last poll.
+
+#include "app/top_panel.hpp"
+
+#include "app/frame_decisions.hpp"
+#include "app/maker_page.hpp"
+#include "app/ui/brand.hpp"
+#include "app/ui/text.hpp"
+#include "app/ui/theme.hpp"
+#include "app/ui/widget_probe.hpp"
+#include "app/watcher_app.hpp"
+#include "core/version.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+namespace {
+
+Rgba shade(Rgba c, float f)
+{
+    auto ch = [f](int x) { return std::clamp(int(x * f), 0, 255); };
+    return { ch(c.r), ch(c.g), ch(c.b), c.a };
+}
+
+// A button with its own text and fill colours, and an optional border.
+bool coloured_button(
+    const char* label, Rgba text, Rgba fill, std::optional<Rgba> border = std::nullopt)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, text.vec());
+    ImGui::PushStyleColor(ImGuiCol_Button, fill.vec());
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, shade(fill, 1.12f).vec());
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, shade(fill, 0.88f).vec());
+    if (border) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+        ImGui::PushStyleColor(ImGuiCol_Border, border->vec());
+    }
+    bool clicked = ui::button(label);
+    probe_item(label);
+    if (border) {
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+    }
+    ImGui::PopStyleColor(4);
+    return clicked;
+}
+
+} // namespace
+
+void top_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+{
+    ui::gap(8);
+    header_bar(app, frame);
+    status_line(snapshot.status_text, snapshot.running);
+    if (!snapshot.last_poll_text.empty())
+        ui::fine_print(snapshot.last_poll_text, { 150, 150, 150 });
+    ui::gap(4);
+}
+
+void header_bar(WatcherApp& app, Frame& frame)
+{
+    ImVec2 row = ImGui::GetCursorScreenPos();
+    // The brand mark: display only, it reacts to no click.
+    ImGui::Dummy(ImVec2(32, 32));
+    paint_brand_mark(ImGui::GetWindowDrawList(), row, ImVec2(row.x + 32, row.y + 32));
+    ImGui::SameLine(0.0f, 2.0f + 8.0f);
+
+    // The title block: brand and version on one row, the slogan under it.
+    ImGui::BeginGroup();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 0));
+    ImVec2 brand = ui::text_size("토링이", 18.0f);
+    ui::sized_text("토링이", 18.0f, theme::kStrongText);
+    ImGui::SameLine();
+    std::string version = fmt::format("v{}", kRunningVersion);
+    ImVec2 version_size = ui::text_size(version, 10.5f);
+    // The version sits on the brand's baseline.
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + brand.y - version_size.y - 1.0f);
+    ui::sized_text(version, 10.5f, { 130, 130, 130 });
+    ui::sized_text("싸면 토링한다, 토링.", 10.5f, { 150, 150, 150 });
+    ImGui::PopStyleVar();
+    ImGui::EndGroup();
+    float row_height = std::max(32.0f, ImGui::GetItemRectSize().y);
+
+    header_buttons(app, frame, row.y, row_height);
+    ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + row_height));
+    ImGui::Dummy(ImVec2(0, 0));
+}
+
+void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_height)
+{
+    // Laid out from the right edge: the first button is the rightmost.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    float height = ImGui::GetFrameHeight();
+    float top = row_top + (row_height - height) / 2;
+
+    float x = right - ui::button_width("홈페이지");
+    ImGui::SetCursorScreenPos(ImVec2(x, top));
+    if (coloured_button("홈페이지", theme::kOnAmber, theme::kAmber))
+        app.services.open_url(maker_page("/watch"));
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("토링이 소개 페이지를 엽니다");
+
+    float settings_width = ui::button_width("설정");
+    x -= style.ItemSpacing.x + settings_width;
+    ImVec2 label = ImGui::CalcTextSize("설정");
+    const ImVec2 padding = theme::kButtonPadding;
+    ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - padding.y));
+    ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
+    bool settings_clicked = ImGui::Selectable(
+        "설정", app.settings_open, 0, ImVec2(settings_width, label.y + padding.y * 2));
+    ImGui::PopStyleVar();
+    if (settings_clicked) {
+        app.settings_open = !app.settings_open;
+        frame.commands.request_repaint(0);
+    }
+    probe_item("설정");
+
+    bool paused = app.flags->paused.load();
+    const char* toggle = paused ? "감시 시작" : "감시 중지";
+    x -= style.ItemSpacing.x + ui::button_width(toggle);
+    ImGui::SetCursorScreenPos(ImVec2(x, top));
+    bool clicked = paused
+        ? coloured_button(toggle, theme::kOnAmber, theme::kAmber)
+        : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 }, Rgba { 52, 211, 153, 110 });
+    if (clicked) {
+        app.set_toggle_text(toggle_pause(*app.flags));
+        frame.commands.request_repaint(0);
+    }
+}
+
+void status_line(const std::string& status_text, bool running)
+{
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(5, ImGui::GetStyle().ItemSpacing.y));
+    if (running)
+        ImGui::TextColored(Rgba { 52, 211, 153 }.vec(), "●");
+    else
+        ImGui::TextColored(Rgba { 120, 120, 120 }.vec(), "○");
+    ImGui::SameLine();
+    const std::string& text = status_text.empty() ? std::string("준비 중…") : status_text;
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopStyleVar();
+}

@@ -1,0 +1,7 @@
+#include "app/ui/widget_probe.hpp"
+
+// The program writes no widget record: only a test copy of it does.
+std::optional<std::filesystem::path> widget_probe_output()
+{
+    return std::nullopt;
+}

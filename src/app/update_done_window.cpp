@@ -1,0 +1,30 @@
+// The notice shown once after an installed update.
+
+#include "app/dialog_frame.hpp"
+#include "app/dialogs.hpp"
+#include "app/ui/text.hpp"
+#include "app/watcher_app.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+void update_done_window(WatcherApp& app)
+{
+    if (!app.update_notice)
+        return;
+    // Copies: the button below drops the notice.
+    std::string version = app.update_notice->version;
+    std::string notes = app.update_notice->notes;
+    if (begin_dialog("업데이트 완료")) {
+        ui::gap(2);
+        ui::strong_text(fmt::format("토링이가 v{} 로 업데이트되었습니다.", version));
+        if (!notes.empty()) {
+            ui::gap(6);
+            ui::fine_print(notes, { 170, 170, 170 }, false);
+        }
+        ui::gap(10);
+        if (dialog_button("확인"))
+            app.update_notice.reset();
+    }
+    end_dialog();
+}
