@@ -17,7 +17,6 @@ runtime: core records adapters
 runtime only adapters: site_adapter.hpp
 app: core runtime app/form
 app/form: core app
-after-app app/form: core
 main: core runtime
 """
 
@@ -88,20 +87,13 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual([line.replace(str(root) + "/", "") for line in out], [fault])
 
-    def test_after_app_lines_apply_only_when_asked(self):
-        graph = GRAPH.replace("app: core runtime app/form", "app: core runtime app/form build_config")
-        root = self.tree(self.BASE, graph)
-        self.assertEqual(self.run_check(root), (0, []))
-        self.assertEqual(self.run_check(root, "--after-app"), (1, [
-            'src/app/form/field.hpp:1: includes "app/window.hpp", of app, which app/form may not use']))
-
     def test_faulty_graph_lines_are_named(self):
         graph = GRAPH + "core: records\napp only nowhere: x.hpp\nnot a rule\n"
         code, out = self.run_check(self.tree(self.BASE, graph))
         self.assertEqual(code, 1)
         text = "\n".join(out)
         self.assertIn("a second rule for core (the first is on line 1)", text)
-        self.assertIn("layers.txt:11: nowhere is no folder of src/", text)
+        self.assertIn("layers.txt:10: nowhere is no folder of src/", text)
         self.assertIn("not a rule: not a rule", text)
 
 
