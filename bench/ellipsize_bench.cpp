@@ -10,6 +10,8 @@
 
 #include <string>
 
+using namespace quorvel;
+
 namespace {
 
 // A title of about `bytes` bytes: Hangul, Latin and digits, as real ones.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace quorvel;
+
 // A page of `count` listings; `shift` renumbers a tenth of them, so that two
 // pages of different shifts differ by new and gone listings.
 static std::vector<Listing> page(int count, int shift)

@@ -17,6 +17,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quorvel;
+
 namespace fs = std::filesystem;
 
 namespace {

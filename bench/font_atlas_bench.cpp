@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace quorvel;
+
 using font_book::Family;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <new>
 #include <string>
 
+using namespace quorvel;
+
 namespace {
 
 std::atomic<std::size_t> live_bytes { 0 };

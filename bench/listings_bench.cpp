@@ -11,6 +11,8 @@
 
 #include <sys/resource.h>
 
+using namespace quorvel;
+
 namespace {
 
 /// A list page in the layout of the marketplace, about 1 KB per row.

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace quorvel;
+
 static WatcherConfig many_watches(int count)
 {
     WatcherConfig config = sample_config();

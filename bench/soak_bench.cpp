@@ -23,6 +23,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quorvel;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 

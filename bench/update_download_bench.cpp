@@ -26,6 +26,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace quorvel;
+
 namespace fs = std::filesystem;
 
 namespace {

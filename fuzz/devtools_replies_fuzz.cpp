@@ -7,6 +7,8 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+using namespace quorvel;
+
 namespace {
 
 class ScriptedConnection final : public fetch::DevToolsConnection {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace quorvel;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view source(reinterpret_cast<const char*>(data), size);

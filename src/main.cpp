@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 static int run(const std::vector<std::string>& args)
 {
     // An activation link anywhere on the command line is handled first and
@@ -69,8 +71,11 @@ static bool output_failure_ends_in_error(const std::vector<std::string>& args)
     return word != "watch" && word != "tray" && word != "app" && word != "gui";
 }
 
+} // namespace quorvel
+
 int main(int argc, char** argv)
 {
+    using namespace quorvel;
     // A closed pipe on standard output is a failed write, never a death.
     platform::survive_closed_pipes();
     std::vector<std::string> args(argv, argv + argc);

@@ -1,5 +1,7 @@
 #include "adapters/amount.hpp"
 
+namespace quorvel {
+
 namespace {
 
 bool is_digit(char c)
@@ -92,3 +94,5 @@ std::string leading_digits(std::string_view text)
         ++n;
     return std::string(text.substr(0, n));
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The ASCII digits of `text` (everything else dropped) read as one decimal
 /// number; absent when there is no digit or the number exceeds int64.
 std::optional<std::int64_t> parse_digits_i64(std::string_view text);
@@ -24,3 +26,5 @@ std::optional<std::int64_t> parse_eok_man_amount(std::string_view text);
 
 /// The ASCII digits at the start of `text` (empty when it starts otherwise).
 std::string leading_digits(std::string_view text);
+
+} // namespace quorvel

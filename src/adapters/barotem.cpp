@@ -3,6 +3,8 @@
 
 #include "build_config.hpp"
 
+namespace quorvel {
+
 std::string_view BarotemAdapter::name() const
 {
     return "barotem";
@@ -40,3 +42,5 @@ std::string_view url_origin(std::string_view page_url)
         return page_url;
     return page_url.substr(0, slash);
 }
+
+} // namespace quorvel

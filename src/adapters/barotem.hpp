@@ -3,6 +3,8 @@
 
 #include "adapters/site_adapter.hpp"
 
+namespace quorvel {
+
 class BarotemAdapter final : public SiteAdapter {
 public:
     /// "barotem".
@@ -28,3 +30,5 @@ const BarotemAdapter& barotem_adapter();
 /// The origin of a page URL: the text up to, not including, the first '/'
 /// after the first "://" (the whole URL when there is none).
 std::string_view url_origin(std::string_view page_url);
+
+} // namespace quorvel

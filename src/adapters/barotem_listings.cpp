@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 
+namespace quorvel {
+
 namespace {
 
 /// Group 1 of the first match of `pattern` in `text`, as a number.
@@ -146,3 +148,5 @@ Result<std::vector<Listing>> BarotemAdapter::parse_listings(
     }
     return listings;
 }
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 #include "adapters/html.hpp"
 #include "core/text.hpp"
 
+namespace quorvel {
+
 std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_view html) const
 {
     auto document = html::Document::parse(html);
@@ -52,3 +54,5 @@ std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_v
     }
     return groups;
 }
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "adapters/amount.hpp"
 
+namespace quorvel {
+
 constinit const Regex UNIT_PRICE_RE { "(?:천만|백만|십만|억|만)당\\s*([0-9,]+)\\s*원" };
 constinit const Regex WON_RE { "([0-9,]+)\\s*원" };
 constinit const Regex AMOUNT_RE { "[0-9,]*억[0-9,]*만|[0-9,]+만|[0-9,]+억" };
@@ -16,3 +18,5 @@ std::vector<std::int64_t> title_amounts(std::string_view text)
     }
     return amounts;
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// A per-unit price such as "만당 1,250원"; group 1 is the won number. The
 /// unit word before 당 is matched but not used.
 extern const Regex UNIT_PRICE_RE;
@@ -18,3 +20,5 @@ extern const Regex AMOUNT_RE;
 /// Every amount of `AMOUNT_RE` in the text, left to right, in units of 만;
 /// amounts that do not convert or are not above 0 are left out.
 std::vector<std::int64_t> title_amounts(std::string_view text);
+
+} // namespace quorvel

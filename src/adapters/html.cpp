@@ -16,6 +16,8 @@
 #include <myhtml/token.h>
 #include <myhtml/tree.h>
 
+namespace quorvel {
+
 namespace html {
 
 /// The parser library's objects: the HTML parser and its tree, the CSS
@@ -392,3 +394,5 @@ std::vector<std::string_view> Element::classes() const
 }
 
 } // namespace html
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace html {
 
 struct DocumentData;
@@ -88,3 +90,5 @@ private:
 };
 
 } // namespace html
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace quorvel {
+
 std::string_view orderby_value(ListSort sort)
 {
     static constexpr std::array<std::string_view, 3> values { "3", "2", "1" };
@@ -84,3 +86,5 @@ std::string set_query_param(std::string_view url, std::string_view key, std::str
     result += value;
     return result;
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 struct Watch;
 
 /// The value of the "orderby" query key for a sort order: "3", "2" or "1".
@@ -21,3 +23,5 @@ ListSort list_sort_for(const Watch& watch);
 /// "key=" piece. Nothing is encoded or decoded, and the URL is not parsed
 /// beyond its first '?' and its '&' separators (a fragment is plain text).
 std::string set_query_param(std::string_view url, std::string_view key, std::string_view value);
+
+} // namespace quorvel

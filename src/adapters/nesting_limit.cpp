@@ -6,6 +6,8 @@
 #include <optional>
 #include <unordered_map>
 
+namespace quorvel {
+
 namespace html {
 
 namespace {
@@ -507,3 +509,5 @@ std::string without_ranges(std::string_view source, const std::vector<SourceRang
 }
 
 } // namespace html
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace html {
 
 /// Nesting deeper than this is left out before parsing.
@@ -46,3 +48,5 @@ std::string without_ranges(std::string_view source, const std::vector<SourceRang
 std::string without_deep_nesting(std::string_view source, std::size_t max_depth = kMaxNesting);
 
 } // namespace html
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace quorvel {
+
 void* Regex::code() const
 {
     std::call_once(compiled_, [this] {
@@ -105,3 +107,5 @@ std::vector<RegexMatch> Regex::find_all(std::string_view subject) const
     }
     return matches;
 }
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// One match: the whole matched text and its capture groups (index 0 is the
 /// whole match; a group that did not take part is an empty view).
 struct RegexMatch {
@@ -53,3 +55,5 @@ private:
     mutable std::once_flag compiled_;
     mutable void* code_ = nullptr;
 };
+
+} // namespace quorvel

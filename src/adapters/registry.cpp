@@ -2,6 +2,8 @@
 
 #include "adapters/barotem.hpp"
 
+namespace quorvel {
+
 const SiteAdapter* adapter_for_url(std::string_view url)
 {
     const SiteAdapter& barotem = barotem_adapter();
@@ -9,3 +11,5 @@ const SiteAdapter* adapter_for_url(std::string_view url)
         return &barotem;
     return nullptr;
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// The order in which a list page is requested.
 enum class ListSort : std::uint8_t { LowestPrice, HighestPrice, Newest };
 
@@ -35,3 +37,5 @@ public:
     /// The filter-option groups of a rendered page; empty when it has none.
     virtual std::vector<ListingOptionGroup> parse_site_options(std::string_view html) const = 0;
 };
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace quorvel {
+
 void advert_panel(WatcherApp& app)
 {
     ui::gap(6);
@@ -59,3 +61,5 @@ void advert_panel(WatcherApp& app)
         app.services.open_url(maker_page("/macro"));
     ui::gap(6);
 }
+
+} // namespace quorvel

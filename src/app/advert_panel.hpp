@@ -1,6 +1,11 @@
 #pragma once
+
+namespace quorvel {
+
 // The advert card at the bottom of the main window.
 
 class WatcherApp;
 
 void advert_panel(WatcherApp& app);
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
+namespace quorvel {
+
 AppServices production_services(LoopServices loop_services)
 {
     AppServices s;
@@ -48,3 +50,5 @@ LoopServices branded_loop_services(LoopServices services)
     };
     return services;
 }
+
+} // namespace quorvel

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The note an installed update leaves for the next start.
 struct AppUpdateNotice {
     std::string version;
@@ -60,3 +62,5 @@ AppServices production_services(LoopServices loop_services);
 /// installs the brand icon's files (the loop's own layer has no drawing of
 /// the brand). Both the window and `watch` use it.
 LoopServices branded_loop_services(LoopServices services);
+
+} // namespace quorvel

@@ -17,6 +17,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 namespace {
 
 // The desktop integration as the panels call it; a repaint request goes to
@@ -112,3 +114,5 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
     draw_alerts_header(app, frame, snapshot);
     draw_alert_rows(app, frame, snapshot);
 }
+
+} // namespace quorvel

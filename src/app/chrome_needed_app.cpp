@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 namespace {
 
 // One line centred in the column, wrapped when it is wider than the window.
@@ -79,3 +81,5 @@ void ChromeNeededApp::update(Frame& frame)
     ImGui::End();
     ImGui::PopStyleVar(2);
 }
+
+} // namespace quorvel

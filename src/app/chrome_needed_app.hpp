@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace quorvel {
+
 /// Window options of the browser-needed window: "토링이 — Chrome 필요",
 /// 480 × 220, not resizable, the toolkit's own icon.
 WindowOptions chrome_needed_window_options();
@@ -24,3 +26,5 @@ private:
 
 /// Installs the fonts and the theme, then makes the application.
 std::unique_ptr<ChromeNeededApp> create_chrome_needed_app(const AppServices& services);
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+namespace quorvel {
+
 void close_dialog(WatcherApp& app, Frame& frame)
 {
     if (begin_dialog("창 닫기")) {
@@ -29,3 +31,5 @@ void close_dialog(WatcherApp& app, Frame& frame)
     }
     end_dialog();
 }
+
+} // namespace quorvel

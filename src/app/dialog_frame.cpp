@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 bool begin_dialog(const char* title)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -31,3 +33,5 @@ bool dialog_button(const char* label)
     probe_item(label);
     return clicked;
 }
+
+} // namespace quorvel

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace quorvel {
+
 // What every dialog over the main window shares: a title bar without
 // buttons, not resizable or collapsible, centred on the window and sized by
 // its content; and its buttons, which the widget probe records.
@@ -10,3 +13,5 @@ void end_dialog();
 
 /// A button with the theme's margin, recorded under its label.
 bool dialog_button(const char* label);
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include "app/window_shell.hpp"
 #include "records/update_manifest.hpp"
 
+namespace quorvel {
+
 class WatcherApp;
 
 /// "토링이 시작하기".
@@ -19,3 +21,5 @@ void new_version_window(WatcherApp& app, const UpdateManifest& manifest);
 void homepage_prompt(WatcherApp& app);
 /// "창 닫기".
 void close_dialog(WatcherApp& app, Frame& frame);
+
+} // namespace quorvel

@@ -1,5 +1,7 @@
 #include "app/frame_decisions.hpp"
 
+namespace quorvel {
+
 int repaint_delay_ms(const FrameInput& input)
 {
     if (input.pointer_button_down || input.non_motion_event)
@@ -91,3 +93,5 @@ bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
 {
     return show_home_prompt && !update_notice_present && !new_version_shown && !show_start_window;
 }
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// Identifiers of the tray menu's items.
 inline constexpr std::string_view kToggleItemId = "toggle";
 inline constexpr std::string_view kOpenItemId = "open";
@@ -61,3 +63,5 @@ bool new_version_window_shown(const std::optional<UpdateManifest>& update,
 /// start-up windows is showing.
 bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
     bool new_version_shown, bool show_start_window);
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 void homepage_prompt(WatcherApp& app)
 {
     if (begin_dialog("토링이 홈페이지")) {
@@ -35,3 +37,5 @@ void homepage_prompt(WatcherApp& app)
     }
     end_dialog();
 }
+
+} // namespace quorvel

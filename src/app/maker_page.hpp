@@ -6,8 +6,12 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The maker's page at `path` (which starts with "/").
 inline std::string maker_page(std::string_view path)
 {
     return std::string(kMakerSiteRoot) + std::string(path);
 }
+
+} // namespace quorvel

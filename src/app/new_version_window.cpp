@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+namespace quorvel {
+
 void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
 {
     if (begin_dialog("새 버전 알림")) {
@@ -33,3 +35,5 @@ void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
     }
     end_dialog();
 }
+
+} // namespace quorvel

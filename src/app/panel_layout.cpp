@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cfloat>
 
+namespace quorvel {
+
 namespace {
 
 constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize
@@ -72,3 +74,5 @@ void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
     ImGui::End();
     ImGui::PopStyleVar(4);
 }
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+namespace quorvel {
+
 WindowOptions main_window_options()
 {
     WindowOptions options;
@@ -115,3 +117,5 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
         return std::unexpected(*loop_not_started);
     return ran;
 }
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include "app/window_shell.hpp"
 #include "core/result.hpp"
 
+namespace quorvel {
+
 /// Window options of the main window: "토링이", 540 × 640, at least
 /// 400 × 440, the 64 × 64 brand icon, vertical sync.
 WindowOptions main_window_options();
@@ -15,3 +17,5 @@ WindowOptions main_window_options();
 /// the toolkit's message, or "Chrome 안내 팝업 실행 실패: {}".
 [[nodiscard]] Result<void> run_desktop_app(
     const AppServices& services, const ShellHooks& hooks = {});
+
+} // namespace quorvel

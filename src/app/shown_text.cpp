@@ -3,6 +3,8 @@
 #include "app/ui/font_book.hpp"
 #include "app/ui/theme.hpp"
 
+namespace quorvel {
+
 void note_shown_texts(
     const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message)
 {
@@ -39,3 +41,5 @@ void note_shown_texts(
         note(*form.options_error);
     note(status_message);
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+namespace quorvel {
+
 void start_window(WatcherApp& app)
 {
     if (begin_dialog("토링이 시작하기")) {
@@ -32,3 +34,5 @@ void start_window(WatcherApp& app)
     }
     end_dialog();
 }
+
+} // namespace quorvel

@@ -19,6 +19,8 @@
 #include <optional>
 #include <string>
 
+namespace quorvel {
+
 namespace {
 
 Rgba shade(Rgba c, float f)
@@ -145,3 +147,5 @@ void status_line(const std::string& status_text, bool running)
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleVar();
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+namespace quorvel {
+
 void update_done_window(WatcherApp& app)
 {
     if (!app.update_notice)
@@ -28,3 +30,5 @@ void update_done_window(WatcherApp& app)
     }
     end_dialog();
 }
+
+} // namespace quorvel

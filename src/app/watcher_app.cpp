@@ -17,6 +17,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status)
 {
     auto copy = status.with_locked([](SharedStatus& s) {
@@ -138,3 +140,5 @@ void WatcherApp::update(Frame& frame)
     if (show_close_dialog)
         close_dialog(*this, frame);
 }
+
+} // namespace quorvel

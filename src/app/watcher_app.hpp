@@ -17,6 +17,8 @@
 #include <optional>
 #include <string>
 
+namespace quorvel {
+
 /// The tray icon's title, shown by hosts in place of a tooltip.
 inline constexpr std::string_view kTrayTooltip = "토링이 — 시세 등대";
 
@@ -79,3 +81,5 @@ private:
 /// Copies the shared status's panel fields; the empty snapshot when the lock
 /// is poisoned.
 StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status);
+
+} // namespace quorvel

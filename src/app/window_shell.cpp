@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace quorvel {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -518,3 +520,5 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     app.reset();
     return {};
 }
+
+} // namespace quorvel

@@ -16,6 +16,8 @@
 
 struct SDL_Window;
 
+namespace quorvel {
+
 struct WindowOptions {
     std::string title;
     int width = 0;
@@ -94,3 +96,5 @@ struct ShellHooks {
 /// state file is named after `app_name`. Errors carry the toolkit's message.
 [[nodiscard]] Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     const AppCreator& creator, const ShellHooks& hooks = {});
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <system_error>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 std::optional<fs::path> window_state_file(std::string_view app_name, const platform::EnvLookup& env)
@@ -93,3 +95,5 @@ WindowState parse_window_state(std::string_view text)
     }
     return state;
 }
+
+} // namespace quorvel

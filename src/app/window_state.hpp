@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 struct WindowGeometry {
     int x = 0;
     int y = 0;
@@ -36,3 +38,5 @@ std::string format_window_state(const WindowState& state);
 
 /// Reads a state text; what it cannot read is left empty.
 WindowState parse_window_state(std::string_view text);
+
+} // namespace quorvel

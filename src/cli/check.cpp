@@ -14,6 +14,8 @@
 #include <fmt/format.h>
 #include <memory>
 
+namespace quorvel {
+
 // One watch's report, on standard output: its header, then its counts and
 // the two lists, or the reason it has none. False when a stop signal cut
 // its render short: nothing more is printed for it.
@@ -91,3 +93,5 @@ int run_check(std::span<const std::string> args)
     }
     return 0;
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 /// Prints the twelve lines of the usage text on standard output.
 void print_usage();
 
@@ -45,3 +47,5 @@ int run_watch(std::span<const std::string> all_args);
 /// the desktop application. Prints "GUI 실행 실패: {}" and returns 1 when the
 /// application cannot run.
 int run_desktop_start(const std::vector<std::string>& args);
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 int run_demo(std::span<const std::string> /*args*/)
 {
     constexpr std::int64_t max_price = 1100;
@@ -24,3 +26,5 @@ int run_demo(std::span<const std::string> /*args*/)
     print_out("첫 폴링 알림 수: {}\n", alerts.size());
     return 0;
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 int run_desktop_start(const std::vector<std::string>& args)
 {
     cleanup_update_leftovers();
@@ -28,3 +30,5 @@ int run_desktop_start(const std::vector<std::string>& args)
     }
     return 0;
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 int run_init_config(std::span<const std::string> args)
 {
     namespace fs = std::filesystem;
@@ -24,3 +26,5 @@ int run_init_config(std::span<const std::string> args)
     print_out("편집 후: quorvel watch (기본 경로 자동 사용)\n");
     return 0;
 }
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 static std::string check_quantity_text(const Listing& listing)
 {
     if (!listing.quantity_min)
@@ -23,3 +25,5 @@ std::string format_listing_line(const Listing& listing)
         listing.extra ? console_safe(*listing.extra) : std::string("-"),
         console_safe(listing.title));
 }
+
+} // namespace quorvel

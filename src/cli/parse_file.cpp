@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 namespace {
 
 /// The quantity column: "min~max만" whenever both are present (also when
@@ -72,3 +74,5 @@ int run_parse_file(std::span<const std::string> args)
         print_out("\n  ... 외 {}개\n", listings->size() - kShownListings);
     return 0;
 }
+
+} // namespace quorvel

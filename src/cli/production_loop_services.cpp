@@ -8,6 +8,8 @@
 #include <ctime>
 #include <thread>
 
+namespace quorvel {
+
 namespace {
 
 class EngineRenderer : public PageRenderer {
@@ -49,3 +51,5 @@ LoopServices production_loop_services()
     services.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     return services;
 }
+
+} // namespace quorvel

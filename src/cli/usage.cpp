@@ -1,6 +1,8 @@
 #include "cli/commands.hpp"
 #include "core/console.hpp"
 
+namespace quorvel {
+
 void print_usage()
 {
     print_out_text(
@@ -17,3 +19,5 @@ void print_usage()
         "  quorvel parse-file <url> <html>  # 저장된 HTML을 파싱해 매물 출력\n"
         "  quorvel demo                     # 엔진 동작 데모\n");
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <fmt/format.h>
 
+namespace quorvel {
+
 bool has_no_update_flag(std::span<const std::string> args)
 {
     return std::find(args.begin(), args.end(), "--no-update") != args.end();
@@ -35,3 +37,5 @@ int run_watch(std::span<const std::string> all_args)
     }
     return 0;
 }
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 int run_which(std::span<const std::string> args)
 {
     if (args.empty()) {
@@ -18,3 +20,5 @@ int run_which(std::span<const std::string> args)
         print_out("지원하지 않는 사이트입니다: {}\n", url);
     return 0;
 }
+
+} // namespace quorvel

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <utility>
 
+namespace quorvel {
+
 /// Writes `line` and a line feed to `stream` and flushes it. False when any
 /// of it could not be written (errno tells why). Never throws.
 [[nodiscard]] inline bool write_console_line(std::FILE* stream, std::string_view line) noexcept
@@ -141,3 +143,5 @@ inline void report_uncaught(const std::exception& e) noexcept
     }
     return code;
 }
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// `text` with every C0 control, DEL and C1 control written as a visible
 /// escape: "\n", "\r", "\t", "\x1b" for the C0 ones and DEL, "\u0085" for the
 /// C1 ones (U+0080..U+009F). Everything else, invalid UTF-8 included, is
@@ -72,3 +74,5 @@ inline std::string without_control_chars(std::string_view text)
     }
     return out;
 }
+
+} // namespace quorvel

@@ -5,5 +5,9 @@
 
 #include <cstddef>
 
+namespace quorvel {
+
 /// The largest page or message accepted, 64 MiB.
 inline constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
+
+} // namespace quorvel

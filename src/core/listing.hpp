@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 /// One offer (or purchase request) of a list page.
 struct Listing {
     /// Smallest quantity of the offer, in units of 만 (10,000).
@@ -49,3 +51,5 @@ struct ListingOptionGroup {
 
     bool operator==(const ListingOptionGroup&) const = default;
 };
+
+} // namespace quorvel

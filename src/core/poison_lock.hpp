@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace quorvel {
+
 template <class T>
 class PoisonLock {
 public:
@@ -76,3 +78,5 @@ private:
     bool poisoned_ = false; // guarded by mutex_
     T value_;               // guarded by mutex_
 };
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+namespace quorvel {
+
 /// What a caller can tell apart about a failure beyond its text. Only kinds
 /// some caller acts on belong here; every other failure is Other.
 enum class ErrorKind {
@@ -89,3 +91,5 @@ std::unexpected<Error> fail_fmt(fmt::format_string<Args...> fmt, Args&&... args)
         if (!_try_result) [[unlikely]]                                         \
             return std::unexpected<Error>(std::move(_try_result).error());     \
     } while (0)
+
+} // namespace quorvel

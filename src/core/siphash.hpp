@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace quorvel {
+
 namespace siphash_detail {
 
 constexpr std::uint64_t rotl(std::uint64_t x, int b)
@@ -78,3 +80,5 @@ constexpr std::uint64_t siphash13_zero_key(std::string_view bytes)
 {
     return siphash(bytes, 0, 0, 1, 3);
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 // ---------------------------------------------------------------------------
 // UTF-8
 
@@ -291,3 +293,5 @@ inline std::string percent_encode(std::string_view text)
     }
     return out;
 }
+
+} // namespace quorvel

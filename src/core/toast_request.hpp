@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 struct ToastRequest {
     /// The notification's title (the alert kind's).
     std::string title;
@@ -15,3 +17,5 @@ struct ToastRequest {
 
     bool operator==(const ToastRequest&) const = default;
 };
+
+} // namespace quorvel

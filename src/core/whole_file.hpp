@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 /// The message of a system error code: "No such file or directory (os error 2)".
 inline Error os_error(int code)
 {
@@ -102,3 +104,5 @@ inline Result<std::string> read_regular_file(
         (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return whole_file_detail::read_open_file(fd, max_bytes);
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 enum class AlertKind : std::uint8_t {
     /// A matching listing whose id was not seen in the previous poll.
     Match,
@@ -95,3 +97,5 @@ struct Alert {
 
     bool operator==(const Alert&) const = default;
 };
+
+} // namespace quorvel

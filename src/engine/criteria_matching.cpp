@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 std::vector<const Listing*> collect_matching(
     std::span<const Listing> listings, const MatchCriteria& criteria)
 {
@@ -12,3 +14,5 @@ std::vector<const Listing*> collect_matching(
     }
     return matched;
 }
+
+} // namespace quorvel

@@ -1,5 +1,7 @@
 #include "engine/price_events.hpp"
 
+namespace quorvel {
+
 AlertKind alert_kind(const PriceEvent& event)
 {
     // The variant's alternatives, in their declared order.
@@ -25,3 +27,5 @@ std::vector<std::int64_t> window_prices(std::span<const PricePoint> points, std:
     }
     return prices;
 }
+
+} // namespace quorvel

@@ -11,9 +11,13 @@
 #include <variant>
 #include <vector>
 
+namespace quorvel {
+
 /// The alert kind of the same name as the event.
 AlertKind alert_kind(const PriceEvent& event);
 
 /// The `min_price` of every point whose `ts` is at or after `cutoff`, in list
 /// order.
 std::vector<std::int64_t> window_prices(std::span<const PricePoint> points, std::int64_t cutoff);
+
+} // namespace quorvel

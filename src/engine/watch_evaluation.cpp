@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace quorvel {
+
 namespace {
 
 Alert make_alert(const Listing& listing, const Watch& watch, AlertKind kind)
@@ -125,3 +127,5 @@ std::vector<Alert> dedupe_alerts(std::vector<Alert> alerts)
     }
     return kept;
 }
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 /// What one watch remembers between polls. A default-constructed memory is
 /// fresh: nothing remembered.
 struct WatchMemory {
@@ -44,3 +46,5 @@ std::vector<Alert> evaluate_watch(
 /// value, then new best price, then drop or jump, then Match; the earlier on
 /// a tie), and every Sold alert. The kept alerts stay in their order.
 std::vector<Alert> dedupe_alerts(std::vector<Alert> alerts);
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace quorvel {
+
 namespace fetch {
 
 using Clock = std::chrono::steady_clock;
@@ -100,3 +102,5 @@ Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& n
 }
 
 } // namespace fetch
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace fetch {
 
 /// How long one read waits before it gives control back; a read that ran
@@ -71,3 +73,5 @@ Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& n
     const std::atomic<bool>* stop = nullptr);
 
 } // namespace fetch
+
+} // namespace quorvel

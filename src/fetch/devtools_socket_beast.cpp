@@ -13,6 +13,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
+namespace quorvel {
+
 namespace fetch {
 
 namespace net = boost::asio;
@@ -206,3 +208,5 @@ Result<std::unique_ptr<DevToolsConnection>> connect_devtools(
 }
 
 } // namespace fetch
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fetch {
 
 namespace fs = std::filesystem;
@@ -258,3 +260,5 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
 }
 
 } // namespace fetch
+
+} // namespace quorvel

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace fetch {
 
 /// The message of the construction error (of kind ErrorKind::NotFound)
@@ -138,3 +140,5 @@ private:
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url);
 
 } // namespace fetch
+
+} // namespace quorvel

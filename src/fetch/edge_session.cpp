@@ -8,6 +8,8 @@
 #include <charconv>
 #include <thread>
 
+namespace quorvel {
+
 namespace fetch {
 
 namespace fs = std::filesystem;
@@ -253,3 +255,5 @@ Result<std::string> render_in_session(
 }
 
 } // namespace fetch
+
+} // namespace quorvel

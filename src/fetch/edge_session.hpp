@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace fetch {
 
 struct EdgeSession {
@@ -62,3 +64,5 @@ Result<std::string> render_in_session(EdgeSession& session, std::string_view url
     std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
 
 } // namespace fetch
+
+} // namespace quorvel

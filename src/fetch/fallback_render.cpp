@@ -14,6 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fetch {
 
 namespace fs = std::filesystem;
@@ -154,3 +156,5 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
 }
 
 } // namespace fetch
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <mutex>
 
+namespace quorvel {
+
 namespace fetch {
 
 // A body beyond the page limit is refused: returning less than was given
@@ -53,3 +55,5 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
 }
 
 } // namespace fetch
+
+} // namespace quorvel

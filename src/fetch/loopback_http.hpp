@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace fetch {
 
 /// Sends `method` (GET or PUT, without a body) for `path_and_query` to
@@ -23,3 +25,5 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
     std::string_view path_and_query, std::chrono::milliseconds timeout);
 
 } // namespace fetch
+
+} // namespace quorvel

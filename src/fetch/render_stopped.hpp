@@ -5,9 +5,13 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 namespace fetch {
 
 /// The error of a wait given up because its stop signal was raised.
 inline constexpr std::string_view kRenderStoppedMessage = "렌더 중단";
 
 } // namespace fetch
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 
 #include <system_error>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 std::string make_open_link(std::string_view url)
@@ -127,3 +129,5 @@ void follow_open_link(std::string_view link, const std::function<void(std::strin
     if (auto url = parse_open_link(link))
         opener(*url);
 }
+
+} // namespace quorvel

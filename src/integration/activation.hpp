@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The text every activation link begins with.
 inline constexpr std::string_view kOpenLinkPrefix = "fennlow://open?u=";
 
@@ -53,3 +55,5 @@ void register_app_identity(const IconRaster& icon = {});
 /// Follows an activation link as the desktop would: decodes it and hands
 /// the URL to `opener`; a malformed link opens nothing.
 void follow_open_link(std::string_view link, const std::function<void(std::string_view)>& opener);
+
+} // namespace quorvel

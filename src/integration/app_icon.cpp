@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <system_error>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 std::optional<fs::path> app_icon_file(std::uint32_t side, const platform::EnvLookup& env)
@@ -68,3 +70,5 @@ std::string notification_icon(const platform::EnvLookup& env)
         return file->string();
     return std::string(kAppIconName);
 }
+
+} // namespace quorvel

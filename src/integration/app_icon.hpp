@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 /// The sides, in pixels, of the icon files.
 inline constexpr std::array<std::uint32_t, 4> kAppIconSides { 32, 48, 64, 128 };
 
@@ -38,3 +40,5 @@ std::string notification_icon(const platform::EnvLookup& env = platform::real_en
 /// Writes the icon file of every side of kAppIconSides (each atomically).
 Result<void> install_app_icon(
     const IconRaster& raster, const platform::EnvLookup& env = platform::real_env);
+
+} // namespace quorvel

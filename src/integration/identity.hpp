@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 /// The application identifier: notifications carry it, and the desktop
 /// entry of the URL scheme is named after it.
 inline constexpr std::string_view kAppIdentifier = "Kelvask.Quorvel";
@@ -13,3 +15,5 @@ inline constexpr std::string_view kAppIconName = kAppIdentifier;
 inline constexpr std::string_view kAppDisplayName = "토링이";
 /// The URL scheme of activation links.
 inline constexpr std::string_view kUrlScheme = "fennlow";
+
+} // namespace quorvel

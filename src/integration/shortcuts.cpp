@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 std::optional<fs::path> startup_folder(const platform::EnvLookup& env)
@@ -104,3 +106,5 @@ Result<void> create_shortcut(const ShortcutSpec& spec)
     fs::permissions(spec.link_path, fs::perms::owner_exec, fs::perm_options::add, ec);
     return {};
 }
+
+} // namespace quorvel

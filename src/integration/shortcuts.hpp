@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace quorvel {
+
 /// The file name of every shortcut.
 inline constexpr std::string_view kShortcutFileName = "토링이.desktop";
 /// The description every shortcut carries.
@@ -48,3 +50,5 @@ std::string shortcut_entry(const ShortcutSpec& spec);
 /// Saves the shortcut file (atomically, executable for the user so desktops
 /// launch it).
 Result<void> create_shortcut(const ShortcutSpec& spec);
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <array>
 #include <mutex>
 
+namespace quorvel {
+
 namespace {
 
 struct SoundRow {
@@ -262,3 +264,5 @@ void preview_sound(NotifySound sound)
     platform::terminate_child(playing);
     playing = platform::play_sound_file(*file);
 }
+
+} // namespace quorvel

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The sound event of the toast's audio element; nullopt for "silent".
 std::optional<std::string_view> sound_event_uri(NotifySound sound);
 
@@ -89,3 +91,5 @@ Result<void> send_with_notify_send(const FallbackText& text, const platform::Wai
 /// Starts a sample of the sound and returns at once; a new preview ends the
 /// one still playing. "silent" plays nothing.
 void preview_sound(NotifySound sound);
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+namespace quorvel {
+
 namespace {
 
 struct DocFree {
@@ -110,3 +112,5 @@ Result<platform::NotificationRequest> read_toast_document(std::string_view xml)
     }
     return request;
 }
+
+} // namespace quorvel

@@ -6,8 +6,12 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 /// The notification of a toast document: the first text as summary, the
 /// second and third as body, the launch link as the default action, every
 /// action element a button, the audio element as sound hints. The error
 /// says what is wrong with the document.
 Result<platform::NotificationRequest> read_toast_document(std::string_view xml);
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 enum class BrowserKind { Chrome, Edge };
@@ -32,3 +34,5 @@ std::optional<std::filesystem::path> chrome_path(
 inline constexpr std::string_view kFallbackBrowserExeName = "chrome";
 
 } // namespace platform
+
+} // namespace quorvel

@@ -1,5 +1,7 @@
 #include "platform/browser_paths.hpp"
 
+namespace quorvel {
+
 namespace platform {
 
 const BrowserPathTable& browser_install_paths()
@@ -23,3 +25,5 @@ std::optional<std::filesystem::path> chrome_path(const BrowserPathTable& table)
 }
 
 } // namespace platform
+
+} // namespace quorvel

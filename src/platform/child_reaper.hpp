@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <sys/types.h>
 
+namespace quorvel {
+
 namespace platform {
 
 /// Names a child handed to the reaper; 0 never names one.
@@ -24,3 +26,5 @@ void terminate_child(ChildTicket ticket);
 std::size_t children_awaiting_reap();
 
 } // namespace platform
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <thread>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace {
@@ -127,3 +129,5 @@ std::size_t children_awaiting_reap()
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 /// A program and its arguments (argv[1]…). A program without a slash is
@@ -44,3 +46,5 @@ Result<CommandOutcome> run_command(const Command& command, const WaitLimit& limi
 Result<ChildTicket> start_command(const Command& command);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace {
@@ -141,3 +143,5 @@ Result<ChildTicket> start_command(const Command& command)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace platform {
 
 /// A value of type string or localestring: backslash, line feed, carriage
@@ -38,3 +40,5 @@ std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env = rea
 
 
 } // namespace platform
+
+} // namespace quorvel

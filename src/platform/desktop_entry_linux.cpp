@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -84,3 +86,5 @@ std::optional<fs::path> autostart_folder(const EnvLookup& env)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace quorvel {
+
 namespace platform {
 
 /// How FileLock::try_lock opens the file.
@@ -54,3 +56,5 @@ private:
 };
 
 } // namespace platform
+
+} // namespace quorvel

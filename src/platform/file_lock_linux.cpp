@@ -8,6 +8,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace quorvel {
+
 namespace platform {
 
 std::string LockFailure::message() const
@@ -62,3 +64,5 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace quorvel {
+
 namespace platform {
 
 /// Reads one environment variable; nullopt when it is unset.
@@ -32,3 +34,5 @@ std::optional<std::filesystem::path> desktop_folder(const EnvLookup& env = real_
 std::filesystem::path temporary_folder(const EnvLookup& env = real_env);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -102,3 +104,5 @@ fs::path temporary_folder(const EnvLookup& env)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace quorvel {
+
 namespace platform {
 
 /// One face of an installed font file (`index` selects the face of a
@@ -31,3 +33,5 @@ bool face_has_char(const FontFace& face, char32_t c);
 std::optional<FontFace> font_with_char(char32_t c);
 
 } // namespace platform
+
+} // namespace quorvel

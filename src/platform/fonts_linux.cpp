@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace {
@@ -183,3 +185,5 @@ std::optional<FontFace> font_with_char(char32_t c)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 struct NotificationButton {
@@ -88,3 +90,5 @@ std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit
 std::string notification_markup_escape(std::string_view text);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <gio/gio.h>
 
+namespace quorvel {
+
 namespace platform {
 
 std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit& limit)
@@ -44,3 +46,5 @@ std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <set>
 #include <thread>
 
+namespace quorvel {
+
 namespace platform {
 
 struct Notifier::State {
@@ -298,3 +300,5 @@ std::string notification_markup_escape(std::string_view text)
 }
 
 } // namespace platform
+
+} // namespace quorvel

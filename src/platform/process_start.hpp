@@ -9,6 +9,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 /// Where one standard stream of a child goes.
@@ -87,3 +89,5 @@ std::vector<std::string> environment_words(
     char* const* base, const std::vector<std::string>& overrides);
 
 } // namespace platform
+
+} // namespace quorvel

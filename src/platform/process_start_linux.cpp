@@ -14,6 +14,8 @@
 
 extern char** environ;
 
+namespace quorvel {
+
 namespace platform {
 
 ExecStrings::ExecStrings(std::vector<std::string> words)
@@ -284,3 +286,5 @@ std::expected<pid_t, int> start_process(const ProcessStart& start)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 /// A nice value for work that should yield to the user's programs.
@@ -107,3 +109,5 @@ bool running_as_root();
 Result<void> create_private_folder(const std::filesystem::path& dir);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -263,3 +265,5 @@ Result<void> create_private_folder(const fs::path& dir)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 /// The path of the running executable with symbolic links resolved, so a
@@ -80,3 +82,5 @@ Result<void> start_program(const std::filesystem::path& program,
 [[noreturn]] void exit_process_now(int code);
 
 } // namespace platform
+
+} // namespace quorvel

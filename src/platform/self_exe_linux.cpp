@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace fs = std::filesystem;
@@ -200,3 +202,5 @@ void exit_process_now(int code)
 }
 
 } // namespace platform
+
+} // namespace quorvel

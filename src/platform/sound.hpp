@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
+namespace quorvel {
+
 namespace platform {
 
 /// The folder of the freedesktop sound theme's files.
@@ -20,3 +22,5 @@ std::filesystem::path sound_theme_file(std::string_view event_name);
 ChildTicket play_sound_file(const std::filesystem::path& file);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "platform/commands.hpp"
 
+namespace quorvel {
+
 namespace platform {
 
 std::filesystem::path sound_theme_file(std::string_view event_name)
@@ -18,3 +20,5 @@ ChildTicket play_sound_file(const std::filesystem::path& file)
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <csignal>
 
+namespace quorvel {
+
 namespace platform {
 
 /// While an object lives, SIGHUP, SIGINT and SIGTERM store true into
@@ -36,3 +38,5 @@ private:
 void survive_closed_pipes();
 
 } // namespace platform
+
+} // namespace quorvel

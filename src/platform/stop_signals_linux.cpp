@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace {
@@ -11,14 +13,20 @@ constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 std::atomic<std::atomic<bool>*> stop_target { nullptr };
 
-extern "C" void raise_stop_target(int)
+// Signal handlers have C linkage; static keeps their names out of the
+// program's external names, where a namespace cannot hold them.
+extern "C" {
+
+static void raise_stop_target(int)
 {
     if (std::atomic<bool>* target = stop_target.load())
         target->store(true);
 }
 
-extern "C" void ignore_broken_pipe(int)
+static void ignore_broken_pipe(int)
 { }
+
+}
 
 } // namespace
 
@@ -55,3 +63,5 @@ void survive_closed_pipes()
 }
 
 } // namespace platform
+
+} // namespace quorvel

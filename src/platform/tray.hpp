@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace platform {
 
 /// An event of the tray icon itself (not of its menu).
@@ -55,3 +57,5 @@ Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
     const std::vector<TrayMenuEntry>& menu, std::string_view middle_click_id);
 
 } // namespace platform
+
+} // namespace quorvel

@@ -17,6 +17,8 @@
 #include <map>
 #include <system_error>
 
+namespace quorvel {
+
 namespace platform {
 
 namespace {
@@ -194,3 +196,5 @@ Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
 }
 
 } // namespace platform
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include <expected>
 #include <utility>
 
+namespace quorvel {
+
 namespace platform {
 
 /// A move-only owner of one file descriptor (or of none, -1). The
@@ -62,3 +64,5 @@ std::expected<Pipe, int> make_pipe() noexcept;
 std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode = 0) noexcept;
 
 } // namespace platform
+
+} // namespace quorvel

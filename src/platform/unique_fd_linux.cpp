@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace platform {
 
 void UniqueFd::reset(int fd) noexcept
@@ -41,3 +43,5 @@ std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode)
 }
 
 } // namespace platform
+
+} // namespace quorvel

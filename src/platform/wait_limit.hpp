@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 
+namespace quorvel {
+
 namespace platform {
 
 struct WaitLimit {
@@ -30,3 +32,5 @@ struct WaitLimit {
 };
 
 } // namespace platform
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace quorvel {
+
 using record::Member;
 using strict_json::Value;
 
@@ -258,3 +260,5 @@ std::string WatcherConfig::serialize() const
     out.end_object();
     return out.take();
 }
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorvel {
+
 class JsonWriter;
 struct Listing;
 
@@ -82,3 +84,5 @@ struct WatcherConfig {
 
     bool operator==(const WatcherConfig&) const = default;
 };
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 static constexpr const char* kDataFolderName = "fennlow";
@@ -115,3 +117,5 @@ void migrate_legacy_data_dir()
         fs::remove(legacy, ec);
     mark_first_run_done();
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 
+namespace quorvel {
+
 /// The data folder, computed afresh at every call and never created here:
 /// the application-data folder joined with "fennlow", else $APPDATA joined
 /// with "fennlow" when it is valid UTF-8, else ".".
@@ -31,3 +33,5 @@ void dismiss_home_prompt();
 /// folder, and the folder itself only when that leaves it empty; the
 /// migration counts as the first run's end only when it completed.
 void migrate_legacy_data_dir();
+
+} // namespace quorvel

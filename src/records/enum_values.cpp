@@ -1,5 +1,7 @@
 #include "records/enum_values.hpp"
 
+namespace quorvel {
+
 nlohmann::json cmp_op_to_value(CmpOp op) { return std::string(enum_name(op)); }
 nlohmann::json notify_sound_to_value(NotifySound sound) { return std::string(enum_name(sound)); }
 nlohmann::json font_size_to_value(FontSize size) { return std::string(enum_name(size)); }
@@ -29,3 +31,5 @@ Result<CmpOp> cmp_op_from_value(const nlohmann::json& value)
 {
     return enum_from_value<CmpOp>(value);
 }
+
+} // namespace quorvel

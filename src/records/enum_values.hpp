@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace quorvel {
+
 nlohmann::json cmp_op_to_value(CmpOp op);
 nlohmann::json notify_sound_to_value(NotifySound sound);
 nlohmann::json font_size_to_value(FontSize size);
@@ -14,3 +16,5 @@ nlohmann::json font_size_to_value(FontSize size);
 /// and null as its value.
 Result<WatchDirection> watch_direction_from_value(const nlohmann::json& value);
 Result<CmpOp> cmp_op_from_value(const nlohmann::json& value);
+
+} // namespace quorvel

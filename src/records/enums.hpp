@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace quorvel {
+
 /// Sell-side ("low": the lowest unit price is best) or buy-side ("high").
 enum class WatchDirection : std::uint8_t { Low, High };
 /// Comparison of a quantity condition.
@@ -110,3 +112,5 @@ inline Result<FontSize> font_size_from_name(std::string_view name)
 {
     return enum_from_name<FontSize>(name);
 }
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace quorvel {
+
 void append_json_string(std::string& out, std::string_view text)
 {
     static constexpr char hex[] = "0123456789abcdef";
@@ -137,3 +139,5 @@ void JsonWriter::null()
     before_value();
     out_ += "null";
 }
+
+} // namespace quorvel

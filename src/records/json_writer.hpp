@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 class JsonWriter {
 public:
     enum class Layout { Pretty, Compact };
@@ -51,3 +53,5 @@ void append_json_string(std::string& out, std::string_view text);
 /// Appends the shortest round-trip text of `number` as nlohmann's `dump`
 /// writes it (0.0001, 100000.0, 1e-05); null for infinities and NaN.
 void append_json_double(std::string& out, double number);
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 namespace {
 
 // Containment is a plain byte substring test: case-sensitive, no trimming,
@@ -81,3 +83,5 @@ bool MatchCriteria::matches(const Listing& listing) const
         return false;
     return keywords_pass(*this, listing.title);
 }
+
+} // namespace quorvel

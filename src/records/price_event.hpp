@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <variant>
 
+namespace quorvel {
+
 struct PriceEvent {
     /// A sell-side price strictly below every earlier one.
     struct AllTimeLow {
@@ -42,3 +44,5 @@ struct PriceEvent {
 
     bool operator==(const PriceEvent&) const = default;
 };
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <array>
 
+namespace quorvel {
+
 using record::Member;
 using strict_json::Value;
 
@@ -169,3 +171,5 @@ void write_price_history_file(const std::filesystem::path& path, const PriceHist
     auto written = write_file_replacing(path, serialize_price_histories(histories));
     (void)written;
 }
+
+} // namespace quorvel

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 class JsonWriter;
 struct PriceEvent;
 
@@ -93,3 +95,5 @@ PriceHistories read_price_history_file(const std::filesystem::path& path);
 /// temporary file in the same folder, so the old file survives a crash or a
 /// full disk during the write. A failure is ignored: the next save tries again.
 void write_price_history_file(const std::filesystem::path& path, const PriceHistories& histories);
+
+} // namespace quorvel

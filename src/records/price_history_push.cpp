@@ -8,6 +8,8 @@
 #include <limits>
 #include <span>
 
+namespace quorvel {
+
 namespace {
 
 __extension__ typedef __int128 WideSum;
@@ -96,3 +98,5 @@ std::vector<PriceEvent> PriceHistory::push(std::int64_t now, std::int64_t price,
         points.erase(points.begin(), points.end() - kMaxPoints);
     return events;
 }
+
+} // namespace quorvel

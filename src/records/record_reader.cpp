@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace quorvel {
+
 namespace record {
 
 Error error_at(std::string_view path, std::string_view what)
@@ -149,3 +151,5 @@ Result<std::vector<std::string>> read_string_list(const Value& value, std::strin
 }
 
 } // namespace record
+
+} // namespace quorvel

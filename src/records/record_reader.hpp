@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace record {
 
 using strict_json::Value;
@@ -125,3 +127,5 @@ auto optional_of(F read)
 }
 
 } // namespace record
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include "build_config.hpp"
 
+namespace quorvel {
+
 WatcherConfig sample_config()
 {
     Watch watch;
@@ -59,3 +61,5 @@ std::string watch_summary(const Watch& watch)
 
     return fmt::format("{}  →  알림: {}", criteria, alerts);
 }
+
+} // namespace quorvel

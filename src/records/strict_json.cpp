@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace quorvel {
+
 namespace strict_json {
 
 namespace {
@@ -413,3 +415,5 @@ std::string_view kind_name(const Value& value)
 }
 
 } // namespace strict_json
+
+} // namespace quorvel

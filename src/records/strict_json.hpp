@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorvel {
+
 namespace strict_json {
 
 struct Member;
@@ -126,3 +128,5 @@ std::string pointer_append(std::string_view path, std::size_t index);
 std::string_view kind_name(const Value& value);
 
 } // namespace strict_json
+
+} // namespace quorvel

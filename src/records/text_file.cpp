@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 Result<std::string> read_text_file(const fs::path& path)
@@ -102,3 +104,5 @@ Result<void> write_file_replacing(const fs::path& path, std::string_view content
         ::unlink(temp.c_str());
     return written;
 }
+
+} // namespace quorvel

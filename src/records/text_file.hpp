@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// Reads the whole file as bytes (read_whole_file: at most kMaxPageBytes).
 Result<std::string> read_text_file(const std::filesystem::path& path);
 
@@ -23,3 +25,5 @@ Result<std::string> read_state_file(
 /// that is not a regular one (a device, a pipe) is written directly; the
 /// replacement keeps the mode of the file it replaces. The folder must exist.
 Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view content);
+
+} // namespace quorvel

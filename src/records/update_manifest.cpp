@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace quorvel {
+
 using record::Member;
 using strict_json::Value;
 
@@ -34,3 +36,5 @@ Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
     TRY_VOID(fields.take("sig", m.sig, record::read_string));
     return m;
 }
+
+} // namespace quorvel

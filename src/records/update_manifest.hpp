@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 struct UpdateManifest {
     std::string version;
     /// Download address of the release's executable.
@@ -27,3 +29,5 @@ struct UpdateManifest {
     /// declared order. Texts are kept exactly as received.
     static Result<UpdateManifest> deserialize(std::string_view text);
 };
+
+} // namespace quorvel

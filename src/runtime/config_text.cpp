@@ -3,6 +3,8 @@
 #include "core/text.hpp"
 #include "records/text_file.hpp"
 
+namespace quorvel {
+
 Result<WatcherConfig> parse_config(std::string_view text)
 {
     if (!is_valid_utf8(text))
@@ -15,3 +17,5 @@ Result<WatcherConfig> load_config_file(const std::filesystem::path& path)
     std::string text = TRY(read_text_file(path));
     return parse_config(text);
 }
+
+} // namespace quorvel

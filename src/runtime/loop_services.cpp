@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
+namespace quorvel {
+
 std::uint64_t secure_random_between(std::uint64_t low, std::uint64_t high)
 {
     if (high <= low)
@@ -39,3 +41,5 @@ LocalTime local_time_of(std::int64_t unix_seconds)
     return LocalTime { parts.tm_hour,
         fmt::format("{:02}:{:02}:{:02}", parts.tm_hour, parts.tm_min, parts.tm_sec) };
 }
+
+} // namespace quorvel

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// Renders a list page to its HTML after its scripts have run.
 class PageRenderer {
 public:
@@ -66,3 +68,5 @@ std::uint64_t secure_random_between(std::uint64_t low, std::uint64_t high);
 
 /// The local time of a Unix time, in the system's time zone.
 LocalTime local_time_of(std::int64_t unix_seconds);
+
+} // namespace quorvel

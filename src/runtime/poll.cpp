@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 #include <optional>
 
+namespace quorvel {
+
 bool in_quiet_hours(const NotifyPolicy& policy, int hour)
 {
     if (!policy.quiet_start_hour || !policy.quiet_end_hour)
@@ -184,3 +186,5 @@ void poll_watch(const Watch& watch, const PollContext& context)
             listings->size(), collected.matched, row_count, delivered.toasts);
     });
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+namespace quorvel {
+
 /// Whether the local hour falls in the policy's quiet hours: never when an
 /// hour is missing or both are equal; across midnight when start > end.
 bool in_quiet_hours(const NotifyPolicy& policy, int hour);
@@ -31,3 +33,5 @@ struct PollContext {
 /// record, the console and the toasts. A render that ended because the loop
 /// is quitting prints and records nothing.
 void poll_watch(const Watch& watch, const PollContext& context);
+
+} // namespace quorvel

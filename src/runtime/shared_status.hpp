@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorvel {
+
 /// One configured watch as the window's watch list shows it.
 struct WatchRow {
     std::string id;
@@ -84,3 +86,5 @@ inline std::pair<SharedStatusHandle, ControlFlagsHandle> make_shared_state()
 {
     return { std::make_shared<PoisonLock<SharedStatus>>(), std::make_shared<ControlFlags>() };
 }
+
+} // namespace quorvel

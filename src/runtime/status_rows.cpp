@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <iterator>
 
+namespace quorvel {
+
 std::string_view kind_label(AlertKind kind)
 {
     return alert_kind_texts(kind).label;
@@ -63,3 +65,5 @@ std::vector<AlertRow> prepend_recent_alerts(
         rows.resize(kRecentAlertLimit);
     return rows;
 }
+
+} // namespace quorvel

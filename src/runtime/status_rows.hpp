@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// The label of an alert kind in the window's list of recent alerts.
 std::string_view kind_label(AlertKind kind);
 
@@ -49,3 +51,5 @@ inline constexpr std::string_view kLoopEnded = "워처 종료: {}";
 inline constexpr std::string_view kAlreadyWatched
     = "같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: {}";
 } // namespace status_texts
+
+} // namespace quorvel

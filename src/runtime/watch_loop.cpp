@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -240,8 +242,10 @@ Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedSta
     const ControlFlagsHandle& flags, const LoopServices& services)
 {
     migrate_legacy_data_dir();
-    fs::path path = config_path ? std::move(*config_path) : ::config_path();
+    fs::path path = config_path ? std::move(*config_path) : quorvel::config_path();
     services.register_app_identity();
     WatchLoop loop(std::move(path), status, flags, services);
     return loop.run();
 }
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace quorvel {
+
 /// The lower and upper bound of the wait after a poll, in seconds.
 struct WaitBounds {
     std::uint64_t low = 3;
@@ -45,3 +47,5 @@ void save_price_history(const WatchStates& states, const std::filesystem::path& 
 Result<void> run_watch_loop(std::optional<std::filesystem::path> config_path,
     const SharedStatusHandle& status, const ControlFlagsHandle& flags,
     const LoopServices& services);
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace quorvel {
+
 std::string watch_list_url(const SiteAdapter& adapter, const Watch& watch)
 {
     return adapter.build_list_url(watch.url, list_sort_for(watch));
@@ -15,3 +17,5 @@ std::vector<const Listing*> sorted_by_price(std::span<const Listing* const> list
         [](const Listing* a, const Listing* b) { return a->unit_price < b->unit_price; });
     return sorted;
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <set>
 
+namespace quorvel {
+
 std::uint64_t watch_fingerprint(const Watch& watch)
 {
     std::string bytes = watch.url;
@@ -88,3 +90,5 @@ std::string duplicate_ids_line(std::span<const std::string> ids)
                        "서로 다르게 고치세요",
         names);
 }
+
+} // namespace quorvel

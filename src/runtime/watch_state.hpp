@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 struct WatchState {
     WatchMemory memory;
     /// Its `sig` is the fingerprint of the watch's settings as last loaded.
@@ -58,3 +60,5 @@ std::vector<std::string> duplicate_watch_ids(std::span<const Watch> watches);
 /// 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 고치세요", ids made
 /// safe for the terminal.
 std::string duplicate_ids_line(std::span<const std::string> ids);
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <pthread.h>
 
+namespace quorvel {
+
 namespace {
 
 void report_loop_end(const SharedStatusHandle& status, const std::string& message)
@@ -50,3 +52,5 @@ void watch_thread_main(std::optional<std::filesystem::path> config_path, SharedS
         } catch (...) { }
     }
 }
+
+} // namespace quorvel

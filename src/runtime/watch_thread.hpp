@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace quorvel {
+
 /// Runs the loop on the calling thread with a status record and flags of its
 /// own. SIGHUP, SIGINT and SIGTERM raise the quit flag while it runs, so
 /// the loop ends as on quit: histories saved, browser ended. Returns success
@@ -23,3 +25,5 @@ Result<void> run_watch_command(
 /// `running` false. Nothing escapes and nothing is printed.
 void watch_thread_main(std::optional<std::filesystem::path> config_path, SharedStatusHandle status,
     ControlFlagsHandle flags, LoopServices services);
+
+} // namespace quorvel

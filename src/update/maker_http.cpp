@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <mutex>
 
+namespace quorvel {
+
 namespace maker_http {
 
 namespace {
@@ -101,3 +103,5 @@ Result<std::string> get(const Request& request)
 }
 
 } // namespace maker_http
+
+} // namespace quorvel

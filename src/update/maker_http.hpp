@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace maker_http {
 
 struct Request {
@@ -35,3 +37,5 @@ struct Request {
 Result<std::string> get(const Request& request);
 
 } // namespace maker_http
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+namespace quorvel {
+
 /// Initialises libsodium once per process (thread-safe); true when it can be
 /// used. Its random generator and hashes must not be used before this.
 [[nodiscard]] inline bool sodium_ready()
@@ -9,3 +11,5 @@
     static const bool ready = sodium_init() >= 0;
     return ready;
 }
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 
 #include <charconv>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 static constexpr const char* kSignatureFailure
@@ -207,3 +209,5 @@ std::optional<UpdateManifest> check_update_in_loop()
         return std::nullopt;
     }
 }
+
+} // namespace quorvel

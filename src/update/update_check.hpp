@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// The overall time limit of the manifest request and of the download.
 inline constexpr std::chrono::milliseconds kUpdateRequestTimeout { 30'000 };
 /// The largest manifest body that is read.
@@ -82,3 +84,5 @@ bool update_already_tried(std::string_view version);
 /// The watch loop's hourly check: an offer not yet tried, else none; it
 /// prints nothing.
 std::optional<UpdateManifest> check_update_in_loop();
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -406,3 +408,5 @@ void auto_update_at_start()
 {
     auto_update_at_start(InstallSteps {});
 }
+
+} // namespace quorvel

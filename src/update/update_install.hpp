@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The update notice: the version announced before an installation attempt,
 /// which the next window start shows once.
 struct UpdateNotice {
@@ -80,3 +82,5 @@ void run_self_update(const InstallSteps& steps);
 /// goes on with the running version.
 void auto_update_at_start();
 void auto_update_at_start(const InstallSteps& steps);
+
+} // namespace quorvel

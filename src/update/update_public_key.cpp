@@ -2,7 +2,11 @@
 
 #include "build_config.hpp"
 
+namespace quorvel {
+
 std::string_view update_public_key()
 {
     return kUpdatePublicKey;
 }
+
+} // namespace quorvel

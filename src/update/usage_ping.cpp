@@ -14,6 +14,8 @@
 #include <system_error>
 #include <thread>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 static constexpr std::int64_t kPingInterval = 86'400;
@@ -147,3 +149,5 @@ void usage_ping_at_start()
         // Never fails towards the start-up.
     }
 }
+
+} // namespace quorvel

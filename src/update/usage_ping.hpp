@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The path of the ping on the ping server.
 inline constexpr std::string_view kPingPath = "/api/quorvel/ping";
 /// The overall time limit of one ping.
@@ -60,3 +62,4 @@ void send_usage_ping(std::string_view version, std::string_view install_id);
 void write_last_ping(const std::filesystem::path& data_folder);
 void write_last_ping();
 
+} // namespace quorvel

@@ -11,6 +11,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 namespace {
 
 std::string site(std::string_view path)
@@ -144,3 +146,5 @@ TEST(url_origin, cuts_before_the_first_slash_after_the_scheme)
     for (const auto& c : cases)
         EXPECT_EQ(url_origin(c.url), c.origin) << c.url;
 }
+
+} // namespace quorvel

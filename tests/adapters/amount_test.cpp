@@ -7,6 +7,8 @@
 
 #include <thread>
 
+namespace quorvel {
+
 using std::nullopt;
 
 TEST(parse_digits_i64, keeps_only_ascii_digits_within_range)
@@ -151,3 +153,5 @@ TEST(price_patterns, compile_once_and_match_from_several_threads)
     for (int n : ok)
         EXPECT_EQ(n, 200);
 }
+
+} // namespace quorvel

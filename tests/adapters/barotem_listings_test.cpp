@@ -8,6 +8,8 @@
 
 #include <thread>
 
+namespace quorvel {
+
 using std::nullopt;
 
 namespace {
@@ -266,3 +268,5 @@ TEST(parse_listings, rows_inside_a_template_are_not_page_content)
     ASSERT_EQ(listings.size(), 1u);
     EXPECT_EQ(listings[0].id, "p");
 }
+
+} // namespace quorvel

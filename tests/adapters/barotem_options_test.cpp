@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 namespace {
 
 std::vector<ListingOptionGroup> parse(std::string_view html)
@@ -82,3 +84,5 @@ TEST(parse_site_options, groups_inside_a_template_are_not_page_content)
                         "data-title=opt1 data-opt1=1><p>가</p></li></ul></div></template>");
     EXPECT_TRUE(groups.empty());
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 namespace {
 
 html::Document parse(std::string_view text)
@@ -196,3 +198,5 @@ TEST(html_document, a_page_beyond_the_page_limit_is_refused)
     auto document = html::Document::parse(std::string(kMaxPageBytes + 1, 'x'));
     ASSERT_ERROR(document, "페이지가 너무 큽니다(최대 64 MiB)");
 }
+
+} // namespace quorvel

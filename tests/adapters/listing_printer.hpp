@@ -5,6 +5,8 @@
 
 #include <ostream>
 
+namespace quorvel {
+
 template <class T>
 void print_optional(std::ostream* os, const char* name, const std::optional<T>& value)
 {
@@ -39,3 +41,5 @@ inline void PrintTo(const ListingOptionGroup& g, std::ostream* os)
         PrintTo(o, os);
     *os << "]}";
 }
+
+} // namespace quorvel

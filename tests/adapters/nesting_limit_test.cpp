@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using html::nesting_cuts;
 using html::SourceRange;
 
@@ -122,3 +124,5 @@ TEST(nesting_cuts, a_huge_pile_of_open_elements_parses_up_to_the_limit)
     EXPECT_TRUE(document->select(*late).empty());
     EXPECT_EQ(document->select(*document->compile("div")).size(), html::kMaxNesting);
 }
+
+} // namespace quorvel

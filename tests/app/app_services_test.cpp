@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using namespace test_support;
 
@@ -31,3 +33,5 @@ TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
     std::string entry = read_file(home / "data" / "applications" / "Kelvask.Quorvel.desktop");
     EXPECT_NE(entry.find("\nIcon=Kelvask.Quorvel\n"), std::string::npos) << entry;
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quorvel {
+
 namespace {
 
 struct Pixel {
@@ -89,3 +91,5 @@ TEST(brand_icon_rgba, inner_pixels_are_opaque)
         for (std::uint32_t x = 8; x < 48; ++x)
             ASSERT_EQ(pixel_at(icon, x, y)[3], 255) << x << "," << y;
 }
+
+} // namespace quorvel

@@ -38,6 +38,8 @@
 
 extern char** environ;
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
@@ -534,3 +536,5 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     std::string err = test_support::read_file(home / "stderr.txt");
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace quorvel {
+
 namespace test_app {
 
 struct FakeTrayState {
@@ -129,3 +131,5 @@ struct Fakes {
 };
 
 } // namespace test_app
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(repaint_delay_ms, input_makes_frames_immediate_and_idle_frames_follow_focus)
 {
     struct Case {
@@ -164,3 +166,5 @@ TEST(dialog_ranking, start_notice_new_version_and_homepage_windows_rank_in_order
     EXPECT_FALSE(homepage_prompt_shown(true, false, true, false));
     EXPECT_FALSE(homepage_prompt_shown(true, false, false, true));
 }
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <set>
 #include <string_view>
 
+namespace quorvel {
+
 namespace {
 
 class Theme : public ::testing::Test {
@@ -97,3 +99,5 @@ TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
     EXPECT_EQ(app_fonts().body->FontSize, kBodyFontSize);
     EXPECT_EQ(font_book::window_fonts().baked().size(), 1u);
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+namespace quorvel {
+
 using test_app::Fakes;
 
 namespace {
@@ -111,3 +113,5 @@ TEST_F(WatcherAppCreate, snapshot_of_a_poisoned_status_is_empty)
     EXPECT_FALSE(empty.running);
     EXPECT_EQ(empty.sound, NotifySound::Default);
 }
+
+} // namespace quorvel

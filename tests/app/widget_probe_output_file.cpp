@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace quorvel {
+
 // The test copy of the program writes its widget record to the file that
 // QUORVEL_WIDGET_PROBE names, where the window tests read it.
 std::optional<std::filesystem::path> widget_probe_output()
@@ -11,3 +13,5 @@ std::optional<std::filesystem::path> widget_probe_output()
         return std::nullopt;
     return std::filesystem::path(target);
 }
+
+} // namespace quorvel

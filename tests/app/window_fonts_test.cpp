@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 using font_book::Family;
 using font_book::window_fonts;
 
@@ -294,3 +296,5 @@ TEST(window_fonts, typed_text_watch_names_and_option_labels_are_baked_at_the_bod
         EXPECT_NE(body->FindGlyphNoFallback(ImWchar(c.character)), nullptr) << c.what;
     }
 }
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
 {
     struct Case {
@@ -64,3 +66,5 @@ TEST(exchange_options_except_sell_next, skips_only_the_group_keyed_sell)
     EXPECT_EQ(groups[2].key, "sell ");
     EXPECT_EQ(form.option_groups.size(), 4u);
 }
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using test_support::TempDir;
 namespace fs = std::filesystem;
 
@@ -59,3 +61,5 @@ TEST(window_state_file, lies_in_the_application_folder_and_is_off_when_it_cannot
         return std::optional<std::string>();
     }).has_value());
 }
+
+} // namespace quorvel

@@ -32,6 +32,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quorvel {
+
 using test_app::Fakes;
 namespace fs = std::filesystem;
 
@@ -779,3 +781,5 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_OK(ran);
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 namespace fs = std::filesystem;
@@ -87,3 +89,5 @@ TEST(check_command, usage_and_unreadable_configuration)
         EXPECT_EQ(result.out, "");
     }
 }
+
+} // namespace quorvel

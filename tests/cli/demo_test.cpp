@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 TEST(demo_command, prints_exactly_its_two_lines)
@@ -19,3 +21,5 @@ TEST(demo_command, prints_exactly_its_two_lines)
     // It touches no file.
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
+
+} // namespace quorvel

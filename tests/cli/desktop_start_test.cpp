@@ -7,6 +7,8 @@
 
 #include <sstream>
 
+namespace quorvel {
+
 using namespace test_support;
 
 TEST(desktop_start, without_a_display_every_desktop_word_fails_with_one_line_and_code_1)
@@ -51,3 +53,5 @@ TEST(desktop_start, an_unreachable_display_also_fails_with_the_programs_line_alo
         EXPECT_EQ(r.err, "GUI 실행 실패: 화면(디스플레이)을 찾을 수 없습니다\n") << display.second;
     }
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 namespace fs = std::filesystem;
 
@@ -62,3 +64,5 @@ TEST_F(InitConfig, unwritable_path_reports_write_config_and_exits_one)
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line";
     }
 }
+
+} // namespace quorvel

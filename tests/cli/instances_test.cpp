@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 using namespace std::chrono_literals;
@@ -164,3 +166,5 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     third.signal(SIGTERM);
     EXPECT_EQ(third.wait_exit(30s), 0) << third.err();
 }
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(format_listing_line, aligns_price_and_quantity_by_characters)
 {
     struct Case {
@@ -30,3 +32,5 @@ TEST(format_listing_line, aligns_price_and_quantity_by_characters)
         EXPECT_EQ(format_listing_line(l), c.line);
     }
 }
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 static const char* const kUsage = "quorvel — 시세 등대\n"
@@ -83,3 +85,5 @@ TEST_F(ProgramEntry, unwritable_standard_output_exits_one)
         EXPECT_TRUE(r.err.starts_with("표준 출력 쓰기 실패: ")) << args[0] << ": " << r.err;
     }
 }
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 TEST(open_url_option, ends_the_process_whatever_the_link_holds)
@@ -37,3 +39,5 @@ TEST(open_url_option, ends_the_process_whatever_the_link_holds)
     }
     EXPECT_FALSE(std::filesystem::exists(home / "opened"));
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 namespace {
@@ -146,3 +148,5 @@ TEST_F(ParseFile, control_characters_of_page_text_are_shown_escaped)
         "  -        5원  수량 -              \\x1b]0;title\\x07\\x1b[31m빨강\\x1b[0m  "
         "(id=1\\n  -        1원  수량 -)\n");
 }
+
+} // namespace quorvel

@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quorvel {
+
 namespace runtime_test {
 
 class ProgramProcess {
@@ -160,3 +162,5 @@ private:
 };
 
 } // namespace runtime_test
+
+} // namespace quorvel

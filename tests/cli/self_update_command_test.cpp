@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
@@ -360,3 +362,5 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
 }
+
+} // namespace quorvel

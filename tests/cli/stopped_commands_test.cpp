@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 using namespace std::chrono_literals;
@@ -138,3 +140,5 @@ TEST_F(StoppedCommands, check_whose_reader_went_away_stops_and_reports_the_faile
     EXPECT_LE(requests_of(list_target(config.watches[0])), 2);
     EXPECT_TRUE(test_processes_gone());
 }
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(has_no_update_flag, any_argument_exactly_counts_the_first_included)
 {
     struct Case {
@@ -35,3 +37,5 @@ TEST(watch_config_argument, the_word_after_watch_unless_it_begins_with_two_hyphe
     for (const auto& c : cases)
         EXPECT_EQ(watch_config_argument(c.args), c.path) << c.args.size();
 }
+
+} // namespace quorvel

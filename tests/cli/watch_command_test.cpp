@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 using namespace std::chrono_literals;
@@ -86,3 +88,5 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
         "[watcher] 감시 id 중복: local-dup — 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 "
         "고치세요\n");
 }
+
+} // namespace quorvel

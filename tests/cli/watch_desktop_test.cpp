@@ -19,6 +19,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 using namespace std::chrono_literals;
@@ -216,3 +218,5 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
     EXPECT_EQ(saved["pipe"].points[2].min_price, 800);
     // The fixture then finds no browser process and no profile folder.
 }
+
+} // namespace quorvel

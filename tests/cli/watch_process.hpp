@@ -20,6 +20,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace quorvel {
+
 namespace runtime_test {
 
 // `quorvel watch` (or another command of the built program) running in the
@@ -39,3 +41,5 @@ inline fetch_test::Response page(const std::vector<Row>& rows)
 }
 
 } // namespace runtime_test
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 TEST(which_command, names_the_adapter_or_reports_the_site_unsupported)
@@ -32,3 +34,5 @@ TEST(which_command, names_the_adapter_or_reports_the_site_unsupported)
         EXPECT_EQ(r.exit_code, c.exit_code) << c.args.size();
     }
 }
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 using test_support::read_file;
 using test_support::TempDir;
 
@@ -61,3 +63,5 @@ TEST(print_out_line, a_failed_standard_output_is_reported_once_and_never_stops_t
         "계속합니다\n"
         "[watcher] 렌더 실패(a): 시간 초과\n");
 }
+
+} // namespace quorvel

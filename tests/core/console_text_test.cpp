@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(console_safe, control_characters_become_visible_escapes)
 {
     struct Case {
@@ -54,3 +56,5 @@ TEST(without_control_chars, keeps_line_feeds_tabs_and_text_and_drops_the_rest)
     for (const auto& c : cases)
         EXPECT_EQ(without_control_chars(c.input), c.expected) << console_safe(c.input);
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+namespace quorvel {
+
 TEST(poison_lock, hands_out_the_value_and_returns_what_the_holder_returns)
 {
     PoisonLock<std::string> lock("abc");
@@ -82,3 +84,5 @@ TEST(poison_lock, holders_on_many_threads_are_serialised)
         t.join();
     EXPECT_EQ(lock.with_locked([](long& v) { return v; }).value_or(-1), 80000);
 }
+
+} // namespace quorvel

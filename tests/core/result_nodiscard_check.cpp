@@ -6,6 +6,8 @@
 #include "core/poison_lock.hpp"
 #include "core/result.hpp"
 
+using namespace quorvel;
+
 static Result<void> save()
 {
     return fail("disk full");

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace quorvel {
+
 namespace {
 
 // The key 00 01 … 0f of the published test vectors, as two little-endian halves.
@@ -69,3 +71,5 @@ TEST(siphash, one_three_with_zero_key_is_pinned)
         EXPECT_EQ(siphash13_zero_key(c.message), c.value) << c.message.size() << " bytes";
     EXPECT_EQ(siphash(counting_bytes(8), kRefK0, kRefK1, 1, 3), 0x369095118d299a8eULL);
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace quorvel {
+
 TEST(trim_unicode_space, removes_unicode_white_space_at_both_ends_only)
 {
     struct Case {
@@ -96,3 +98,5 @@ TEST(percent_encode, upper_case_digits_for_every_reserved_byte)
     EXPECT_EQ(percent_encode("a-b.c_d~e"), "a-b.c_d~e");
     EXPECT_EQ(percent_encode("1.0 가/"), "1.0%20%EA%B0%80%2F");
 }
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 // One U+FFFD per maximal ill-formed subsequence: a cut-short sequence whose
 // bytes so far are a valid start counts once; a byte that cannot start or
 // continue one counts alone.
@@ -32,3 +34,5 @@ TEST(to_valid_utf8, replaces_each_maximal_ill_formed_subsequence_once)
     for (const auto& c : cases)
         EXPECT_EQ(to_valid_utf8(c.text), c.expected) << testing::PrintToString(c.text);
 }
+
+} // namespace quorvel

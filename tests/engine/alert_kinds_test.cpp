@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(alert_kinds, every_kind_has_its_name_label_and_toast_title)
 {
     struct Case {
@@ -33,3 +35,5 @@ TEST(alert_kinds, every_kind_has_its_name_label_and_toast_title)
         EXPECT_EQ(is_price_alert(c.kind), c.price);
     }
 }
+
+} // namespace quorvel

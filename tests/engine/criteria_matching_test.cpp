@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using test_support::listing;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(collect_matching, returns_references_into_the_input_in_page_order)
     EXPECT_TRUE(collect_matching(page, none).empty());
     EXPECT_TRUE(collect_matching({}, cheap).empty());
 }
+
+} // namespace quorvel

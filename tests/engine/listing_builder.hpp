@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quorvel {
+
 namespace test_support {
 
 /// A listing with the given id and unit price, titled "item <id>".
@@ -19,3 +21,5 @@ inline Listing listing(std::string id, std::int64_t price)
 }
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 
 #include <limits>
 
+namespace quorvel {
+
 // Readable events in failure messages.
 void PrintTo(const PriceEvent& e, std::ostream* os)
 {
@@ -190,3 +192,5 @@ TEST(alert_kind, names_the_event_s_kind)
     EXPECT_EQ(alert_kind({ High {} }), AlertKind::AllTimeHigh);
     EXPECT_EQ(alert_kind({ Jump {} }), AlertKind::PriceJump);
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using test_support::listing;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(alert_kind_name, names_every_kind_by_its_variant)
     EXPECT_TRUE(is_price_alert(AlertKind::PriceJump));
     EXPECT_FALSE(is_price_alert(AlertKind::Sold));
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace std::chrono_literals;
 using fetch::DevToolsConnection;
@@ -265,3 +267,5 @@ TEST_F(DevTools, call_closes_each_javascript_dialog_as_it_opens)
     EXPECT_EQ(commands[3],
         R"({"id":7,"method":"Page.handleJavaScriptDialog","params":{"accept":false}})");
 }
+
+} // namespace quorvel

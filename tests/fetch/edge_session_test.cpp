@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -302,3 +304,5 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     ASSERT_OK(next);
     EXPECT_NE(next->find("static row 39"), std::string::npos);
 }
+
+} // namespace quorvel

@@ -17,6 +17,8 @@
 
 extern char** environ;
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -423,3 +425,5 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     ASSERT_OK(page);
     EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -103,3 +105,5 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     ASSERT_OK(page);
     EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
 }
+
+} // namespace quorvel

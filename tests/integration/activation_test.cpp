@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 TEST(make_open_link, encodes_every_byte_but_unreserved_ones_in_upper_case_hex)
@@ -153,3 +155,5 @@ TEST(register_app_identity, ignores_an_unwritable_folder)
     register_app_identity();
     EXPECT_EQ(read_file(home / "data"), "a file where the folder should be");
 }
+
+} // namespace quorvel

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <map>
 
+namespace quorvel {
+
 using namespace test_support;
 namespace fs = std::filesystem;
 
@@ -146,3 +148,5 @@ TEST(desktop_entries, the_written_autostart_and_identity_entries_pass_the_valida
     EXPECT_TRUE(fs::is_regular_file(
         home / "data" / "icons" / "hicolor" / "128x128" / "apps" / "Kelvask.Quorvel.png"));
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <gio/gdesktopappinfo.h>
 #include <sstream>
 
+namespace quorvel {
+
 namespace test_support {
 
 void write_recording_program(const std::filesystem::path& path, const std::filesystem::path& record)
@@ -58,3 +60,5 @@ std::string desktop_entry_problems(const std::filesystem::path& entry)
 }
 
 } // namespace test_support
+
+} // namespace quorvel

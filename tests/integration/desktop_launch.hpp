@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace test_support {
 
 /// A shell script at `path` that, when run, writes its working folder and
@@ -26,3 +28,5 @@ std::string desktop_entry_problems(const std::filesystem::path& entry);
 std::vector<std::string> recorded_lines(const std::filesystem::path& record);
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <map>
 
+namespace quorvel {
+
 using namespace test_support;
 namespace fs = std::filesystem;
 
@@ -143,3 +145,5 @@ TEST(create_shortcut, desktop_launch_starts_the_target_in_its_folder)
     auto lines = recorded_lines(dir / "record");
     EXPECT_EQ(lines, std::vector<std::string> { folder.string() });
 }
+
+} // namespace quorvel

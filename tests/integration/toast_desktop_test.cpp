@@ -17,6 +17,8 @@
 #include <mutex>
 #include <thread>
 
+namespace quorvel {
+
 using namespace test_support;
 using testing::HasSubstr;
 using testing::Not;
@@ -325,3 +327,5 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     EXPECT_LT(seconds, 10.0);
     EXPECT_EQ(err, "");
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace quorvel {
+
 namespace {
 
 Listing listing(const std::string& title)
@@ -249,3 +251,5 @@ TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)
     EXPECT_TRUE(test_support::wait_until([] { return platform::children_awaiting_reap() == 0; },
         std::chrono::seconds(30), "every sound player reaped"));
 }
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 static bool reaped_all()
@@ -173,3 +175,5 @@ TEST(run_command, a_program_past_its_limit_or_stop_is_killed_and_reaped)
     EXPECT_EQ(outcome->exit_code, 4);
     EXPECT_EQ(outcome->err, "done\n");
 }
+
+} // namespace quorvel

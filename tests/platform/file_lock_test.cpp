@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using platform::FileLock;
 using platform::LockOpen;
@@ -92,3 +94,5 @@ TEST(file_lock, is_held_until_its_owner_goes)
     waitpid(holder, nullptr, 0);
     EXPECT_TRUE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());
 }
+
+} // namespace quorvel

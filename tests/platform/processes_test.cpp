@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 using namespace fetch_test;
 namespace fs = std::filesystem;
 
@@ -276,3 +278,5 @@ TEST(process_exists, knows_the_living_from_the_dead)
     EXPECT_FALSE(platform::process_exists(-1));
     EXPECT_FALSE(platform::process_exists(4194305)); // above every process id
 }
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace {
 
 void (*handler_of(int signal_number))(int)
@@ -56,3 +58,5 @@ TEST(stop_signals, a_closed_pipe_is_a_failed_write)
     EXPECT_NE(handler_of(SIGPIPE), SIG_IGN);
     EXPECT_NE(handler_of(SIGPIPE), SIG_DFL);
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 namespace {
 
 WatcherConfig read_ok(std::string_view text)
@@ -331,3 +333,5 @@ TEST(MatchCriteria_serialize, compact_text)
     for (const auto& c : cases)
         EXPECT_EQ(c.criteria.serialize(), c.text);
 }
+
+} // namespace quorvel

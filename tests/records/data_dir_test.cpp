@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 using test_support::read_file;
 using test_support::ScopedEnv;
 using test_support::TempDir;
@@ -240,3 +242,5 @@ TEST_F(DataDir, documents_folder_follows_the_user_dirs_file)
     EXPECT_EQ(read_file(data / "cfg.json"), "{}");
     EXPECT_FALSE(fs::exists(moved));
 }
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+namespace quorvel {
+
 // Numbers are spelled as the JSON library that edits cfg.json spells them,
 // so a file keeps its text whichever writer wrote it last.
 TEST(append_json_double, spells_numbers_as_the_document_writer_does)
@@ -28,3 +30,5 @@ TEST(append_json_double, spells_numbers_as_the_document_writer_does)
         EXPECT_EQ(out, nlohmann::json(c.number).dump());
     }
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace test_support;
 
 namespace {
@@ -151,3 +153,5 @@ TEST(price_history_file, a_failed_save_is_silent)
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
     EXPECT_TRUE(read_price_history_file(dir / "taken").empty());
 }
+
+} // namespace quorvel

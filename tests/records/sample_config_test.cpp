@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(sample_config, one_watch_on_the_marketplace_and_every_default)
 {
     WatcherConfig a = sample_config();
@@ -61,3 +63,5 @@ TEST(watch_summary, criteria_and_alert_labels)
     for (const auto& c : cases)
         EXPECT_EQ(watch_summary(c.watch), c.summary);
 }
+
+} // namespace quorvel

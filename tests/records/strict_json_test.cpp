@@ -9,6 +9,8 @@
 #include <array>
 #include <string>
 
+namespace quorvel {
+
 using strict_json::Field;
 using strict_json::Shape;
 using strict_json::Value;
@@ -125,3 +127,5 @@ TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
     EXPECT_EQ(value->items()[4].kind, Value::Kind::Object);
     EXPECT_TRUE(value->items()[4].members().empty());
 }
+
+} // namespace quorvel

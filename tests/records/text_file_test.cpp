@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
@@ -184,3 +186,5 @@ TEST(read_state_file, reads_only_regular_files_and_never_blocks)
     test_support::write_file(plain, std::string(2 * 1024 * 1024, 'x'));
     EXPECT_FALSE(read_state_file(plain).has_value());
 }
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(UpdateManifest_deserialize, accepted_forms)
 {
     const UpdateManifest three { .version = "1.7.0", .url = "https://h/q", .sha256 = "ab" };
@@ -61,3 +63,5 @@ TEST(UpdateManifest_deserialize, rejected_forms_name_the_fault)
         EXPECT_ERROR_THAT(m, testing::HasSubstr(c.in_message)) << c.text;
     }
 }
+
+} // namespace quorvel

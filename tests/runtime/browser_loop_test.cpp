@@ -23,6 +23,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace quorvel {
+
 using namespace fetch_test;
 using namespace runtime_test;
 using test_support::IsolatedHome;
@@ -161,3 +163,5 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
     }
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
 }
+
+} // namespace quorvel

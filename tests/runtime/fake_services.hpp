@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace runtime_test {
 
 struct FakeWorld {
@@ -106,3 +108,5 @@ inline LoopServices FakeWorld::services()
 }
 
 } // namespace runtime_test
+
+} // namespace quorvel

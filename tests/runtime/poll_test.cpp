@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace runtime_test;
 using testing::internal::CaptureStderr;
 using testing::internal::CaptureStdout;
@@ -244,3 +246,5 @@ TEST_F(Poll, a_poisoned_status_skips_the_writes_but_not_the_alerts)
     EXPECT_EQ(poll({ { "1", 1000, "a" }, { "2", 1100, "b" } }), "[alert] Match 1100원 b\n");
     EXPECT_EQ(world.toasts.size(), 1u);
 }
+
+} // namespace quorvel

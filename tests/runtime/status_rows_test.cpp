@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 TEST(shared_state, starts_empty_with_default_sound_and_size)
 {
     auto [status, flags] = make_shared_state();
@@ -149,3 +151,5 @@ TEST(prepend_recent_alerts, puts_the_poll_newest_first_ahead_of_the_kept_rows)
             EXPECT_EQ(result[result.size() - c.last.size() + i], c.last[i]);
     }
 }
+
+} // namespace quorvel

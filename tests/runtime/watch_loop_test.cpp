@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -356,3 +358,5 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
     EXPECT_FALSE(s.running);
     EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
 }
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 namespace {
 
 Watch watch(std::string id, std::string url = "http://127.0.0.1/list?x=barotem.com")
@@ -202,3 +204,5 @@ TEST(duplicate_ids_line, lists_the_ids_terminal_safe_in_one_line)
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
     EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace quorvel {
+
 using namespace runtime_test;
 using test_support::IsolatedHome;
 using namespace std::chrono_literals;
@@ -104,3 +106,5 @@ TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
     EXPECT_EQ(s.status_text, "중지됨");
     EXPECT_FALSE(s.running);
 }
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 
 namespace fetch {
@@ -127,3 +129,5 @@ std::uint32_t peek_profile_number()
 }
 
 } // namespace fetch_test
+
+} // namespace quorvel

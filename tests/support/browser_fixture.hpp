@@ -16,6 +16,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace quorvel {
+
 namespace fetch_test {
 
 class BrowserTest : public ::testing::Test {
@@ -55,3 +57,5 @@ struct EdgeEngineTestAccess {
     static void poison_lock(EdgeEngine& engine);
 };
 } // namespace fetch
+
+} // namespace quorvel

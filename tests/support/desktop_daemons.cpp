@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace quorvel {
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -248,3 +250,5 @@ std::vector<std::string> RecordingOpener::wait_for_urls()
 }
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+namespace quorvel {
+
 namespace test_support {
 
 /// Waits for `ready` with a generous cap that only guards against a hang.
@@ -94,3 +96,5 @@ private:
 };
 
 } // namespace test_support
+
+} // namespace quorvel

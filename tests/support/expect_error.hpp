@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace test_support {
 
 template <class R> std::string error_text_of(const R& result)
@@ -77,12 +79,14 @@ template <class R> testing::AssertionResult result_is_ok(const char* result_expr
 } // namespace test_support
 
 #define EXPECT_ERROR(result, text)                                                                 \
-    EXPECT_PRED_FORMAT2(::test_support::result_is_error, result, text)
+    EXPECT_PRED_FORMAT2(::quorvel::test_support::result_is_error, result, text)
 #define ASSERT_ERROR(result, text)                                                                 \
-    ASSERT_PRED_FORMAT2(::test_support::result_is_error, result, text)
+    ASSERT_PRED_FORMAT2(::quorvel::test_support::result_is_error, result, text)
 #define EXPECT_ERROR_STARTS_WITH(result, text)                                                     \
-    EXPECT_PRED_FORMAT2(::test_support::result_error_starts_with, result, text)
+    EXPECT_PRED_FORMAT2(::quorvel::test_support::result_error_starts_with, result, text)
 #define EXPECT_ERROR_THAT(result, matcher)                                                         \
-    EXPECT_PRED_FORMAT2(::test_support::result_error_matches, result, matcher)
-#define EXPECT_OK(result) EXPECT_PRED_FORMAT1(::test_support::result_is_ok, result)
-#define ASSERT_OK(result) ASSERT_PRED_FORMAT1(::test_support::result_is_ok, result)
+    EXPECT_PRED_FORMAT2(::quorvel::test_support::result_error_matches, result, matcher)
+#define EXPECT_OK(result) EXPECT_PRED_FORMAT1(::quorvel::test_support::result_is_ok, result)
+#define ASSERT_OK(result) ASSERT_PRED_FORMAT1(::quorvel::test_support::result_is_ok, result)
+
+} // namespace quorvel

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string_view>
 
+namespace quorvel {
+
 namespace test_support {
 
 class IsolatedHome {
@@ -29,3 +31,5 @@ private:
 };
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace runtime_test {
 
 struct Row {
@@ -34,3 +36,5 @@ inline std::string list_page(const std::vector<Row>& rows)
 }
 
 } // namespace runtime_test
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 namespace fetch_test {
 
 /// A plain page of some 3 KB whose rows are in its source.
@@ -102,3 +104,5 @@ inline void serve_pages(TestServer& server)
 }
 
 } // namespace fetch_test
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+namespace quorvel {
+
 namespace test_support {
 
 ProcessOptions isolated_home(const std::filesystem::path& home)
@@ -124,3 +126,5 @@ ProcessResult run_process(const std::vector<std::string>& argv, const ProcessOpt
 }
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace test_support {
 
 struct ProcessResult {
@@ -43,3 +45,5 @@ std::string quorvel_binary();
 ProcessResult run_quorvel(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace quorvel {
+
 namespace test_support {
 
 class ScopedEnv {
@@ -41,3 +43,5 @@ private:
 };
 
 } // namespace test_support
+
+} // namespace quorvel

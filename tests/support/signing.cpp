@@ -7,6 +7,8 @@
 #include <sodium.h>
 #include <stdexcept>
 
+namespace quorvel {
+
 namespace update_test {
 
 static std::string hex(const unsigned char* data, std::size_t size)
@@ -66,3 +68,5 @@ std::string manifest_json(const UpdateManifest& m)
 }
 
 } // namespace update_test
+
+} // namespace quorvel

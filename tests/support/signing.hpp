@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace update_test {
 
 /// The SHA-256 of `content` as lower-case hexadecimal text.
@@ -22,3 +24,5 @@ UpdateManifest signed_manifest(
 std::string manifest_json(const UpdateManifest& manifest);
 
 } // namespace update_test
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace quorvel {
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -44,3 +46,5 @@ fs::path fixture_path(std::string_view name) { return fs::path(QUORVEL_FIXTURES)
 std::string fixture(std::string_view name) { return read_file(fixture_path(name)); }
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 namespace test_support {
 
 /// A fresh folder under the system's temporary folder, removed with its
@@ -31,3 +33,5 @@ std::string fixture(std::string_view name);
 std::filesystem::path fixture_path(std::string_view name);
 
 } // namespace test_support
+
+} // namespace quorvel

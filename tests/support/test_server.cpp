@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <thread>
 
+namespace quorvel {
+
 namespace fetch_test {
 
 namespace net = boost::asio;
@@ -261,3 +263,5 @@ std::vector<std::string> TestServer::commands() const
 }
 
 } // namespace fetch_test
+
+} // namespace quorvel

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 namespace fetch_test {
 
 struct Response {
@@ -75,3 +77,5 @@ private:
 };
 
 } // namespace fetch_test
+
+} // namespace quorvel

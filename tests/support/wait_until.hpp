@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 namespace test_support {
 
 /// Checks `condition` every 10 ms until it holds or `limit` has passed; a
@@ -36,3 +38,5 @@ testing::AssertionResult wait_until(
 }
 
 } // namespace test_support
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+namespace quorvel {
+
 using fetch_test::Response;
 using fetch_test::TestServer;
 using test_support::ScopedEnv;
@@ -366,3 +368,5 @@ TEST(check_update_in_loop, drops_an_offer_already_tried)
     EXPECT_EQ(check_update_in_loop(), std::nullopt);
     (void)testing::internal::GetCapturedStderr();
 }
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
@@ -449,3 +451,5 @@ TEST_F(Install, the_start_up_update_reports_and_goes_on)
             + "[update] v1.7.0 자동 적용을 이미 시도함 — 루프 방지로 현재 버전으로 계속합니다.\n");
     EXPECT_EQ(read_file(exe), kOld);
 }
+
+} // namespace quorvel

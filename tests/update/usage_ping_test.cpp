@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace quorvel {
+
 namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
@@ -204,3 +206,5 @@ TEST(usage_ping_at_start, a_build_without_a_ping_server_sends_and_stores_nothing
         send_usage_ping(PingSettings { .data_folder = dir.path(), .ping_url = "" }, "1.6.1", kId));
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
+
+} // namespace quorvel

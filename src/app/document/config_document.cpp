@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace quorvel {
+
 using nlohmann::json;
 
 Result<json> read_config_value(std::string_view path)
@@ -40,3 +42,5 @@ Result<void> write_config_value(std::string_view path, const json& document)
         return fail_fmt("설정 쓰기 실패: {}", written.error().message());
     return {};
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+namespace quorvel {
+
 /// Reads and parses the configuration file. Errors: "설정 읽기 실패: {}",
 /// "설정 파싱 실패: {}".
 [[nodiscard]] Result<nlohmann::json> read_config_value(std::string_view path);
@@ -19,3 +21,5 @@
 /// "설정 쓰기 실패: {}". The folder is not created.
 [[nodiscard]] Result<void> write_config_value(
     std::string_view path, const nlohmann::json& document);
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 using nlohmann::json;
 
 namespace {
@@ -146,3 +148,5 @@ void delete_watch_by_url(FormEditTarget target, std::string_view config_path, st
     target.config_changed_flag.store(true);
     target.status_message = "감시를 삭제했습니다.";
 }
+
+} // namespace quorvel

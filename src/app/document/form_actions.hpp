@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The window fields the form's buttons and the row actions change; the
 /// shell holds them in its application record.
 struct FormEditTarget {
@@ -45,3 +47,5 @@ void cancel_edit(FormEditTarget target);
 
 /// "삭제" of a watch row: removes every watch with `url` from cfg.json.
 void delete_watch_by_url(FormEditTarget target, std::string_view config_path, std::string_view url);
+
+} // namespace quorvel

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// Calls `visit(name, value)` for each piece of the query of `url` that holds
 /// an "=", in order, until `visit` returns false. The query is the part
 /// between the first "?" and the next "?" (or the end); pieces are split at
@@ -43,3 +45,5 @@ inline std::optional<std::string> query_param(std::string_view url, std::string_
     });
     return found;
 }
+
+} // namespace quorvel

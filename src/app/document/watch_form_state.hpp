@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace quorvel {
+
 /// The state of the add-and-edit form. A new form holds the initial values;
 /// a reset is assignment of a new form (which also gives `option_choices` a
 /// fresh table).
@@ -59,3 +61,5 @@ inline std::vector<ListingOptionGroup> exchange_options_except_sell_next(const W
             groups.push_back(group);
     return groups;
 }
+
+} // namespace quorvel

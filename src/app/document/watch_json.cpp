@@ -15,6 +15,8 @@
 #include <limits>
 #include <string>
 
+namespace quorvel {
+
 using nlohmann::json;
 
 Result<std::string> validate_form_url(bool has_config_path, std::string_view url)
@@ -324,3 +326,5 @@ WatchForm watch_json_to_form(const json& watch)
     form.notify_sold = bool_or(&watch, "notify_sold", false);
     return form;
 }
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// The trimmed URL, or "URL을 입력하세요.", "지원하지 않는 거래소 URL입니다(바로템 등).",
 /// "설정 경로를 찾을 수 없습니다." in that order of checks.
 [[nodiscard]] Result<std::string> validate_form_url(bool has_config_path, std::string_view url);
@@ -57,3 +59,5 @@ void remove_watch_by_url(nlohmann::json& watches, std::string_view url);
 /// then the limit from "max_price" or "min_price", the quantity, the option
 /// choices from the URL's query, names, keywords and switches.
 WatchForm watch_json_to_form(const nlohmann::json& watch);
+
+} // namespace quorvel

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+namespace quorvel {
+
 void prepare_korean_text_input()
 {
     SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
@@ -20,3 +22,5 @@ void install_ime_position_callback(ImGuiIO& io)
 {
     io.ImeSetInputScreenPosFn = ime_set_input_screen_pos;
 }
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+namespace quorvel {
+
 /// The one message of a filter-option load: the page's option groups or the
 /// error, and the trimmed URL the load was started for.
 struct OptionLoadResult {
@@ -55,3 +57,5 @@ inline Received try_receive(OptionReceiver& receiver)
         return { ReceiveState::Closed, std::nullopt };
     }
 }
+
+} // namespace quorvel

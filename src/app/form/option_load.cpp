@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <thread>
 
+namespace quorvel {
+
 OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table,
     std::shared_ptr<const std::atomic<bool>> stop)
 {
@@ -132,3 +134,5 @@ void option_load_frame_steps(WatchForm& form, std::optional<OptionReceiver>& opt
     receive_option_result(form, option_rx);
     debounced_option_load(form, option_rx, editing, now, std::move(loader));
 }
+
+} // namespace quorvel

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 /// A page's option groups, or why they could not be read.
 using OptionGroupsOrError = Result<std::vector<ListingOptionGroup>>;
 
@@ -69,3 +71,5 @@ void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& optio
 /// Both steps, in the frame's order.
 void option_load_frame_steps(WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader = {});
+
+} // namespace quorvel

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace quorvel {
+
 struct OptionLoads::Ticket::State {
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     mutable std::mutex mutex;
@@ -65,3 +67,5 @@ OptionLoads& window_option_loads()
     static OptionLoads* loads = new OptionLoads();
     return *loads;
 }
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace quorvel {
+
 class OptionLoads {
 public:
     OptionLoads();
@@ -46,3 +48,5 @@ private:
 /// The window's loads: the ones `start_option_load` starts by default. The
 /// shell calls `window_option_loads().stop_and_wait(…)` when it quits.
 OptionLoads& window_option_loads();
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+namespace quorvel {
+
 bool text_field(const char* id, std::string& text, float width, const char* hint)
 {
     ImGui::SetNextItemWidth(width);
@@ -12,3 +14,5 @@ bool text_field(const char* id, std::string& text, float width, const char* hint
     probe_item(id);
     return changed;
 }
+
+} // namespace quorvel

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quorvel {
+
 using namespace ui;
 
 float form_field_width(float available_width)
@@ -306,3 +308,5 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
         small_wrapped_text(fields.status_message, rgb(195, 195, 195));
     }
 }
+
+} // namespace quorvel

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The field width W for the section's available width: minus 104, clamped
 /// to 150..300.
 float form_field_width(float available_width);
@@ -47,3 +49,5 @@ void direction_selector(WatchForm& form);
 bool watch_form_grid(const PanelContext& context, float field_width);
 /// The buttons row ("감시 추가" / "수정 저장", "취소") and the status message.
 void watch_form_buttons(const PanelContext& context, std::string_view config_path);
+
+} // namespace quorvel

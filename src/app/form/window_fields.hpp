@@ -36,6 +36,8 @@
 
 struct ImFont;
 
+namespace quorvel {
+
 /// The application record's fields that the panels and the form use, for
 /// code that holds them together (the tests do); `PanelContext` takes them
 /// one by one.
@@ -116,3 +118,5 @@ struct PanelContext {
             callbacks.request_repaint();
     }
 };
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 using namespace ui;
 
 float alert_text_size(FontSize size)
@@ -268,3 +270,5 @@ void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapsh
     }
     ImGui::PopStyleVar();
 }
+
+} // namespace quorvel

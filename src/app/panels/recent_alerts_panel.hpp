@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace quorvel {
+
 /// The alert text size in points for a `FontSize`: 11, 13, 15.5, 18.
 float alert_text_size(FontSize size);
 
@@ -42,3 +44,5 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
 void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot);
 /// The header and below it the alert list.
 void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot);
+
+} // namespace quorvel

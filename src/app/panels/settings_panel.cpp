@@ -10,6 +10,8 @@
 #include <array>
 #include <utility>
 
+namespace quorvel {
+
 using namespace ui;
 
 namespace {
@@ -222,3 +224,5 @@ void site_search_link(const PanelContext& context)
     ImGui::SameLine();
     small_wrapped_text("바로템에서 필터 후 주소창 URL을 복사해 붙여넣으세요.", rgb(165, 165, 165));
 }
+
+} // namespace quorvel

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string_view>
 
+namespace quorvel {
+
 /// The popup label of a sound ("기본", "메신저", …) and of a text size ("작게", …).
 std::string_view sound_label(NotifySound sound);
 std::string_view font_size_label(FontSize size);
@@ -56,3 +58,5 @@ void sound_font_settings(const PanelContext& context, const StatusSnapshot& snap
 void startup_and_shortcut_settings(const PanelContext& context);
 /// "바로템 검색 열기" and its hint.
 void site_search_link(const PanelContext& context);
+
+} // namespace quorvel

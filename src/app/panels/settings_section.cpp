@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 using namespace ui;
 
 void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot)
@@ -36,3 +38,5 @@ void watch_form_section(const PanelContext& context, const StatusSnapshot& snaps
     space(4.0f);
     watch_form_buttons(context, snapshot.config_path_text);
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 /// The frame's private copy of the shared status fields the panels draw. A
 /// new snapshot holds the empty values, taken too when the lock is poisoned.
 struct StatusSnapshot {
@@ -19,3 +21,5 @@ struct StatusSnapshot {
     FontSize font_size = FontSize::Normal;
     NotifySound sound = NotifySound::Default;
 };
+
+} // namespace quorvel

@@ -5,6 +5,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 using namespace ui;
 
 std::string watch_row_title(const WatchRow& row)
@@ -43,3 +45,5 @@ void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapsho
         ImGui::PopID();
     }
 }
+
+} // namespace quorvel

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace quorvel {
+
 /// The title of a watch row: its name, or "이름 없는 감시" when absent or empty.
 std::string watch_row_title(const WatchRow& row);
 
@@ -14,3 +16,5 @@ std::string watch_row_title(const WatchRow& row);
 void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot);
 /// The heading and every row (or the hint that there are none).
 void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapshot);
+
+} // namespace quorvel

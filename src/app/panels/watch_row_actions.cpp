@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 using namespace ui;
 
 namespace {
@@ -61,3 +63,5 @@ void watch_row_actions(
     ImGui::AlignTextToFramePadding();
     fitted_text(row.summary, "summary");
 }
+
+} // namespace quorvel

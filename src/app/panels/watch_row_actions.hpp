@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace quorvel {
+
 /// The address "열기" opens: the adapter's list URL sorted by lowest price
 /// when a site adapter serves the URL, else the URL unchanged.
 std::string watch_open_url(std::string_view url);
@@ -21,3 +23,5 @@ void delete_watch_row(
 /// Draws "열기", "수정", "삭제" and the row's summary, and performs the click.
 void watch_row_actions(
     const PanelContext& context, const WatchRow& row, std::string_view config_path);
+
+} // namespace quorvel

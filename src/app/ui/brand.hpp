@@ -9,6 +9,8 @@
 struct ImDrawList;
 struct ImVec2;
 
+namespace quorvel {
+
 /// An N × N RGBA image: rows from the top down, four bytes per pixel,
 /// straight (not premultiplied) alpha.
 struct IconRgba {
@@ -29,3 +31,5 @@ void paint_brand_mark(ImDrawList* painter, ImVec2 min, ImVec2 max);
 /// Paints the macro product's emblem (a smiling pointer with three click
 /// rays) into the rectangle [min, max]; its tip reaches a little below it.
 void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max);
+
+} // namespace quorvel

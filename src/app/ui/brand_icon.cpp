@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace quorvel {
+
 namespace {
 
 struct Point {
@@ -142,3 +144,5 @@ IconRgba brand_icon_rgba(std::uint32_t n)
     }
     return icon;
 }
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 
+namespace quorvel {
+
 namespace {
 
 // Maps the unit coordinates (a, b) into the square of side s at o.
@@ -105,3 +107,5 @@ void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max)
     painter->AddBezierQuadratic(
         p(0.44f, 0.595f), p(0.5f, 0.655f), p(0.565f, 0.615f), rgba(49, 46, 129), outline);
 }
+
+} // namespace quorvel

@@ -4,6 +4,8 @@
 
 #include "app/ui/common_hangul.hpp"
 
+namespace quorvel {
+
 namespace {
 
 // Each syllable as its distance from the one before (the first from U+AC00).
@@ -120,3 +122,5 @@ void add_common_hangul(ImFontGlyphRangesBuilder& builder)
         builder.AddChar(static_cast<ImWchar>(c));
     }
 }
+
+} // namespace quorvel

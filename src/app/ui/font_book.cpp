@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace quorvel {
+
 namespace font_book {
 
 int size_key(float size)
@@ -183,3 +185,5 @@ std::vector<FontRequest> FontBook::take_plan()
 }
 
 } // namespace font_book
+
+} // namespace quorvel

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 namespace font_book {
 
 enum class Family { Proportional, Monospace };
@@ -115,3 +117,5 @@ FontBook& window_fonts();
 int size_key(float size);
 
 } // namespace font_book
+
+} // namespace quorvel

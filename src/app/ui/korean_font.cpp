@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvel {
+
 using font_book::BakedFont;
 using font_book::Family;
 using font_book::FontRequest;
@@ -325,3 +327,5 @@ bool rebuild_fonts_if_wanted()
     build(window_fonts().take_plan());
     return true;
 }
+
+} // namespace quorvel

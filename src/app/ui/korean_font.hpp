@@ -7,6 +7,8 @@
 
 #include <imgui.h>
 
+namespace quorvel {
+
 /// Two fonts of the last atlas build: `body` is the default font, `mono`
 /// the monospace font at the alert text size last drawn (nullptr before a
 /// frame drew monospace text). Every size of either family comes from
@@ -40,3 +42,5 @@ const FontBuildStats& last_font_build();
 /// The fonts of the last build (all the built-in font when no Korean font
 /// was found).
 const AppFonts& app_fonts();
+
+} // namespace quorvel

@@ -9,6 +9,8 @@
 #include <cfloat>
 #include <string>
 
+namespace quorvel {
+
 namespace ui {
 
 ImVec4 rgb(int r, int g, int b, int a)
@@ -300,3 +302,5 @@ std::pair<ImVec2, ImVec2> end_frame_group(
 }
 
 } // namespace ui
+
+} // namespace quorvel

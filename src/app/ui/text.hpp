@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+namespace quorvel {
+
 namespace ui {
 
 /// sRGB triple (and straight alpha) as an ImGui colour.
@@ -122,3 +124,5 @@ std::pair<ImVec2, ImVec2> end_frame_group(
     ImVec2 margin, ImU32 fill, ImU32 border, float border_width, float rounding);
 
 } // namespace ui
+
+} // namespace quorvel

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace quorvel {
+
 namespace {
 
 constexpr Rgba kInactiveFill { 28, 28, 44 };
@@ -71,3 +73,5 @@ void apply_theme()
     style.FrameBorderSize = 0.0f;
     ImGui::GetStyle() = style;
 }
+
+} // namespace quorvel

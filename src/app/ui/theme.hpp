@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+namespace quorvel {
+
 /// A straight-alpha sRGB colour, 0 to 255 per channel.
 struct Rgba {
     int r, g, b, a = 255;
@@ -57,3 +59,5 @@ void apply_theme();
 inline constexpr float kBodyFontSize = 14.0f;
 inline constexpr float kHeadingFontSize = 18.0f;
 inline constexpr float kSmallFontSize = 11.0f;
+
+} // namespace quorvel

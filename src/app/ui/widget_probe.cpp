@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace quorvel {
+
 namespace {
 
 struct Record {
@@ -105,3 +107,5 @@ std::vector<ProbeFit> probe_fits()
 {
     return g_last.fits;
 }
+
+} // namespace quorvel

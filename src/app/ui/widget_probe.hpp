@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quorvel {
+
 struct ProbeRect {
     float x0, y0, x1, y1;
     float centre_x() const { return (x0 + x1) / 2; }
@@ -47,3 +49,5 @@ std::optional<ProbeRect> probe_find(std::string_view label);
 bool probe_window_shown(std::string_view title);
 /// The titles shown in the last finished frame, in drawing order.
 std::vector<std::string> probe_windows();
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 
+namespace quorvel {
+
 using nlohmann::json;
 using test_support::TempDir;
 
@@ -597,3 +599,5 @@ TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is
         EXPECT_FALSE(app.config_changed);
     }
 }
+
+} // namespace quorvel

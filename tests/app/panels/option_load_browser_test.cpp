@@ -11,6 +11,8 @@
 
 #include <thread>
 
+namespace quorvel {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -96,3 +98,5 @@ TEST_F(OptionLoadBrowser, without_a_browser_reports_it)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
 }
+
+} // namespace quorvel

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace quorvel {
+
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -299,3 +301,5 @@ TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "페이지를 불러오지 못했습니다: 렌더 중단");
 }
+
+} // namespace quorvel

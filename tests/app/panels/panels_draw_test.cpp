@@ -24,6 +24,8 @@
 
 #include <functional>
 
+namespace quorvel {
+
 using namespace ui;
 
 using namespace std::chrono_literals;
@@ -638,3 +640,5 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
         std::chrono::minutes(1), "the option load's result"));
     EXPECT_EQ(app.form.option_choices.at("opt1"), "7");
 }
+
+} // namespace quorvel
