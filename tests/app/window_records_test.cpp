@@ -27,6 +27,8 @@ TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
         { "http://h/list?x=a%20b&z=", "x", "a%20b" },
         { "http://h/list?z=", "z", std::nullopt },
         { "http://h/list?k=v=w", "k", "v=w" },
+        { "http://h/list?y&y=", "y", std::nullopt },
+        { "http://h/list?x=%20=", "x", "%20=" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(query_param(c.url, c.key), c.want) << c.url << " key " << c.key;

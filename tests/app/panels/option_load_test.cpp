@@ -65,25 +65,6 @@ std::vector<ListingOptionGroup> two_groups()
 
 } // namespace
 
-TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
-{
-    struct Case {
-        const char* url;
-        const char* key;
-        std::optional<std::string> expected;
-    } cases[] = {
-        { "https://h/l?x=1&x=2", "x", "1" },
-        { "https://h/l?x=&x=2", "x", "2" },
-        { "https://h/l?y&y=", "y", std::nullopt },
-        { "https://h/l?a=1?x=2", "x", std::nullopt },
-        { "https://h/l?X=1", "x", std::nullopt },
-        { "https://h/l", "x", std::nullopt },
-        { "https://h/l?x=%20=", "x", "%20=" },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(query_param(c.url, c.key), c.expected) << c.url;
-}
-
 TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
 {
     {
