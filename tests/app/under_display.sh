@@ -4,6 +4,11 @@
 # (openbox), and passes its exit code on.
 #   tests/app/under_display.sh <program> [arguments]
 set -euo pipefail
+# Listing the tests opens no window: CTest lists them at the start of a run,
+# when a display of their own would only cost time on a busy machine.
+for arg in "$@"; do
+  [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
 if [ "${1:-}" = "--inside" ]; then
   shift
   openbox --sm-disable >/dev/null 2>&1 &
