@@ -8,11 +8,6 @@
 
 namespace quorvel {
 
-std::string_view kind_label(AlertKind kind)
-{
-    return alert_kind_texts(kind).label;
-}
-
 std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches)
 {
     std::vector<WatchRow> rows;
@@ -40,7 +35,7 @@ AlertRow alert_row(const Alert& alert, std::string_view time_text)
     const Listing& l = alert.listing;
     return AlertRow {
         .time_text = std::string(time_text),
-        .kind_label = std::string(kind_label(alert.kind)),
+        .kind_label = std::string(alert_kind_texts(alert.kind).label),
         .price_text = fmt::format("{}원", l.unit_price),
         .quantity_text = row_quantity_text(l),
         .title = l.title,

@@ -13,9 +13,6 @@
 
 namespace quorvel {
 
-/// The label of an alert kind in the window's list of recent alerts.
-std::string_view kind_label(AlertKind kind);
-
 /// One row per watch, same order.
 std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches);
 

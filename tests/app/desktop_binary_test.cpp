@@ -6,9 +6,6 @@
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
 // through the probe file the program writes.
 
-#include "adapters/site_adapter.hpp"
-#include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
@@ -18,6 +15,7 @@
 #include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 
@@ -411,8 +409,8 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
             if (!eventually([&] { return shows(label); }))
                 return false;
             click_at(window, widgets[label]);
-            for (int i = 0; i < 150 && !done(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (test_support::wait_until(done, std::chrono::seconds(15), label))
+                return true;
         }
         return done();
     };

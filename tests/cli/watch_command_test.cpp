@@ -4,8 +4,6 @@
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
-#include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"

@@ -3,9 +3,6 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
-#include "adapters/site_adapter.hpp"
-#include "support/browser_fixture.hpp"
-#include "support/desktop_daemons.hpp"
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
