@@ -38,7 +38,7 @@ void BM_ellipsize(benchmark::State& state)
 
     const std::string title = long_title(std::size_t(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ui::ellipsize(title, 300.0f));
+        benchmark::DoNotOptimize(app::ui::ellipsize(title, 300.0f));
     state.SetLabel(std::to_string(title.size()) + " bytes");
 
     ImGui::EndFrame();

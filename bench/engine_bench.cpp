@@ -37,22 +37,23 @@ static void BM_evaluate_and_dedupe(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     std::vector<Listing> pages[2] = { page(count, 0), page(count, 1) };
-    Watch watch;
+    records::Watch watch;
     watch.id = "bench";
     watch.criteria.max_price = 1200;
-    watch.criteria.quantity = { CmpOp::Gte, 100 };
+    watch.criteria.quantity = { records::CmpOp::Gte, 100 };
     watch.criteria.include_keywords = { "아데나" };
     watch.criteria.exclude_sellers = { "seller-3" };
     watch.notify_new = true;
     watch.notify_new_lowest = true;
     watch.notify_sold = true;
 
-    WatchMemory memory;
+    engine::WatchMemory memory;
     std::size_t poll = 0;
     std::size_t alerts = 0;
     for (auto _ : state) {
         // Alternating pages: every poll has new, gone and re-priced listings.
-        auto result = dedupe_alerts(evaluate_watch(memory, watch, pages[poll++ % 2]));
+        auto result
+            = engine::dedupe_alerts(engine::evaluate_watch(memory, watch, pages[poll++ % 2]));
         alerts += result.size();
         benchmark::DoNotOptimize(result);
     }
@@ -63,9 +64,9 @@ BENCHMARK(BM_evaluate_and_dedupe)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 static void BM_history_push_full(benchmark::State& state)
 {
-    PriceHistory history;
+    records::PriceHistory history;
     std::int64_t now = 1'700'000'000;
-    for (std::size_t i = 0; i < PriceHistory::kMaxPoints; ++i)
+    for (std::size_t i = 0; i < records::PriceHistory::kMaxPoints; ++i)
         history.push(now++, 1000 + static_cast<std::int64_t>(i % 50), 1'000'000, 0.1, false);
     for (auto _ : state) {
         // The window spans every point; the list stays at its cap.

@@ -22,7 +22,7 @@
 
 using namespace quorvel;
 
-using font_book::Family;
+using app::ui::font_book::Family;
 
 namespace {
 
@@ -82,13 +82,13 @@ int main(int argc, char** argv)
     };
     for (const Scenario& scenario : scenarios) {
         std::vector<double> times;
-        FontBuildStats stats;
+        app::ui::FontBuildStats stats;
         for (int run = 0; run < runs; ++run) {
-            install_korean_font();
-            auto& book = font_book::window_fonts();
+            app::ui::install_korean_font();
+            auto& book = app::ui::font_book::window_fonts();
             // The rows at the alert size, their hover texts at the body size.
             for (const std::string& title : titles)
-                book.note(Family::Proportional, kBodyFontSize, title);
+                book.note(Family::Proportional, app::ui::kBodyFontSize, title);
             for (const std::string& title : titles)
                 for (float size : scenario.alert_sizes) {
                     book.note(Family::Proportional, size, title);
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
                 book.note(Family::Proportional, size,
                     "토링이 싸면 토링한다, 토링. 왼손은 거들 뿐. 설정 열림");
             auto started = std::chrono::steady_clock::now();
-            rebuild_fonts_if_wanted();
+            app::ui::rebuild_fonts_if_wanted();
             unsigned char* pixels = nullptr;
             int width = 0;
             int height = 0;
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
             times.push_back(std::chrono::duration<double, std::milli>(
                 std::chrono::steady_clock::now() - started)
                                 .count());
-            stats = last_font_build();
+            stats = app::ui::last_font_build();
         }
         std::sort(times.begin(), times.end());
         std::printf("%s: %d fonts, %d glyphs, texture %d x %d; build + RGBA copy best %.1f ms, "
@@ -116,8 +116,9 @@ int main(int argc, char** argv)
     }
 
     // The start-up build: the body size alone.
-    install_korean_font();
+    app::ui::install_korean_font();
     std::printf("start-up build (body size): %.1f ms, texture %d x %d\n",
-        last_font_build().milliseconds, last_font_build().width, last_font_build().height);
+        app::ui::last_font_build().milliseconds, app::ui::last_font_build().width,
+        app::ui::last_font_build().height);
     ImGui::DestroyContext();
 }

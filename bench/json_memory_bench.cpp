@@ -116,7 +116,7 @@ void BM_manifest_10MB_unknown_key(benchmark::State& state)
     std::string text
         = R"({"version":"9","url":"https://u/q","sha256":"00","x":)" + zeros(10 * kMB) + "}";
     measure(state, text, [&](const std::string& t) {
-        auto manifest = UpdateManifest::deserialize(t);
+        auto manifest = records::UpdateManifest::deserialize(t);
         if (!manifest)
             state.SkipWithError(manifest.error().message().c_str());
         benchmark::DoNotOptimize(manifest);
@@ -130,7 +130,7 @@ void BM_manifest_10MB_array_for_a_string(benchmark::State& state)
     std::string text
         = R"({"version":"9","url":"https://u/q","sha256":"00","notes":)" + zeros(10 * kMB) + "}";
     measure(state, text, [&](const std::string& t) {
-        auto manifest = UpdateManifest::deserialize(t);
+        auto manifest = records::UpdateManifest::deserialize(t);
         benchmark::DoNotOptimize(manifest);
     });
 }
@@ -141,7 +141,7 @@ void BM_config_60MB_unknown_key(benchmark::State& state)
     std::string text
         = std::string(R"({"watches":[)") + kWatch + R"(],"junk":)" + zeros(60 * kMB) + "}";
     measure(state, text, [&](const std::string& t) {
-        auto config = WatcherConfig::deserialize(t);
+        auto config = records::WatcherConfig::deserialize(t);
         if (!config)
             state.SkipWithError(config.error().message().c_str());
         benchmark::DoNotOptimize(config);
@@ -155,7 +155,7 @@ void BM_config_60MB_unknown_key_in_a_watch(benchmark::State& state)
         = R"({"watches":[{"id":"w","url":"https://www.barotem.com/product/lists/1","x":)"
         + empty_strings(60 * kMB) + "}]}";
     measure(state, text, [&](const std::string& t) {
-        auto config = WatcherConfig::deserialize(t);
+        auto config = records::WatcherConfig::deserialize(t);
         if (!config)
             state.SkipWithError(config.error().message().c_str());
         benchmark::DoNotOptimize(config);
@@ -172,7 +172,7 @@ void BM_config_10MB_read_keyword_list(benchmark::State& state)
         = R"({"watches":[{"id":"w","url":"https://www.barotem.com/product/lists/1","criteria":{"include_keywords":)"
         + empty_strings(10 * kMB) + "}}]}";
     measure(state, text, [&](const std::string& t) {
-        auto config = WatcherConfig::deserialize(t);
+        auto config = records::WatcherConfig::deserialize(t);
         if (!config)
             state.SkipWithError(config.error().message().c_str());
         benchmark::DoNotOptimize(config);
@@ -186,7 +186,7 @@ void BM_config_10MB_read_keyword_list_of_words(benchmark::State& state)
         = R"({"watches":[{"id":"w","url":"https://www.barotem.com/product/lists/1","criteria":{"include_keywords":)"
         + words(10 * kMB) + "}}]}";
     measure(state, text, [&](const std::string& t) {
-        auto config = WatcherConfig::deserialize(t);
+        auto config = records::WatcherConfig::deserialize(t);
         if (!config)
             state.SkipWithError(config.error().message().c_str());
         benchmark::DoNotOptimize(config);
@@ -202,7 +202,7 @@ void BM_history_10MB_of_points(benchmark::State& state)
     points.back() = ']';
     std::string text = R"({"w":{"points":)" + points + "}}";
     measure(state, text, [&](const std::string& t) {
-        auto histories = deserialize_price_histories(t);
+        auto histories = records::deserialize_price_histories(t);
         benchmark::DoNotOptimize(histories);
     });
 }

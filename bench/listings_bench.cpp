@@ -65,8 +65,8 @@ void Rows(benchmark::State& state)
     const std::string page = generated_page(rows);
     std::size_t found = 0;
     for (auto _ : state) {
-        auto listings
-            = barotem_adapter().parse_listings(page, "https://host.example/product/lists/1");
+        auto listings = adapters::barotem_adapter().parse_listings(
+            page, "https://host.example/product/lists/1");
         found = listings ? listings->size() : 0;
         benchmark::DoNotOptimize(found);
     }
@@ -86,7 +86,7 @@ void ParseOnly(benchmark::State& state)
 {
     const std::string page = generated_page(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        auto document = html::Document::parse(page);
+        auto document = adapters::html::Document::parse(page);
         benchmark::DoNotOptimize(document);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
@@ -98,7 +98,7 @@ void NestingScan(benchmark::State& state)
 {
     const std::string page = generated_page(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(html::nesting_cuts(page));
+        benchmark::DoNotOptimize(adapters::html::nesting_cuts(page));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
 }
 BENCHMARK(NestingScan)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -120,7 +120,7 @@ void TitleOfManyAmounts(benchmark::State& state)
         = "<a class=\"newlists_goods_content\" id=\"1\"><p class=\"product_name\">"
         + repeated("1만 ", state.range(0)) + "</p><h3>1,000원</h3></a>";
     for (auto _ : state) {
-        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        auto listings = adapters::barotem_adapter().parse_listings(page, "https://host.example/");
         benchmark::DoNotOptimize(listings);
     }
     state.SetComplexityN(state.range(0));
@@ -137,7 +137,7 @@ void RowsOfNestedSpans(benchmark::State& state)
         + repeated("<span>", depth) + "1만" + repeated("</span>", depth) + "</a>";
     const std::string page = repeated(row, 200);
     for (auto _ : state) {
-        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        auto listings = adapters::barotem_adapter().parse_listings(page, "https://host.example/");
         benchmark::DoNotOptimize(listings);
     }
     state.SetComplexityN(depth);
@@ -154,7 +154,7 @@ void SloppyMarkup(benchmark::State& state)
               "<div><span><span><span><span><span><span><span><span><span>x</div>", state.range(0))
         + repeated("<p><span>note", state.range(0));
     for (auto _ : state) {
-        auto listings = barotem_adapter().parse_listings(page, "https://host.example/");
+        auto listings = adapters::barotem_adapter().parse_listings(page, "https://host.example/");
         benchmark::DoNotOptimize(listings);
     }
     state.SetComplexityN(state.range(0));
@@ -166,7 +166,7 @@ BENCHMARK(SloppyMarkup)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->C
 void EmptyPage(benchmark::State& state)
 {
     for (auto _ : state) {
-        auto listings = barotem_adapter().parse_listings("", "https://host.example/");
+        auto listings = adapters::barotem_adapter().parse_listings("", "https://host.example/");
         benchmark::DoNotOptimize(listings);
     }
 }

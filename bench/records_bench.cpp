@@ -7,16 +7,16 @@
 
 using namespace quorvel;
 
-static WatcherConfig many_watches(int count)
+static records::WatcherConfig many_watches(int count)
 {
-    WatcherConfig config = sample_config();
-    Watch base = config.watches[0];
+    records::WatcherConfig config = records::sample_config();
+    records::Watch base = config.watches[0];
     base.criteria.include_keywords = { "아데나", "골드" };
     base.criteria.exclude_sellers = { "someone" };
-    base.criteria.quantity = { CmpOp::Gte, 100 };
+    base.criteria.quantity = { records::CmpOp::Gte, 100 };
     config.watches.clear();
     for (int i = 0; i < count; ++i) {
-        Watch w = base;
+        records::Watch w = base;
         w.id = "watch-" + std::to_string(i);
         config.watches.push_back(std::move(w));
     }
@@ -25,7 +25,7 @@ static WatcherConfig many_watches(int count)
 
 static void BM_config_serialize(benchmark::State& state)
 {
-    WatcherConfig config = many_watches(static_cast<int>(state.range(0)));
+    records::WatcherConfig config = many_watches(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
     for (auto _ : state) {
         std::string text = config.serialize();
@@ -40,7 +40,7 @@ static void BM_config_deserialize(benchmark::State& state)
 {
     std::string text = many_watches(static_cast<int>(state.range(0))).serialize();
     for (auto _ : state) {
-        auto config = WatcherConfig::deserialize(text);
+        auto config = records::WatcherConfig::deserialize(text);
         if (!config)
             state.SkipWithError(config.error().message().c_str());
         benchmark::DoNotOptimize(config);

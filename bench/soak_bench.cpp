@@ -103,11 +103,11 @@ std::string list_page()
 
 void write_config(const fs::path& path, const std::string& url, std::uint64_t wait_secs)
 {
-    Watch w;
+    records::Watch w;
     w.id = "soak";
     w.url = url;
     w.criteria.max_price = 1200;
-    WatcherConfig config;
+    records::WatcherConfig config;
     config.watches.push_back(w);
     config.poll_min_secs = wait_secs;
     config.poll_max_secs = wait_secs;
@@ -142,24 +142,25 @@ int main(int argc, char** argv)
 
     fetch_test::TestServer server;
     const std::string url = server.url("/list?x=barotem.com");
-    Watch probe;
+    records::Watch probe;
     probe.url = url;
     probe.criteria.max_price = 1200;
-    std::string list_url = adapter_for_url(url)->build_list_url(url, list_sort_for(probe));
+    std::string list_url
+        = adapters::adapter_for_url(url)->build_list_url(url, adapters::list_sort_for(probe));
     server.route("GET", list_url.substr(list_url.find('/', 7)),
         fetch_test::Response { 200, "text/html; charset=utf-8", list_page(), false });
 
     // The soak: waits skipped, samples after the first poll and at the end.
     const fs::path cfg = root / "home/cfg.json";
     write_config(cfg, url, 3);
-    auto [status, flags] = make_shared_state();
-    LoopServices services = production_loop_services();
+    auto [status, flags] = runtime::make_shared_state();
+    runtime::LoopServices services = cli::production_loop_services();
     int rendered = 0;
     std::vector<Sample> samples;
     auto base_make = services.make_renderer;
     services.sleep = [](std::chrono::milliseconds) {};
-    struct Counting : PageRenderer {
-        std::unique_ptr<PageRenderer> inner;
+    struct Counting : runtime::PageRenderer {
+        std::unique_ptr<runtime::PageRenderer> inner;
         int* count;
         Result<std::string> render_page(std::string_view u) override
         {
@@ -168,12 +169,12 @@ int main(int argc, char** argv)
         }
     };
     services.make_renderer = [&](std::shared_ptr<const std::atomic<bool>> stop)
-        -> Result<std::unique_ptr<PageRenderer>> {
+        -> Result<std::unique_ptr<runtime::PageRenderer>> {
         auto inner = TRY(base_make(std::move(stop)));
         auto counting = std::make_unique<Counting>();
         counting->inner = std::move(inner);
         counting->count = &rendered;
-        return std::unique_ptr<PageRenderer>(std::move(counting));
+        return std::unique_ptr<runtime::PageRenderer>(std::move(counting));
     };
     auto sample = [&] {
         samples.push_back(Sample {
@@ -190,7 +191,7 @@ int main(int argc, char** argv)
         if (rendered >= polls)
             flags->quit = true;
     };
-    auto ran = run_watch_loop(cfg, status, flags, services);
+    auto ran = runtime::run_watch_loop(cfg, status, flags, services);
     if (!ran) {
         fmt::print(stderr, "loop failed: {}\n", ran.error().message());
         return 1;
@@ -209,11 +210,12 @@ int main(int argc, char** argv)
     // A minute of waiting: one poll, then a wait longer than the minute, with
     // the real sleep; the CPU time of this process over that minute.
     write_config(cfg, url, static_cast<std::uint64_t>(idle_seconds) + 30);
-    auto [idle_status, idle_flags] = make_shared_state();
-    LoopServices idle = production_loop_services();
-    std::thread loop([&] { (void)run_watch_loop(cfg, idle_status, idle_flags, idle); });
-    while (idle_status->with_locked([](SharedStatus& s) { return s.last_poll_text.empty(); })
-               .value_or(false))
+    auto [idle_status, idle_flags] = runtime::make_shared_state();
+    runtime::LoopServices idle = cli::production_loop_services();
+    std::thread loop([&] { (void)runtime::run_watch_loop(cfg, idle_status, idle_flags, idle); });
+    while (
+        idle_status->with_locked([](runtime::SharedStatus& s) { return s.last_poll_text.empty(); })
+            .value_or(false))
         std::this_thread::sleep_for(100ms);
     const double before = cpu_seconds();
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));

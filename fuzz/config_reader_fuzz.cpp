@@ -12,10 +12,10 @@ using namespace quorvel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto config = WatcherConfig::deserialize(text);
+    auto config = records::WatcherConfig::deserialize(text);
     if (!config)
         return 0;
-    auto again = WatcherConfig::deserialize(config->serialize());
+    auto again = records::WatcherConfig::deserialize(config->serialize());
     if (!again || !(*again == *config)) {
         // NaN never reads from JSON, so equality must hold.
         std::abort();

@@ -12,7 +12,8 @@ using namespace quorvel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view html(reinterpret_cast<const char*>(data), size);
-    auto listings = barotem_adapter().parse_listings(html, "https://host.example/product/lists/1");
+    auto listings
+        = adapters::barotem_adapter().parse_listings(html, "https://host.example/product/lists/1");
     if (!listings)
         std::abort(); // the selectors are constant and valid
     for (const Listing& listing : *listings) {

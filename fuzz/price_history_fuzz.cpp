@@ -15,12 +15,12 @@ using namespace quorvel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    PriceHistories histories = deserialize_price_histories(text);
+    records::PriceHistories histories = records::deserialize_price_histories(text);
 
-    std::string written = serialize_price_histories(histories);
+    std::string written = records::serialize_price_histories(histories);
     if (written.find_first_of("\n\r\t") != std::string::npos)
         std::abort(); // compact: control characters only ever appear escaped
-    if (deserialize_price_histories(written) != histories)
+    if (records::deserialize_price_histories(written) != histories)
         std::abort();
 
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int64_t now = history.points.empty() ? 0 : history.points.back().ts;
         for (std::int64_t price : { max, min, std::int64_t { 0 } }) {
             for (bool buy_side : { false, true }) {
-                PriceHistory copy = history;
+                records::PriceHistory copy = history;
                 auto events = copy.push(now, price, max, 0.1, buy_side);
-                if (events.size() > 2 || copy.points.size() > PriceHistory::kMaxPoints)
+                if (events.size() > 2 || copy.points.size() > records::PriceHistory::kMaxPoints)
                     std::abort();
                 copy.push(now, price, min, 0.1, buy_side);
             }

@@ -12,7 +12,7 @@ using namespace quorvel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view html(reinterpret_cast<const char*>(data), size);
-    for (const ListingOptionGroup& group : barotem_adapter().parse_site_options(html)) {
+    for (const ListingOptionGroup& group : adapters::barotem_adapter().parse_site_options(html)) {
         if (group.key.empty() || group.title.empty() || group.options.empty())
             std::abort();
         for (const ListingOption& option : group.options) {

@@ -13,7 +13,7 @@ using namespace quorvel;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
-    auto manifest = UpdateManifest::deserialize(text);
+    auto manifest = records::UpdateManifest::deserialize(text);
     if (!manifest)
         return 0;
     const auto& m = *manifest;
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     nlohmann::json positional
         = nlohmann::json::array({ m.version, m.url, m.sha256, m.notes, m.force, m.sig });
     // Accepted texts are valid UTF-8, so dumping cannot throw.
-    auto from_object = UpdateManifest::deserialize(object.dump());
-    auto from_array = UpdateManifest::deserialize(positional.dump());
+    auto from_object = records::UpdateManifest::deserialize(object.dump());
+    auto from_array = records::UpdateManifest::deserialize(positional.dump());
     if (!from_object || !(*from_object == m) || !from_array || !(*from_array == m))
         std::abort();
     return 0;

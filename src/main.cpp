@@ -21,43 +21,43 @@ static int run(const std::vector<std::string>& args)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--open-url") {
             if (i + 1 < args.size()) {
-                if (auto url = parse_open_link(args[i + 1]))
-                    open_url(*url);
+                if (auto url = integration::parse_open_link(args[i + 1]))
+                    integration::open_url(*url);
             }
             return 0;
         }
     }
 
     if (args.size() < 2)
-        return run_desktop_start(args);
+        return cli::run_desktop_start(args);
 
     const std::string& word = args[1];
     if (word == "tray" || word == "app" || word == "gui")
-        return run_desktop_start(args);
+        return cli::run_desktop_start(args);
     std::span<const std::string> rest(args.begin() + 2, args.end());
     if (word == "-V" || word == "version" || word == "--version") {
         print_out("{}\n", kRunningVersion);
         return 0;
     }
     if (word == "demo")
-        return run_demo(rest);
+        return cli::run_demo(rest);
     if (word == "which")
-        return run_which(rest);
+        return cli::run_which(rest);
     if (word == "check")
-        return run_check(rest);
+        return cli::run_check(rest);
     if (word == "watch")
-        return run_watch(args);
+        return cli::run_watch(args);
     if (word == "parse-file")
-        return run_parse_file(rest);
+        return cli::run_parse_file(rest);
     if (word == "init-config")
-        return run_init_config(rest);
+        return cli::run_init_config(rest);
     if (word == "self-update" || word == "update") {
         // Exit code 0 whatever the update did; a successful one never returns.
-        run_self_update();
+        update::run_self_update();
         return 0;
     }
 
-    print_usage();
+    cli::print_usage();
     return 0;
 }
 

@@ -1,6 +1,6 @@
 #include "adapters/amount.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace {
 
@@ -95,4 +95,4 @@ std::string leading_digits(std::string_view text)
     return std::string(text.substr(0, n));
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 /// The ASCII digits of `text` (everything else dropped) read as one decimal
 /// number; absent when there is no digit or the number exceeds int64.
@@ -27,4 +27,4 @@ std::optional<std::int64_t> parse_eok_man_amount(std::string_view text);
 /// The ASCII digits at the start of `text` (empty when it starts otherwise).
 std::string leading_digits(std::string_view text);
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -3,7 +3,7 @@
 
 #include "build_config.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 std::string_view BarotemAdapter::name() const
 {
@@ -43,4 +43,4 @@ std::string_view url_origin(std::string_view page_url)
     return page_url.substr(0, slash);
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -3,7 +3,7 @@
 
 #include "adapters/site_adapter.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 class BarotemAdapter final : public SiteAdapter {
 public:
@@ -31,4 +31,4 @@ const BarotemAdapter& barotem_adapter();
 /// after the first "://" (the whole URL when there is none).
 std::string_view url_origin(std::string_view page_url);
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace {
 
@@ -149,4 +149,4 @@ Result<std::vector<Listing>> BarotemAdapter::parse_listings(
     return listings;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

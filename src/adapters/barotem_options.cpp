@@ -4,7 +4,7 @@
 #include "adapters/html.hpp"
 #include "core/text.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_view html) const
 {
@@ -55,4 +55,4 @@ std::vector<ListingOptionGroup> BarotemAdapter::parse_site_options(std::string_v
     return groups;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

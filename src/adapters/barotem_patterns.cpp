@@ -2,7 +2,7 @@
 
 #include "adapters/amount.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 constinit const Regex UNIT_PRICE_RE { "(?:천만|백만|십만|억|만)당\\s*([0-9,]+)\\s*원" };
 constinit const Regex WON_RE { "([0-9,]+)\\s*원" };
@@ -19,4 +19,4 @@ std::vector<std::int64_t> title_amounts(std::string_view text)
     return amounts;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 /// A per-unit price such as "만당 1,250원"; group 1 is the won number. The
 /// unit word before 당 is matched but not used.
@@ -21,4 +21,4 @@ extern const Regex AMOUNT_RE;
 /// amounts that do not convert or are not above 0 are left out.
 std::vector<std::int64_t> title_amounts(std::string_view text);
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -16,7 +16,7 @@
 #include <myhtml/token.h>
 #include <myhtml/tree.h>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace html {
 
@@ -395,4 +395,4 @@ std::vector<std::string_view> Element::classes() const
 
 } // namespace html
 
-} // namespace quorvel
+} // namespace quorvel::adapters

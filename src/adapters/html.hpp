@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace html {
 
@@ -91,4 +91,4 @@ private:
 
 } // namespace html
 
-} // namespace quorvel
+} // namespace quorvel::adapters

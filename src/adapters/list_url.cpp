@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 std::string_view orderby_value(ListSort sort)
 {
@@ -12,9 +12,9 @@ std::string_view orderby_value(ListSort sort)
     return values[static_cast<std::size_t>(sort)];
 }
 
-ListSort list_sort_for(const Watch& watch)
+ListSort list_sort_for(const records::Watch& watch)
 {
-    if (watch.direction == WatchDirection::High)
+    if (watch.direction == records::WatchDirection::High)
         return ListSort::HighestPrice;
     if (!watch.criteria.max_price && !watch.notify_new_lowest)
         return ListSort::Newest;
@@ -87,4 +87,4 @@ std::string set_query_param(std::string_view url, std::string_view key, std::str
     return result;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -7,16 +7,18 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
+namespace quorvel::records {
 struct Watch;
+} // namespace quorvel::records
+
+namespace quorvel::adapters {
 
 /// The value of the "orderby" query key for a sort order: "3", "2" or "1".
 std::string_view orderby_value(ListSort sort);
 
 /// `HighestPrice` for a buy-side watch; otherwise `Newest` when the watch has
 /// no maximum price and does not ask for new lowest prices; else `LowestPrice`.
-ListSort list_sort_for(const Watch& watch);
+ListSort list_sort_for(const records::Watch& watch);
 
 /// Sets, replaces or (with an empty value) removes one query parameter of a
 /// URL. Only the first occurrence of the key is replaced; removal drops every
@@ -24,4 +26,4 @@ ListSort list_sort_for(const Watch& watch);
 /// beyond its first '?' and its '&' separators (a fragment is plain text).
 std::string set_query_param(std::string_view url, std::string_view key, std::string_view value);
 
-} // namespace quorvel
+} // namespace quorvel::adapters

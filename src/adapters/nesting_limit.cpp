@@ -6,7 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace html {
 
@@ -510,4 +510,4 @@ std::string without_ranges(std::string_view source, const std::vector<SourceRang
 
 } // namespace html
 
-} // namespace quorvel
+} // namespace quorvel::adapters

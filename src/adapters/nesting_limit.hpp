@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace html {
 
@@ -49,4 +49,4 @@ std::string without_deep_nesting(std::string_view source, std::size_t max_depth 
 
 } // namespace html
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 void* Regex::code() const
 {
@@ -108,4 +108,4 @@ std::vector<RegexMatch> Regex::find_all(std::string_view subject) const
     return matches;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

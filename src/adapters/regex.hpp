@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 /// One match: the whole matched text and its capture groups (index 0 is the
 /// whole match; a group that did not take part is an empty view).
@@ -56,4 +56,4 @@ private:
     mutable void* code_ = nullptr;
 };
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -2,7 +2,7 @@
 
 #include "adapters/barotem.hpp"
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 const SiteAdapter* adapter_for_url(std::string_view url)
 {
@@ -12,4 +12,4 @@ const SiteAdapter* adapter_for_url(std::string_view url)
     return nullptr;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

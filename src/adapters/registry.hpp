@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 /// The adapter that accepts the URL, or nullptr when none does.
 const SiteAdapter* adapter_for_url(std::string_view url);
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 /// The order in which a list page is requested.
 enum class ListSort : std::uint8_t { LowestPrice, HighestPrice, Newest };
@@ -38,4 +38,4 @@ public:
     virtual std::vector<ListingOptionGroup> parse_site_options(std::string_view html) const = 0;
 };
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-namespace quorvel {
+namespace quorvel::app {
 
 void advert_panel(WatcherApp& app)
 {
@@ -22,7 +22,7 @@ void advert_panel(WatcherApp& app)
     float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
     ImVec2 min = ImGui::GetCursorScreenPos();
     bool clicked = ImGui::InvisibleButton("##advert", ImVec2(width, 64));
-    probe_item("포롱이");
+    ui::probe_item("포롱이");
     bool hovered = ImGui::IsItemHovered();
     ImVec2 max(min.x + width, min.y + 64);
     const float left = min.x;
@@ -32,12 +32,13 @@ void advert_panel(WatcherApp& app)
 
     ImDrawList* painter = ImGui::GetWindowDrawList();
     painter->PushClipRect(min, max, true);
-    painter->AddRectFilled(min, max, Rgba { 228, 233, 255 }.packed(), 14.0f);
-    painter->AddRect(min, max, (hovered ? Rgba { 129, 140, 248 } : Rgba { 199, 210, 254 }).packed(),
-        14.0f, 0, 1.0f);
+    painter->AddRectFilled(min, max, ui::Rgba { 228, 233, 255 }.packed(), 14.0f);
+    painter->AddRect(min, max,
+        (hovered ? ui::Rgba { 129, 140, 248 } : ui::Rgba { 199, 210, 254 }).packed(), 14.0f, 0,
+        1.0f);
     painter->AddRectFilled(min, ImVec2(right, centre), IM_COL32(255, 255, 255, 70), 14.0f,
         ImDrawFlags_RoundCornersTop);
-    paint_macro_emblem(
+    ui::paint_macro_emblem(
         painter, ImVec2(left + 34 - 20, centre + 2 - 20), ImVec2(left + 34 + 20, centre + 2 + 20));
     ui::anchored_text(
         painter, ImVec2(left + 58, top + 13), ui::HAnchor::Left, "포롱!", 10.0f, { 245, 158, 11 });
@@ -47,7 +48,7 @@ void advert_panel(WatcherApp& app)
         "그 왼손, 포롱이한테 맡겨!", 11.5f, { 79, 70, 229 });
     ImVec2 badge(right - 40, centre - 11);
     painter->AddRectFilled(ImVec2(badge.x - 26, badge.y - 10), ImVec2(badge.x + 26, badge.y + 10),
-        Rgba { 99, 102, 241 }.packed(), 10.0f);
+        ui::Rgba { 99, 102, 241 }.packed(), 10.0f);
     ui::anchored_text(painter, badge, ui::HAnchor::Centre, "포롱이", 11.0f, { 255, 255, 255 });
     ui::anchored_text(painter, ImVec2(right - 14, centre + 12), ui::HAnchor::Right,
         hovered ? "보러가기 >" : "보러가기", 11.0f, { 79, 70, 229 });
@@ -62,4 +63,4 @@ void advert_panel(WatcherApp& app)
     ui::gap(6);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quorvel {
+namespace quorvel::app {
 
 // The advert card at the bottom of the main window.
 
@@ -8,4 +8,4 @@ class WatcherApp;
 
 void advert_panel(WatcherApp& app);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -10,45 +10,48 @@
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
-AppServices production_services(LoopServices loop_services)
+AppServices production_services(runtime::LoopServices loop_services)
 {
     AppServices s;
-    s.watch_thread_body = [loop = branded_loop_services(std::move(loop_services))](
-                              SharedStatusHandle status, ControlFlagsHandle flags) {
-        watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
-    };
-    s.open_url = [](std::string_view url) { open_url(url); };
-    s.create_desktop_shortcut = [] { return create_desktop_shortcut(); };
-    s.autostart_enabled = [] { return autostart_enabled(); };
+    s.watch_thread_body
+        = [loop = branded_loop_services(std::move(loop_services))](
+              runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+              runtime::watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
+          };
+    s.open_url = [](std::string_view url) { integration::open_url(url); };
+    s.create_desktop_shortcut = [] { return integration::create_desktop_shortcut(); };
+    s.autostart_enabled = [] { return integration::autostart_enabled(); };
     s.take_update_notice = []() -> std::optional<AppUpdateNotice> {
-        auto notice = take_update_notice();
+        auto notice = update::take_update_notice();
         if (!notice)
             return std::nullopt;
         return AppUpdateNotice { notice->version, notice->notes };
     };
-    s.write_update_notice
-        = [](const AppUpdateNotice& notice) { write_update_notice(notice.version, notice.notes); };
-    s.apply_update = [](const UpdateManifest& manifest) -> Result<void> {
-        // A successful installation ends the process inside apply_update.
-        return fail(apply_update(manifest).message());
+    s.write_update_notice = [](const AppUpdateNotice& notice) {
+        update::write_update_notice(notice.version, notice.notes);
     };
-    s.is_first_run = [] { return is_first_run(); };
-    s.mark_first_run_done = [] { mark_first_run_done(); };
-    s.should_show_home_prompt = [] { return should_show_home_prompt(); };
-    s.dismiss_home_prompt = [] { dismiss_home_prompt(); };
+    s.apply_update = [](const records::UpdateManifest& manifest) -> Result<void> {
+        // A successful installation ends the process inside apply_update.
+        return fail(update::apply_update(manifest).message());
+    };
+    s.is_first_run = [] { return records::is_first_run(); };
+    s.mark_first_run_done = [] { records::mark_first_run_done(); };
+    s.should_show_home_prompt = [] { return records::should_show_home_prompt(); };
+    s.dismiss_home_prompt = [] { records::dismiss_home_prompt(); };
     s.chrome_path = [] { return platform::chrome_path(); };
     s.make_tray = platform::create_system_tray;
     return s;
 }
 
-LoopServices branded_loop_services(LoopServices services)
+runtime::LoopServices branded_loop_services(runtime::LoopServices services)
 {
     services.register_app_identity = [] {
-        register_app_identity([](std::uint32_t side) { return brand_icon_rgba(side).rgba; });
+        integration::register_app_identity(
+            [](std::uint32_t side) { return ui::brand_icon_rgba(side).rgba; });
     };
     return services;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

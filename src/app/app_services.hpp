@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// The note an installed update leaves for the next start.
 struct AppUpdateNotice {
@@ -28,7 +28,7 @@ struct AppUpdateNotice {
 struct AppServices {
     /// The body of the "quorvel-loop" thread: runs the watch loop with the
     /// default configuration until the quit flag is set.
-    std::function<void(SharedStatusHandle, ControlFlagsHandle)> watch_thread_body;
+    std::function<void(runtime::SharedStatusHandle, runtime::ControlFlagsHandle)> watch_thread_body;
     /// Opens an http or https page in the browser.
     std::function<void(std::string_view)> open_url;
     /// Creates the desktop shortcut.
@@ -40,7 +40,7 @@ struct AppServices {
     std::function<void(const AppUpdateNotice&)> write_update_notice;
     /// Installs a release; on success it starts the new program and ends this
     /// process, so it returns only with the installation's error.
-    std::function<Result<void>(const UpdateManifest&)> apply_update;
+    std::function<Result<void>(const records::UpdateManifest&)> apply_update;
     std::function<bool()> is_first_run;
     std::function<void()> mark_first_run_done;
     std::function<bool()> should_show_home_prompt;
@@ -56,11 +56,11 @@ struct AppServices {
 
 /// The real collaborators; the watch loop runs with `loop_services` (the
 /// program's entry gives the real ones), branded.
-AppServices production_services(LoopServices loop_services);
+AppServices production_services(runtime::LoopServices loop_services);
 
 /// `services` with a registration of the program with the desktop that also
 /// installs the brand icon's files (the loop's own layer has no drawing of
 /// the brand). Both the window and `watch` use it.
-LoopServices branded_loop_services(LoopServices services);
+runtime::LoopServices branded_loop_services(runtime::LoopServices services);
 
-} // namespace quorvel
+} // namespace quorvel::app

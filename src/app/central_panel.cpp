@@ -17,21 +17,21 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
 // The desktop integration as the panels call it; a repaint request goes to
 // this frame's commands.
-PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
+form::PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
 {
-    PanelCallbacks callbacks;
+    form::PanelCallbacks callbacks;
     callbacks.open_url = [&app](const std::string& url) {
         if (app.services.open_url)
             app.services.open_url(url);
     };
-    callbacks.preview_sound = [](NotifySound sound) { preview_sound(sound); };
-    callbacks.set_autostart = [](bool on) { return set_autostart(on); };
+    callbacks.preview_sound = [](records::NotifySound sound) { integration::preview_sound(sound); };
+    callbacks.set_autostart = [](bool on) { return integration::set_autostart(on); };
     callbacks.create_desktop_shortcut = [&app]() -> Result<void> {
         if (!app.services.create_desktop_shortcut)
             return fail("");
@@ -44,52 +44,53 @@ PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
 template <class F>
 void with_context(WatcherApp& app, Frame& frame, F&& draw, ImFont* monospace = nullptr)
 {
-    PanelCallbacks callbacks = callbacks_for(app, frame);
-    PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
+    form::PanelCallbacks callbacks = callbacks_for(app, frame);
+    form::PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
         app.autostart_on, app.font_override, app.sound_override, app.last_check_now, app.option_rx,
         *app.flags, app.status.get(), callbacks, monospace };
     draw(context);
 }
 
-void draw_settings_section(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void draw_settings_section(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(
-        app, frame, [&](const PanelContext& context) { watch_form_section(context, snapshot); });
+    with_context(app, frame,
+        [&](const form::PanelContext& context) { panels::watch_form_section(context, snapshot); });
 }
 
-void draw_watch_list(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void draw_watch_list(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(
-        app, frame, [&](const PanelContext& context) { watch_list_panel(context, snapshot); });
+    with_context(app, frame,
+        [&](const form::PanelContext& context) { panels::watch_list_panel(context, snapshot); });
 }
 
-void draw_alerts_header(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void draw_alerts_header(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(app, frame, [&](const PanelContext& context) {
-        recent_alerts_header(context, snapshot.recent_alerts);
+    with_context(app, frame, [&](const form::PanelContext& context) {
+        panels::recent_alerts_header(context, snapshot.recent_alerts);
     });
 }
 
-void draw_alert_rows(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void draw_alert_rows(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
     // Times and prices in NanumGothicCoding at the alert text size.
-    float size = alert_text_size(app.font_override.value_or(snapshot.font_size));
-    ImFont* monospace = font_book::window_fonts().font(font_book::Family::Monospace, size);
+    float size = panels::alert_text_size(app.font_override.value_or(snapshot.font_size));
+    ImFont* monospace = ui::font_book::window_fonts().font(ui::font_book::Family::Monospace, size);
     with_context(
-        app, frame, [&](const PanelContext& context) { recent_alert_list(context, snapshot); },
+        app, frame,
+        [&](const form::PanelContext& context) { panels::recent_alert_list(context, snapshot); },
         monospace);
 }
 
 } // namespace
 
-void central_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void central_panel(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
     ImGui::BeginChild("##central_scroll", ImVec2(0, 0), false, ImGuiWindowFlags_None);
     central_content(app, frame, snapshot);
     ImGui::EndChild();
 }
 
-void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void central_content(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
     ui::gap(4);
     if (app.settings_open) {
@@ -101,11 +102,11 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
         ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x);
         draw_settings_section(app, frame, snapshot);
         ImGui::PopItemWidth();
-        auto [outer_min, outer_max] = ui::end_frame_group(margin, Rgba { 38, 33, 18 }.packed(),
-            theme::kAmber.with_alpha(170).packed(), 1.4f, ImGui::GetStyle().FrameRounding);
+        auto [outer_min, outer_max] = ui::end_frame_group(margin, ui::Rgba { 38, 33, 18 }.packed(),
+            ui::theme::kAmber.with_alpha(170).packed(), 1.4f, ImGui::GetStyle().FrameRounding);
         // The accent bar over the frame's left edge.
         ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(outer_min.x + 1, outer_min.y + 1),
-            ImVec2(outer_min.x + 5, outer_max.y - 1), theme::kAmber.packed(), 0.0f);
+            ImVec2(outer_min.x + 5, outer_max.y - 1), ui::theme::kAmber.packed(), 0.0f);
     }
     ui::gap(2);
     draw_watch_list(app, frame, snapshot);
@@ -115,4 +116,4 @@ void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapsh
     draw_alert_rows(app, frame, snapshot);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -5,12 +5,12 @@
 #include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 class WatcherApp;
 
-void central_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+void central_panel(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot);
 /// The settings section (while open), the watch list and the recent alerts.
-void central_content(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+void central_content(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot);
 
-} // namespace quorvel
+} // namespace quorvel::app

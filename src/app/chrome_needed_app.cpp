@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
@@ -39,8 +39,8 @@ WindowOptions chrome_needed_window_options()
 
 std::unique_ptr<ChromeNeededApp> create_chrome_needed_app(const AppServices& services)
 {
-    install_korean_font();
-    apply_theme();
+    ui::install_korean_font();
+    ui::apply_theme();
     return std::make_unique<ChromeNeededApp>(services);
 }
 
@@ -54,14 +54,14 @@ void ChromeNeededApp::update(Frame& frame)
     ImGui::Begin("##chrome_needed", nullptr,
         ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings
             | ImGuiWindowFlags_NoBringToFrontOnFocus);
-    probe_window("토링이 — Chrome 필요");
+    ui::probe_window("토링이 — Chrome 필요");
 
     ui::gap(24);
     const char* heading = "Chrome이 필요합니다";
     float available = ImGui::GetContentRegionAvail().x;
     ImGui::SetCursorPosX(
         ImGui::GetCursorPosX() + (available - ui::text_size(heading, 18.0f).x) / 2);
-    ui::sized_text(heading, 18.0f, theme::kStrongText);
+    ui::sized_text(heading, 18.0f, ui::theme::kStrongText);
     ui::gap(10);
     centred_line("토링이는 거래소 감시(헤드리스 렌더)에 Chrome을 사용합니다.");
     centred_line("Chrome을 설치한 뒤 앱을 다시 실행해 주세요.");
@@ -72,14 +72,14 @@ void ChromeNeededApp::update(Frame& frame)
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + (available - row) / 2);
     if (ui::button("Chrome 다운로드"))
         services_.open_url(kBrowserDownloadPage);
-    probe_item("Chrome 다운로드");
+    ui::probe_item("Chrome 다운로드");
     ImGui::SameLine();
     if (ui::button("종료"))
         frame.commands.close = true;
-    probe_item("종료");
+    ui::probe_item("종료");
 
     ImGui::End();
     ImGui::PopStyleVar(2);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// Window options of the browser-needed window: "토링이 — Chrome 필요",
 /// 480 × 220, not resizable, the toolkit's own icon.
@@ -27,4 +27,4 @@ private:
 /// Installs the fonts and the theme, then makes the application.
 std::unique_ptr<ChromeNeededApp> create_chrome_needed_app(const AppServices& services);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 void close_dialog(WatcherApp& app, Frame& frame)
 {
@@ -32,4 +32,4 @@ void close_dialog(WatcherApp& app, Frame& frame)
     end_dialog();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -6,18 +6,18 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 bool begin_dialog(const char* title)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetWorkCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-    ImGui::PushStyleColor(ImGuiCol_WindowBg, theme::kWindowFill.vec());
-    ImGui::PushStyleColor(ImGuiCol_Border, Rgba { 60, 60, 60 }.vec());
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::theme::kWindowFill.vec());
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::Rgba { 60, 60, 60 }.vec());
     bool open = ImGui::Begin(title, nullptr,
         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoMove
             | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
-    probe_window(title);
+    ui::probe_window(title);
     return open;
 }
 
@@ -30,8 +30,8 @@ void end_dialog()
 bool dialog_button(const char* label)
 {
     bool clicked = ui::button(label);
-    probe_item(label);
+    ui::probe_item(label);
     return clicked;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace quorvel {
+namespace quorvel::app {
 
 // What every dialog over the main window shares: a title bar without
 // buttons, not resizable or collapsible, centred on the window and sized by
@@ -14,4 +14,4 @@ void end_dialog();
 /// A button with the theme's margin, recorded under its label.
 bool dialog_button(const char* label);
 
-} // namespace quorvel
+} // namespace quorvel::app

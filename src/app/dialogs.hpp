@@ -7,7 +7,7 @@
 #include "app/window_shell.hpp"
 #include "records/update_manifest.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 class WatcherApp;
 
@@ -16,10 +16,10 @@ void start_window(WatcherApp& app);
 /// "업데이트 완료", while a notice is held.
 void update_done_window(WatcherApp& app);
 /// "새 버전 알림" for the release the loop reported.
-void new_version_window(WatcherApp& app, const UpdateManifest& manifest);
+void new_version_window(WatcherApp& app, const records::UpdateManifest& manifest);
 /// "토링이 홈페이지".
 void homepage_prompt(WatcherApp& app);
 /// "창 닫기".
 void close_dialog(WatcherApp& app, Frame& frame);
 
-} // namespace quorvel
+} // namespace quorvel::app

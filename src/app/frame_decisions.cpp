@@ -1,6 +1,6 @@
 #include "app/frame_decisions.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 int repaint_delay_ms(const FrameInput& input)
 {
@@ -9,7 +9,7 @@ int repaint_delay_ms(const FrameInput& input)
     return input.focused ? 100 : 300;
 }
 
-std::string_view toggle_pause(ControlFlags& flags)
+std::string_view toggle_pause(runtime::ControlFlags& flags)
 {
     // Only the window's thread toggles the flag, so a load and a store lose
     // no update.
@@ -32,7 +32,7 @@ void move_to_tray(bool tray_host, WindowCommands& commands)
         commands.minimise = true;
 }
 
-void begin_quit(bool& quitting, ControlFlags& flags, WindowCommands& commands)
+void begin_quit(bool& quitting, runtime::ControlFlags& flags, WindowCommands& commands)
 {
     quitting = true;
     flags.quit.store(true);
@@ -40,7 +40,7 @@ void begin_quit(bool& quitting, ControlFlags& flags, WindowCommands& commands)
 }
 
 std::optional<std::string_view> handle_menu_event(
-    std::string_view id, bool& quitting, ControlFlags& flags, WindowCommands& commands)
+    std::string_view id, bool& quitting, runtime::ControlFlags& flags, WindowCommands& commands)
 {
     if (id == kQuitItemId) {
         begin_quit(quitting, flags, commands);
@@ -80,7 +80,7 @@ bool intercept_close(
     return true;
 }
 
-bool new_version_window_shown(const std::optional<UpdateManifest>& update,
+bool new_version_window_shown(const std::optional<records::UpdateManifest>& update,
     bool update_notice_present, bool show_start_window,
     const std::optional<std::string>& dismissed_version)
 {
@@ -94,4 +94,4 @@ bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
     return show_home_prompt && !update_notice_present && !new_version_shown && !show_start_window;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// Identifiers of the tray menu's items.
 inline constexpr std::string_view kToggleItemId = "toggle";
@@ -24,7 +24,7 @@ int repaint_delay_ms(const FrameInput& input);
 
 /// Flips `paused` and returns the pause item's new text: "감시 시작" when
 /// watching is now paused, "감시 중지" when it now runs.
-std::string_view toggle_pause(ControlFlags& flags);
+std::string_view toggle_pause(runtime::ControlFlags& flags);
 
 /// Shows and focuses the window (tray "열기" and clicks on the tray icon).
 void show_from_tray(WindowCommands& commands);
@@ -34,11 +34,11 @@ void show_from_tray(WindowCommands& commands);
 void move_to_tray(bool tray_host, WindowCommands& commands);
 
 /// Begins the real exit: `quitting` and the quit flag set, the close sent.
-void begin_quit(bool& quitting, ControlFlags& flags, WindowCommands& commands);
+void begin_quit(bool& quitting, runtime::ControlFlags& flags, WindowCommands& commands);
 
 /// One menu event. Returns the pause item's new text when it was toggled.
 std::optional<std::string_view> handle_menu_event(
-    std::string_view id, bool& quitting, ControlFlags& flags, WindowCommands& commands);
+    std::string_view id, bool& quitting, runtime::ControlFlags& flags, WindowCommands& commands);
 
 /// One event of the tray icon: clicks show the window, pointer events don't.
 void handle_icon_event(platform::TrayIconEvent event, WindowCommands& commands);
@@ -55,7 +55,7 @@ bool intercept_close(
 
 /// Whether the new-version window shows: a reported release, no update-done
 /// notice, no start window, and not the version dismissed in this run.
-bool new_version_window_shown(const std::optional<UpdateManifest>& update,
+bool new_version_window_shown(const std::optional<records::UpdateManifest>& update,
     bool update_notice_present, bool show_start_window,
     const std::optional<std::string>& dismissed_version);
 
@@ -64,4 +64,4 @@ bool new_version_window_shown(const std::optional<UpdateManifest>& update,
 bool homepage_prompt_shown(bool show_home_prompt, bool update_notice_present,
     bool new_version_shown, bool show_start_window);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 void homepage_prompt(WatcherApp& app)
 {
@@ -27,7 +27,7 @@ void homepage_prompt(WatcherApp& app)
             app.show_home_prompt = false;
         ui::gap(4);
         bool never = ImGui::SmallButton("다시 보지 않기");
-        probe_item("다시 보지 않기");
+        ui::probe_item("다시 보지 않기");
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("다음부터 이 안내를 띄우지 않습니다");
         if (never) {
@@ -38,4 +38,4 @@ void homepage_prompt(WatcherApp& app)
     end_dialog();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -8,9 +8,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
-void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
+void new_version_window(WatcherApp& app, const records::UpdateManifest& manifest)
 {
     if (begin_dialog("새 버전 알림")) {
         ui::gap(2);
@@ -36,4 +36,4 @@ void new_version_window(WatcherApp& app, const UpdateManifest& manifest)
     end_dialog();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
@@ -36,7 +36,7 @@ void edge_line(float y)
 
 } // namespace
 
-void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void draw_panels(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const ImVec2 origin = viewport->WorkPos;
@@ -75,4 +75,4 @@ void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
     ImGui::PopStyleVar(4);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::app {
 
 WindowOptions main_window_options()
 {
@@ -22,7 +22,7 @@ WindowOptions main_window_options()
     options.width = 540;
     options.height = 640;
     options.min_size = std::pair { 400, 440 };
-    options.icon = brand_icon_rgba(64);
+    options.icon = ui::brand_icon_rgba(64);
     options.vsync = true;
     return options;
 }
@@ -54,8 +54,8 @@ Result<void> run_chrome_needed_window(
 
 // Starts the "quorvel-loop" thread running `body`. When no thread can be
 // started the quit flag is raised and the error returned.
-std::optional<Error> start_watch_loop(std::thread& loop, const SharedStatusHandle& status,
-    const ControlFlagsHandle& flags, const AppServices& services)
+std::optional<Error> start_watch_loop(std::thread& loop, const runtime::SharedStatusHandle& status,
+    const runtime::ControlFlagsHandle& flags, const AppServices& services)
 {
     try {
         loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
@@ -90,7 +90,7 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     if (!services.chrome_path())
         return run_chrome_needed_window(services, hooks, stop_signalled);
 
-    auto [status, flags] = make_shared_state();
+    auto [status, flags] = runtime::make_shared_state();
     // The loop starts once the window is open (the factory runs after the
     // window and its context exist), so a window that cannot open starts no
     // loop and prints nothing of it.
@@ -110,7 +110,7 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     flags->quit.store(true);
     // A filter-option load still running ends its browser before we go; one
     // that outlasts the wait is left to end with the process.
-    (void)window_option_loads().stop_and_wait(std::chrono::seconds(3));
+    (void)form::window_option_loads().stop_and_wait(std::chrono::seconds(3));
     if (loop.joinable())
         loop.join();
     if (ran && loop_not_started)
@@ -118,4 +118,4 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
     return ran;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

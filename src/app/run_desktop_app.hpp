@@ -6,7 +6,7 @@
 #include "app/window_shell.hpp"
 #include "core/result.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// Window options of the main window: "토링이", 540 × 640, at least
 /// 400 × 440, the 64 × 64 brand icon, vertical sync.
@@ -18,4 +18,4 @@ WindowOptions main_window_options();
 [[nodiscard]] Result<void> run_desktop_app(
     const AppServices& services, const ShellHooks& hooks = {});
 
-} // namespace quorvel
+} // namespace quorvel::app

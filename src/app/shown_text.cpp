@@ -3,24 +3,24 @@
 #include "app/ui/font_book.hpp"
 #include "app/ui/theme.hpp"
 
-namespace quorvel {
+namespace quorvel::app {
 
-void note_shown_texts(
-    const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message)
+void note_shown_texts(const panels::StatusSnapshot& snapshot, const document::WatchForm& form,
+    std::string_view status_message)
 {
-    auto& book = font_book::window_fonts();
+    auto& book = ui::font_book::window_fonts();
     auto note = [&book](std::string_view text) {
-        book.note(font_book::Family::Proportional, kBodyFontSize, text);
+        book.note(ui::font_book::Family::Proportional, ui::kBodyFontSize, text);
     };
     note(snapshot.status_text);
     note(snapshot.last_poll_text);
     note(snapshot.config_path_text);
-    for (const WatchRow& row : snapshot.watch_rows) {
+    for (const runtime::WatchRow& row : snapshot.watch_rows) {
         if (row.name)
             note(*row.name);
         note(row.summary);
     }
-    for (const AlertRow& row : snapshot.recent_alerts) {
+    for (const runtime::AlertRow& row : snapshot.recent_alerts) {
         note(row.title);
         note(row.kind_label);
         note(row.quantity_text);
@@ -42,4 +42,4 @@ void note_shown_texts(
     note(status_message);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -9,11 +9,11 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// Asks the font book for the characters of the snapshot's and the form's
 /// texts at the body size.
-void note_shown_texts(
-    const StatusSnapshot& snapshot, const WatchForm& form, std::string_view status_message);
+void note_shown_texts(const panels::StatusSnapshot& snapshot, const document::WatchForm& form,
+    std::string_view status_message);
 
-} // namespace quorvel
+} // namespace quorvel::app

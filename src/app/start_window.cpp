@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 void start_window(WatcherApp& app)
 {
@@ -35,4 +35,4 @@ void start_window(WatcherApp& app)
     end_dialog();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

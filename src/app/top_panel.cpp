@@ -19,11 +19,11 @@
 #include <optional>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
-Rgba shade(Rgba c, float f)
+ui::Rgba shade(ui::Rgba c, float f)
 {
     auto ch = [f](int x) { return std::clamp(int(x * f), 0, 255); };
     return { ch(c.r), ch(c.g), ch(c.b), c.a };
@@ -31,7 +31,7 @@ Rgba shade(Rgba c, float f)
 
 // A button with its own text and fill colours, and an optional border.
 bool coloured_button(
-    const char* label, Rgba text, Rgba fill, std::optional<Rgba> border = std::nullopt)
+    const char* label, ui::Rgba text, ui::Rgba fill, std::optional<ui::Rgba> border = std::nullopt)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, text.vec());
     ImGui::PushStyleColor(ImGuiCol_Button, fill.vec());
@@ -42,7 +42,7 @@ bool coloured_button(
         ImGui::PushStyleColor(ImGuiCol_Border, border->vec());
     }
     bool clicked = ui::button(label);
-    probe_item(label);
+    ui::probe_item(label);
     if (border) {
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
@@ -53,7 +53,7 @@ bool coloured_button(
 
 } // namespace
 
-void top_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot)
+void top_panel(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
     ui::gap(8);
     header_bar(app, frame);
@@ -68,14 +68,14 @@ void header_bar(WatcherApp& app, Frame& frame)
     ImVec2 row = ImGui::GetCursorScreenPos();
     // The brand mark: display only, it reacts to no click.
     ImGui::Dummy(ImVec2(32, 32));
-    paint_brand_mark(ImGui::GetWindowDrawList(), row, ImVec2(row.x + 32, row.y + 32));
+    ui::paint_brand_mark(ImGui::GetWindowDrawList(), row, ImVec2(row.x + 32, row.y + 32));
     ImGui::SameLine(0.0f, 2.0f + 8.0f);
 
     // The title block: brand and version on one row, the slogan under it.
     ImGui::BeginGroup();
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6, 0));
     ImVec2 brand = ui::text_size("토링이", 18.0f);
-    ui::sized_text("토링이", 18.0f, theme::kStrongText);
+    ui::sized_text("토링이", 18.0f, ui::theme::kStrongText);
     ImGui::SameLine();
     std::string version = fmt::format("v{}", kRunningVersion);
     ImVec2 version_size = ui::text_size(version, 10.5f);
@@ -102,7 +102,7 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
 
     float x = right - ui::button_width("홈페이지");
     ImGui::SetCursorScreenPos(ImVec2(x, top));
-    if (coloured_button("홈페이지", theme::kOnAmber, theme::kAmber))
+    if (coloured_button("홈페이지", ui::theme::kOnAmber, ui::theme::kAmber))
         app.services.open_url(maker_page("/watch"));
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("토링이 소개 페이지를 엽니다");
@@ -110,7 +110,7 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     float settings_width = ui::button_width("설정");
     x -= style.ItemSpacing.x + settings_width;
     ImVec2 label = ImGui::CalcTextSize("설정");
-    const ImVec2 padding = theme::kButtonPadding;
+    const ImVec2 padding = ui::theme::kButtonPadding;
     ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - padding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     bool settings_clicked = ImGui::Selectable(
@@ -120,15 +120,15 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
         app.settings_open = !app.settings_open;
         frame.commands.request_repaint(0);
     }
-    probe_item("설정");
+    ui::probe_item("설정");
 
     bool paused = app.flags->paused.load();
     const char* toggle = paused ? "감시 시작" : "감시 중지";
     x -= style.ItemSpacing.x + ui::button_width(toggle);
     ImGui::SetCursorScreenPos(ImVec2(x, top));
-    bool clicked = paused
-        ? coloured_button(toggle, theme::kOnAmber, theme::kAmber)
-        : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 }, Rgba { 52, 211, 153, 110 });
+    bool clicked = paused ? coloured_button(toggle, ui::theme::kOnAmber, ui::theme::kAmber)
+                          : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 },
+                              ui::Rgba { 52, 211, 153, 110 });
     if (clicked) {
         app.set_toggle_text(toggle_pause(*app.flags));
         frame.commands.request_repaint(0);
@@ -139,13 +139,13 @@ void status_line(const std::string& status_text, bool running)
 {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(5, ImGui::GetStyle().ItemSpacing.y));
     if (running)
-        ImGui::TextColored(Rgba { 52, 211, 153 }.vec(), "●");
+        ImGui::TextColored(ui::Rgba { 52, 211, 153 }.vec(), "●");
     else
-        ImGui::TextColored(Rgba { 120, 120, 120 }.vec(), "○");
+        ImGui::TextColored(ui::Rgba { 120, 120, 120 }.vec(), "○");
     ImGui::SameLine();
     const std::string& text = status_text.empty() ? std::string("준비 중…") : status_text;
     ImGui::TextUnformatted(text.c_str());
     ImGui::PopStyleVar();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

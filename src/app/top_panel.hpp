@@ -7,13 +7,13 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app {
 
 class WatcherApp;
 
-void top_panel(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+void top_panel(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot);
 void header_bar(WatcherApp& app, Frame& frame);
 void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_height);
 void status_line(const std::string& status_text, bool running);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 void update_done_window(WatcherApp& app)
 {
@@ -31,4 +31,4 @@ void update_done_window(WatcherApp& app)
     end_dialog();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -17,12 +17,12 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
-StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status)
+panels::StatusSnapshot take_snapshot(PoisonLock<runtime::SharedStatus>& status)
 {
-    auto copy = status.with_locked([](SharedStatus& s) {
-        return StatusSnapshot {
+    auto copy = status.with_locked([](runtime::SharedStatus& s) {
+        return panels::StatusSnapshot {
             .config_path_text = s.config_path_text,
             .watch_rows = s.watch_rows,
             .status_text = s.status_text,
@@ -33,19 +33,19 @@ StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status)
             .sound = s.sound,
         };
     });
-    return copy ? std::move(*copy) : StatusSnapshot {};
+    return copy ? std::move(*copy) : panels::StatusSnapshot {};
 }
 
-std::unique_ptr<WatcherApp> WatcherApp::create(
-    SharedStatusHandle status, ControlFlagsHandle flags, const AppServices& services)
+std::unique_ptr<WatcherApp> WatcherApp::create(runtime::SharedStatusHandle status,
+    runtime::ControlFlagsHandle flags, const AppServices& services)
 {
     std::unique_ptr<WatcherApp> app(new WatcherApp());
     app->services = services;
     app->status = std::move(status);
     app->flags = std::move(flags);
 
-    install_korean_font();
-    apply_theme();
+    ui::install_korean_font();
+    ui::apply_theme();
 
     std::vector<platform::TrayMenuEntry> menu {
         { std::string(kToggleItemId), "감시 중지" },
@@ -57,7 +57,7 @@ std::unique_ptr<WatcherApp> WatcherApp::create(
     app->open_item_id = std::string(kOpenItemId);
     app->quit_item_id = std::string(kQuitItemId);
 
-    IconRgba icon = brand_icon_rgba(32);
+    ui::IconRgba icon = ui::brand_icon_rgba(32);
     if (app->services.make_tray) {
         auto tray = app->services.make_tray(
             kTrayTooltip, icon.rgba, icon.width, icon.height, menu, kOpenItemId);
@@ -108,7 +108,8 @@ void WatcherApp::update(Frame& frame)
     }
 
     // The filter-option result of a load, then the debounced start of one.
-    option_load_frame_steps(form, option_rx, editing_id.has_value(), std::chrono::steady_clock::now());
+    form::option_load_frame_steps(
+        form, option_rx, editing_id.has_value(), std::chrono::steady_clock::now());
 
     if (!first_frame_done) {
         first_frame_done = true;
@@ -118,8 +119,8 @@ void WatcherApp::update(Frame& frame)
     if (show_start_window)
         start_window(*this);
 
-    auto locked = status->with_locked([](SharedStatus& s) { return s.update; });
-    std::optional<UpdateManifest> update = locked ? std::move(*locked) : std::nullopt;
+    auto locked = status->with_locked([](runtime::SharedStatus& s) { return s.update; });
+    std::optional<records::UpdateManifest> update = locked ? std::move(*locked) : std::nullopt;
     bool new_version = new_version_window_shown(
         update, update_notice.has_value(), show_start_window, dismissed_version);
 
@@ -133,7 +134,7 @@ void WatcherApp::update(Frame& frame)
 
     intercept_close(quitting, frame.input.close_requested, show_close_dialog, commands);
 
-    StatusSnapshot snapshot = take_snapshot(*status);
+    panels::StatusSnapshot snapshot = take_snapshot(*status);
     note_shown_texts(snapshot, form, status_message);
     draw_panels(*this, frame, snapshot);
 
@@ -141,4 +142,4 @@ void WatcherApp::update(Frame& frame)
         close_dialog(*this, frame);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

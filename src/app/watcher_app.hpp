@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app {
 
 /// The tray icon's title, shown by hosts in place of a tooltip.
 inline constexpr std::string_view kTrayTooltip = "토링이 — 시세 등대";
@@ -28,14 +28,14 @@ public:
     /// installs the fonts and the theme, builds the tray icon with its menu
     /// (a failure is one "[app] …" line on standard error and no tray), and
     /// reads the one-shot start-up state.
-    static std::unique_ptr<WatcherApp> create(
-        SharedStatusHandle status, ControlFlagsHandle flags, const AppServices& services);
+    static std::unique_ptr<WatcherApp> create(runtime::SharedStatusHandle status,
+        runtime::ControlFlagsHandle flags, const AppServices& services);
 
     void update(Frame& frame) override;
 
     /// The filter-option load in progress (filled by the form's loader).
-    std::optional<std::future<OptionLoadResult>> option_rx;
-    WatchForm form;
+    std::optional<std::future<form::OptionLoadResult>> option_rx;
+    document::WatchForm form;
     /// Result line of the last form or row action.
     std::string status_message;
     std::unique_ptr<platform::TrayPort> tray_icon;
@@ -46,9 +46,9 @@ public:
     /// The release for which "나중에" was pressed in this run.
     std::optional<std::string> dismissed_version;
     std::optional<std::chrono::steady_clock::time_point> last_check_now;
-    SharedStatusHandle status;
+    runtime::SharedStatusHandle status;
     /// quit, paused, config_changed and check_now.
-    ControlFlagsHandle flags;
+    runtime::ControlFlagsHandle flags;
     /// The pause item: its identifier and its current text.
     std::string toggle_item_id { "toggle" };
     std::string toggle_item_text { "감시 중지" };
@@ -59,8 +59,8 @@ public:
     bool show_start_window = false;
     bool autostart_on = false;
     bool show_home_prompt = false;
-    std::optional<FontSize> font_override;
-    std::optional<NotifySound> sound_override;
+    std::optional<records::FontSize> font_override;
+    std::optional<records::NotifySound> sound_override;
 
     AppServices services;
 
@@ -75,11 +75,11 @@ private:
     // the central panel between them.
     float top_height_ = 80.0f;
     float bottom_height_ = 80.0f;
-    friend void draw_panels(WatcherApp& app, Frame& frame, const StatusSnapshot& snapshot);
+    friend void draw_panels(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot);
 };
 
 /// Copies the shared status's panel fields; the empty snapshot when the lock
 /// is poisoned.
-StatusSnapshot take_snapshot(PoisonLock<SharedStatus>& status);
+panels::StatusSnapshot take_snapshot(PoisonLock<runtime::SharedStatus>& status);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -23,7 +23,7 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
@@ -61,7 +61,7 @@ std::string sdl_error()
     return SDL_GetError();
 }
 
-void set_icon(SDL_Window* window, const IconRgba& icon)
+void set_icon(SDL_Window* window, const ui::IconRgba& icon)
 {
     if (icon.width == 0)
         return;
@@ -93,7 +93,7 @@ void save_state(const std::optional<std::filesystem::path>& file, SDL_Window* wi
     // Saving the shell's memory is best effort: a failure only loses the
     // window's position for the next start.
     if (file)
-        (void)write_file_replacing(*file, format_window_state(current_state(window)));
+        (void)records::write_file_replacing(*file, format_window_state(current_state(window)));
 }
 
 // FNV-1a over everything a frame's draw data would put on screen.
@@ -255,7 +255,7 @@ WindowState read_saved_state(const std::optional<std::filesystem::path>& state_f
 {
     WindowState saved;
     if (state_file) {
-        if (auto text = read_state_file(*state_file))
+        if (auto text = records::read_state_file(*state_file))
             saved = parse_window_state(*text);
     }
     return saved;
@@ -313,7 +313,7 @@ Result<void> start_toolkit(Session& session, const WindowState& saved)
         return fail("SDL 입력을 초기화할 수 없습니다");
     session.sdl_backend = true;
     // The IME's candidate window follows the text cursor (Korean typing).
-    install_ime_position_callback(ImGui::GetIO());
+    form::install_ime_position_callback(ImGui::GetIO());
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
         return fail("OpenGL을 초기화할 수 없습니다");
     session.gl_backend = true;
@@ -398,7 +398,7 @@ void read_window_input(SDL_Window* window, int frame_no, const WindowOptions& op
 // atlas is rebuilt between two frames and the texture made anew.
 void run_app_frame(ShellApp& app, Frame& frame)
 {
-    if (rebuild_fonts_if_wanted()) {
+    if (ui::rebuild_fonts_if_wanted()) {
         ImGui_ImplOpenGL3_DestroyFontsTexture();
         ImGui_ImplOpenGL3_CreateFontsTexture();
         ImGui::GetIO().Fonts->ClearTexData();
@@ -407,10 +407,10 @@ void run_app_frame(ShellApp& app, Frame& frame)
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    probe_begin_frame();
+    ui::probe_begin_frame();
 
     app.update(frame);
-    probe_end_frame();
+    ui::probe_end_frame();
 
     ImGui::Render();
 }
@@ -426,7 +426,7 @@ void present_if_changed(SDL_Window* window, bool must_present, LoopState& loop)
     if (must_present || drawn != loop.last_drawn) {
         glViewport(0, 0, int(io.DisplaySize.x * io.DisplayFramebufferScale.x),
             int(io.DisplaySize.y * io.DisplayFramebufferScale.y));
-        ImVec4 clear = theme::kPanelFill.vec();
+        ImVec4 clear = ui::theme::kPanelFill.vec();
         glClearColor(clear.x, clear.y, clear.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
@@ -478,7 +478,7 @@ bool run_frame(Session& session, ShellApp& app, int frame_no, const WindowOption
     if (hooks.after_frame)
         hooks.after_frame(session.window, frame_no);
     // The frame after a rebuild comes at once, drawn with the new atlas.
-    if (font_book::window_fonts().rebuild_wanted())
+    if (ui::font_book::window_fonts().rebuild_wanted())
         loop.follow_up_frames = std::max(loop.follow_up_frames, 1);
 
     if (frame.input.close_requested && !frame.commands.cancel_close)
@@ -521,4 +521,4 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     return {};
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

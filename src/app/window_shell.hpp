@@ -16,7 +16,7 @@
 
 struct SDL_Window;
 
-namespace quorvel {
+namespace quorvel::app {
 
 struct WindowOptions {
     std::string title;
@@ -24,7 +24,7 @@ struct WindowOptions {
     int height = 0;
     std::optional<std::pair<int, int>> min_size;
     bool resizable = true;
-    std::optional<IconRgba> icon;
+    std::optional<ui::IconRgba> icon;
     bool vsync = true;
     /// Ends the run as SDL_QUIT does once it reads true (a stop signal:
     /// a closed terminal, Ctrl-C, SIGTERM). While it is set, no wait for
@@ -97,4 +97,4 @@ struct ShellHooks {
 [[nodiscard]] Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     const AppCreator& creator, const ShellHooks& hooks = {});
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -9,7 +9,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace fs = std::filesystem;
 
@@ -96,4 +96,4 @@ WindowState parse_window_state(std::string_view text)
     return state;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 struct WindowGeometry {
     int x = 0;
@@ -39,4 +39,4 @@ std::string format_window_state(const WindowState& state);
 /// Reads a state text; what it cannot read is left empty.
 WindowState parse_window_state(std::string_view text);
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -14,20 +14,20 @@
 #include <fmt/format.h>
 #include <memory>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 // One watch's report, on standard output: its header, then its counts and
 // the two lists, or the reason it has none. False when a stop signal cut
 // its render short: nothing more is printed for it.
-[[nodiscard]] static bool check_watch(fetch::EdgeEngine& engine, const Watch& watch)
+[[nodiscard]] static bool check_watch(fetch::EdgeEngine& engine, const records::Watch& watch)
 {
     print_out("\n=== [{}] {} ===\n", console_safe(watch.id), console_safe(watch.url));
-    const SiteAdapter* adapter = adapter_for_url(watch.url);
+    const adapters::SiteAdapter* adapter = adapters::adapter_for_url(watch.url);
     if (adapter == nullptr) {
         print_out("  지원하지 않는 사이트\n");
         return true;
     }
-    const std::string list_url = watch_list_url(*adapter, watch);
+    const std::string list_url = runtime::watch_list_url(*adapter, watch);
     auto html = engine.render_page(list_url);
     if (!html && engine.stop_requested())
         return false;
@@ -44,8 +44,9 @@ namespace quorvel {
     all.reserve(listings.size());
     for (const Listing& l : listings)
         all.push_back(&l);
-    auto all_sorted = sorted_by_price(all);
-    auto matched_sorted = sorted_by_price(collect_matching(listings, watch.criteria));
+    auto all_sorted = runtime::sorted_by_price(all);
+    auto matched_sorted
+        = runtime::sorted_by_price(engine::collect_matching(listings, watch.criteria));
 
     print_out("  전체 {}개 · 조건 충족 {}개\n", listings.size(), matched_sorted.size());
     print_out("  -- 전체 최저가 순 5 --\n");
@@ -66,7 +67,7 @@ int run_check(std::span<const std::string> args)
         return 2;
     }
     const std::string& path = args[0];
-    auto config = load_config_file(path);
+    auto config = runtime::load_config_file(path);
     if (!config) {
         print_err("설정을 읽을 수 없습니다: {}\n", path);
         return 1;
@@ -83,7 +84,7 @@ int run_check(std::span<const std::string> args)
         return 1;
     }
     engine->set_stop_signal(stop);
-    for (const Watch& watch : config->watches) {
+    for (const records::Watch& watch : config->watches) {
         if (stop->load() || !check_watch(*engine, watch))
             return kInterruptedCheckExit;
         // Nobody reads a report that cannot be written: the check ends, and
@@ -94,4 +95,4 @@ int run_check(std::span<const std::string> args)
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 /// Prints the twelve lines of the usage text on standard output.
 void print_usage();
@@ -48,4 +48,4 @@ int run_watch(std::span<const std::string> all_args);
 /// application cannot run.
 int run_desktop_start(const std::vector<std::string>& args);
 
-} // namespace quorvel
+} // namespace quorvel::cli

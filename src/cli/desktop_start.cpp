@@ -12,18 +12,18 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 int run_desktop_start(const std::vector<std::string>& args)
 {
-    cleanup_update_leftovers();
-    migrate_legacy_data_dir();
+    update::cleanup_update_leftovers();
+    records::migrate_legacy_data_dir();
     // An installed newer release ends this process inside the update.
     if (!has_no_update_flag(args))
-        auto_update_at_start();
-    usage_ping_at_start();
+        update::auto_update_at_start();
+    update::usage_ping_at_start();
 
-    auto ran = run_desktop_app(production_services(production_loop_services()));
+    auto ran = app::run_desktop_app(app::production_services(production_loop_services()));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;
@@ -31,4 +31,4 @@ int run_desktop_start(const std::vector<std::string>& args)
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -7,17 +7,17 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 int run_init_config(std::span<const std::string> args)
 {
     namespace fs = std::filesystem;
-    fs::path path = args.empty() ? config_path() : fs::path(args[0]);
+    fs::path path = args.empty() ? records::config_path() : fs::path(args[0]);
     if (path.has_parent_path()) {
         std::error_code ignored;
         fs::create_directories(path.parent_path(), ignored);
     }
-    auto written = write_file_replacing(path, sample_config().serialize());
+    auto written = records::write_file_replacing(path, records::sample_config().serialize());
     if (!written) {
         print_err("write config: {}\n", written.error().message());
         return 1;
@@ -27,4 +27,4 @@ int run_init_config(std::span<const std::string> args)
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 static std::string check_quantity_text(const Listing& listing)
 {
@@ -26,4 +26,4 @@ std::string format_listing_line(const Listing& listing)
         console_safe(listing.title));
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

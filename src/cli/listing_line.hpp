@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 /// One listing as `check` prints it: the unit price right-aligned in six
 /// characters, "원", the quantity text left-aligned in ten, the extra text in
@@ -12,4 +12,4 @@ namespace quorvel {
 /// texts are made safe for a terminal.
 std::string format_listing_line(const Listing& listing);
 
-} // namespace quorvel
+} // namespace quorvel::cli

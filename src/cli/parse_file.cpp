@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 namespace {
 
@@ -40,13 +40,13 @@ int run_parse_file(std::span<const std::string> args)
         return 2;
     }
     const std::string& url = args[0];
-    const SiteAdapter* adapter = adapter_for_url(url);
+    const adapters::SiteAdapter* adapter = adapters::adapter_for_url(url);
     if (!adapter) {
         print_err("지원하지 않는 사이트: {}\n", url);
         return 1;
     }
 
-    auto html = read_text_file(args[1]);
+    auto html = records::read_text_file(args[1]);
     if (html && !is_valid_utf8(*html))
         html = fail("stream did not contain valid UTF-8");
     if (!html) {
@@ -75,4 +75,4 @@ int run_parse_file(std::span<const std::string> args)
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -8,11 +8,11 @@
 #include <ctime>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 namespace {
 
-class EngineRenderer : public PageRenderer {
+class EngineRenderer : public runtime::PageRenderer {
 public:
     explicit EngineRenderer(fetch::EdgeEngine engine)
         : engine_(std::move(engine))
@@ -28,28 +28,29 @@ private:
 
 } // namespace
 
-LoopServices production_loop_services()
+runtime::LoopServices production_loop_services()
 {
-    LoopServices services;
-    services.make_renderer =
-        [](std::shared_ptr<const std::atomic<bool>> stop) -> Result<std::unique_ptr<PageRenderer>> {
+    runtime::LoopServices services;
+    services.make_renderer = [](std::shared_ptr<const std::atomic<bool>> stop)
+        -> Result<std::unique_ptr<runtime::PageRenderer>> {
         auto engine = fetch::EdgeEngine::create();
         if (!engine)
             return std::unexpected<Error>(engine.error());
         engine->set_stop_signal(std::move(stop));
         return std::make_unique<EngineRenderer>(std::move(*engine));
     };
-    services.show_toast = [](const ToastRequest& request, NotifySound sound,
-                              const std::atomic<bool>& stop) { show_toast(request, sound, &stop); };
-    services.register_app_identity = [] { register_app_identity(); };
-    services.check_update = [] { return check_update_in_loop(); };
+    services.show_toast
+        = [](const ToastRequest& request, records::NotifySound sound,
+              const std::atomic<bool>& stop) { integration::show_toast(request, sound, &stop); };
+    services.register_app_identity = [] { integration::register_app_identity(); };
+    services.check_update = [] { return update::check_update_in_loop(); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     services.local_now
-        = [] { return local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
+        = [] { return runtime::local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
     services.monotonic_now = [] { return std::chrono::steady_clock::now(); };
-    services.random_between = secure_random_between;
+    services.random_between = runtime::secure_random_between;
     services.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
     return services;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -5,11 +5,11 @@
 
 #include "runtime/loop_services.hpp"
 
-namespace quorvel {
+namespace quorvel::cli {
 
 /// The real pieces: the headless browser engine, the desktop notifications
 /// and registration, the hourly update check, the system clocks,
 /// libsodium's random numbers and the thread's sleep.
-LoopServices production_loop_services();
+runtime::LoopServices production_loop_services();
 
-} // namespace quorvel
+} // namespace quorvel::cli

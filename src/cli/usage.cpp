@@ -1,7 +1,7 @@
 #include "cli/commands.hpp"
 #include "core/console.hpp"
 
-namespace quorvel {
+namespace quorvel::cli {
 
 void print_usage()
 {
@@ -20,4 +20,4 @@ void print_usage()
         "  quorvel demo                     # 엔진 동작 데모\n");
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

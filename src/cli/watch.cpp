@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 bool has_no_update_flag(std::span<const std::string> args)
 {
@@ -28,9 +28,9 @@ int run_watch(std::span<const std::string> all_args)
     // A newer signed release is installed and started here, and this
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
-        auto_update_at_start();
-    auto result = run_watch_command(
-        watch_config_argument(all_args), branded_loop_services(production_loop_services()));
+        update::auto_update_at_start();
+    auto result = runtime::run_watch_command(
+        watch_config_argument(all_args), app::branded_loop_services(production_loop_services()));
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;
@@ -38,4 +38,4 @@ int run_watch(std::span<const std::string> all_args)
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 int run_which(std::span<const std::string> args)
 {
@@ -14,11 +14,11 @@ int run_which(std::span<const std::string> args)
     }
     const std::string& url = args[0];
     // The answer goes to standard output also when no adapter serves the URL.
-    if (const SiteAdapter* adapter = adapter_for_url(url))
+    if (const adapters::SiteAdapter* adapter = adapters::adapter_for_url(url))
         print_out("adapter: {} (needs_render={})\n", adapter->name(), adapter->needs_render());
     else
         print_out("지원하지 않는 사이트입니다: {}\n", url);
     return 0;
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

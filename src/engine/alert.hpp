@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 enum class AlertKind : std::uint8_t {
     /// A matching listing whose id was not seen in the previous poll.
@@ -98,4 +98,4 @@ struct Alert {
     bool operator==(const Alert&) const = default;
 };
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 std::vector<const Listing*> collect_matching(
-    std::span<const Listing> listings, const MatchCriteria& criteria)
+    std::span<const Listing> listings, const records::MatchCriteria& criteria)
 {
     std::vector<const Listing*> matched;
     for (const Listing& listing : listings) {
@@ -15,4 +15,4 @@ std::vector<const Listing*> collect_matching(
     return matched;
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

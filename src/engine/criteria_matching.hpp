@@ -8,11 +8,11 @@
 #include <span>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 /// The listings that `criteria` accepts, as pointers into `listings` (never
 /// null), in input order. Listings sharing an id stay separate entries.
 std::vector<const Listing*> collect_matching(
-    std::span<const Listing> listings, const MatchCriteria& criteria);
+    std::span<const Listing> listings, const records::MatchCriteria& criteria);
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -1,8 +1,8 @@
 #include "engine/price_events.hpp"
 
-namespace quorvel {
+namespace quorvel::engine {
 
-AlertKind alert_kind(const PriceEvent& event)
+AlertKind alert_kind(const records::PriceEvent& event)
 {
     // The variant's alternatives, in their declared order.
     static_assert(std::variant_size_v<decltype(event.event)> == 4);
@@ -18,14 +18,15 @@ AlertKind alert_kind(const PriceEvent& event)
     }
 }
 
-std::vector<std::int64_t> window_prices(std::span<const PricePoint> points, std::int64_t cutoff)
+std::vector<std::int64_t> window_prices(
+    std::span<const records::PricePoint> points, std::int64_t cutoff)
 {
     std::vector<std::int64_t> prices;
-    for (const PricePoint& point : points) {
+    for (const records::PricePoint& point : points) {
         if (point.ts >= cutoff)
             prices.push_back(point.min_price);
     }
     return prices;
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -11,13 +11,14 @@
 #include <variant>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 /// The alert kind of the same name as the event.
-AlertKind alert_kind(const PriceEvent& event);
+AlertKind alert_kind(const records::PriceEvent& event);
 
 /// The `min_price` of every point whose `ts` is at or after `cutoff`, in list
 /// order.
-std::vector<std::int64_t> window_prices(std::span<const PricePoint> points, std::int64_t cutoff);
+std::vector<std::int64_t> window_prices(
+    std::span<const records::PricePoint> points, std::int64_t cutoff);
 
-} // namespace quorvel
+} // namespace quorvel::engine

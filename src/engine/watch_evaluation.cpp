@@ -6,11 +6,11 @@
 #include <unordered_map>
 #include <utility>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 namespace {
 
-Alert make_alert(const Listing& listing, const Watch& watch, AlertKind kind)
+Alert make_alert(const Listing& listing, const records::Watch& watch, AlertKind kind)
 {
     return Alert { listing, watch.id, kind };
 }
@@ -37,13 +37,15 @@ int priority(AlertKind kind)
 
 } // namespace
 
-const Listing* best_listing(std::span<const Listing* const> matched, WatchDirection direction)
+const Listing* best_listing(
+    std::span<const Listing* const> matched, records::WatchDirection direction)
 {
     const Listing* best = nullptr;
     for (const Listing* listing : matched) {
         bool better = !best
-            || (direction == WatchDirection::High ? listing->unit_price >= best->unit_price
-                                                  : listing->unit_price < best->unit_price);
+            || (direction == records::WatchDirection::High
+                    ? listing->unit_price >= best->unit_price
+                    : listing->unit_price < best->unit_price);
         if (better)
             best = listing;
     }
@@ -51,7 +53,7 @@ const Listing* best_listing(std::span<const Listing* const> matched, WatchDirect
 }
 
 std::vector<Alert> evaluate_watch(
-    WatchMemory& memory, const Watch& watch, std::span<const Listing> listings)
+    WatchMemory& memory, const records::Watch& watch, std::span<const Listing> listings)
 {
     std::vector<Alert> alerts;
     std::vector<const Listing*> matched = collect_matching(listings, watch.criteria);
@@ -73,7 +75,7 @@ std::vector<Alert> evaluate_watch(
 
     if (watch.notify_new_lowest) {
         if (const Listing* best = best_listing(matched, watch.direction)) {
-            bool buy_side = watch.direction == WatchDirection::High;
+            bool buy_side = watch.direction == records::WatchDirection::High;
             if (memory.best
                 && (buy_side ? best->unit_price > *memory.best : best->unit_price < *memory.best))
                 alerts.push_back(make_alert(
@@ -128,4 +130,4 @@ std::vector<Alert> dedupe_alerts(std::vector<Alert> alerts)
     return kept;
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 /// What one watch remembers between polls. A default-constructed memory is
 /// fresh: nothing remembered.
@@ -34,17 +34,18 @@ struct WatchMemory {
 /// The listing whose price counts as the poll's best among `matched`: for a
 /// sell-side watch the first with the lowest unit price, for a buy-side watch
 /// the last with the highest. Null when `matched` is empty.
-const Listing* best_listing(std::span<const Listing* const> matched, WatchDirection direction);
+const Listing* best_listing(
+    std::span<const Listing* const> matched, records::WatchDirection direction);
 
 /// Evaluates one poll: `listings` are the page's listings in page order.
 /// Updates `memory` and returns the Match alerts in page order, then at most
 /// one NewLowest or NewHighest, then the Sold alerts.
 std::vector<Alert> evaluate_watch(
-    WatchMemory& memory, const Watch& watch, std::span<const Listing> listings);
+    WatchMemory& memory, const records::Watch& watch, std::span<const Listing> listings);
 
 /// Keeps at most one alert per listing id, the most telling one (all-time
 /// value, then new best price, then drop or jump, then Match; the earlier on
 /// a tie), and every Sold alert. The kept alerts stay in their order.
 std::vector<Alert> dedupe_alerts(std::vector<Alert> alerts);
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -2,9 +2,7 @@
 
 #include <optional>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 using Clock = std::chrono::steady_clock;
 
@@ -101,6 +99,4 @@ Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& n
     return result.at(value_path);
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

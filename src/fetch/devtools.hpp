@@ -14,9 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 /// How long one read waits before it gives control back; a read that ran
 /// out of time stays pending and continues with the next read.
@@ -72,6 +70,4 @@ Result<nlohmann::json> cdp_evaluate(DevToolsConnection& socket, std::uint64_t& n
     std::string_view expression, std::chrono::seconds timeout,
     const std::atomic<bool>* stop = nullptr);
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -13,9 +13,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
@@ -207,6 +205,4 @@ Result<std::unique_ptr<DevToolsConnection>> connect_devtools(
     return std::unique_ptr<DevToolsConnection>(std::move(connection));
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -11,9 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 namespace fs = std::filesystem;
 
@@ -259,6 +257,4 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
     return fail_fmt("헤드리스 렌더 실패: {} / {}", last_error, fallback.error().message());
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -19,9 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 /// The message of the construction error (of kind ErrorKind::NotFound)
 /// when no browser is installed.
@@ -139,6 +137,4 @@ private:
 /// "실행 실패: {}", "빈 DOM(폴백)".
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url);
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -8,9 +8,7 @@
 #include <charconv>
 #include <thread>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -254,6 +252,4 @@ Result<std::string> render_in_session(
     return html.get<std::string>();
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

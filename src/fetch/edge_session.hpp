@@ -17,9 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 struct EdgeSession {
     platform::ChildProcess child;
@@ -63,6 +61,4 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path&
 Result<std::string> render_in_session(EdgeSession& session, std::string_view url,
     std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

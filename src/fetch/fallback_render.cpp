@@ -14,9 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -155,6 +153,4 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     return printed_document(output);
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -3,9 +3,7 @@
 #include <curl/curl.h>
 #include <mutex>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 // A body beyond the page limit is refused: returning less than was given
 // makes the transfer fail with a write error.
@@ -54,6 +52,4 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
     return body;
 }
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

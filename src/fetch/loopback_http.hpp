@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 /// Sends `method` (GET or PUT, without a body) for `path_and_query` to
 /// http://127.0.0.1:`port` and returns the raw body. A status of 400 or above,
@@ -24,6 +22,4 @@ namespace fetch {
 Result<std::string> loopback_request(std::string_view method, std::uint16_t port,
     std::string_view path_and_query, std::chrono::milliseconds timeout);
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -5,13 +5,9 @@
 
 #include <string_view>
 
-namespace quorvel {
-
-namespace fetch {
+namespace quorvel::fetch {
 
 /// The error of a wait given up because its stop signal was raised.
 inline constexpr std::string_view kRenderStoppedMessage = "렌더 중단";
 
-} // namespace fetch
-
-} // namespace quorvel
+} // namespace quorvel::fetch

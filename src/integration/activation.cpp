@@ -11,7 +11,7 @@
 
 #include <system_error>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace fs = std::filesystem;
 
@@ -118,7 +118,8 @@ void register_app_identity(const IconRaster& icon)
         return;
     std::error_code ec;
     fs::create_directories(*folder, ec);
-    if (!write_file_replacing(*folder / app_identity_entry_name(), app_identity_entry(*executable)))
+    if (!records::write_file_replacing(
+            *folder / app_identity_entry_name(), app_identity_entry(*executable)))
         return;
     (void)platform::run_command({ "xdg-mime",
         { "default", app_identity_entry_name(), fmt::format("x-scheme-handler/{}", kUrlScheme) } });
@@ -130,4 +131,4 @@ void follow_open_link(std::string_view link, const std::function<void(std::strin
         opener(*url);
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

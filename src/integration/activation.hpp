@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The text every activation link begins with.
 inline constexpr std::string_view kOpenLinkPrefix = "fennlow://open?u=";
@@ -56,4 +56,4 @@ void register_app_identity(const IconRaster& icon = {});
 /// the URL to `opener`; a malformed link opens nothing.
 void follow_open_link(std::string_view link, const std::function<void(std::string_view)>& opener);
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <system_error>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace fs = std::filesystem;
 
@@ -56,7 +56,7 @@ Result<void> install_app_icon(const IconRaster& raster, const platform::EnvLooku
         fs::create_directories(file->parent_path(), ec);
         if (ec)
             return fail_fmt("아이콘 폴더 생성 실패: {}", ec.message());
-        auto saved = write_file_replacing(*file, *png);
+        auto saved = records::write_file_replacing(*file, *png);
         if (!saved)
             return fail_fmt("아이콘 저장 실패: {}", saved.error().message());
     }
@@ -71,4 +71,4 @@ std::string notification_icon(const platform::EnvLookup& env)
     return std::string(kAppIconName);
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

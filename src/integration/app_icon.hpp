@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The sides, in pixels, of the icon files.
 inline constexpr std::array<std::uint32_t, 4> kAppIconSides { 32, 48, 64, 128 };
@@ -41,4 +41,4 @@ std::string notification_icon(const platform::EnvLookup& env = platform::real_en
 Result<void> install_app_icon(
     const IconRaster& raster, const platform::EnvLookup& env = platform::real_env);
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The application identifier: notifications carry it, and the desktop
 /// entry of the URL scheme is named after it.
@@ -16,4 +16,4 @@ inline constexpr std::string_view kAppDisplayName = "토링이";
 /// The URL scheme of activation links.
 inline constexpr std::string_view kUrlScheme = "fennlow";
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace fs = std::filesystem;
 
@@ -98,7 +98,7 @@ std::string shortcut_entry(const ShortcutSpec& spec)
 
 Result<void> create_shortcut(const ShortcutSpec& spec)
 {
-    auto saved = write_file_replacing(spec.link_path, shortcut_entry(spec));
+    auto saved = records::write_file_replacing(spec.link_path, shortcut_entry(spec));
     if (!saved)
         return fail_fmt("바로가기 저장 실패: {}", saved.error().message());
     // Desktops launch only entry files that their owner may execute.
@@ -107,4 +107,4 @@ Result<void> create_shortcut(const ShortcutSpec& spec)
     return {};
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The file name of every shortcut.
 inline constexpr std::string_view kShortcutFileName = "토링이.desktop";
@@ -51,4 +51,4 @@ std::string shortcut_entry(const ShortcutSpec& spec);
 /// launch it).
 Result<void> create_shortcut(const ShortcutSpec& spec);
 
-} // namespace quorvel
+} // namespace quorvel::integration

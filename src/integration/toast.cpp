@@ -13,12 +13,12 @@
 #include <array>
 #include <mutex>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace {
 
 struct SoundRow {
-    NotifySound sound;
+    records::NotifySound sound;
     std::string_view event_uri;
     std::string_view theme_event;
 };
@@ -26,14 +26,16 @@ struct SoundRow {
 // The freedesktop theme has one instant-message sound, which serves both
 // "im" and "sms"; "silent" has neither an event nor a file.
 constexpr std::array<SoundRow, 5> kSounds { {
-    { NotifySound::Default, "ms-winsoundevent:Notification.Default", "dialog-information" },
-    { NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant" },
-    { NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message" },
-    { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder", "alarm-clock-elapsed" },
-    { NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant" },
+    { records::NotifySound::Default, "ms-winsoundevent:Notification.Default",
+        "dialog-information" },
+    { records::NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant" },
+    { records::NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message" },
+    { records::NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder",
+        "alarm-clock-elapsed" },
+    { records::NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant" },
 } };
 
-const SoundRow* sound_row(NotifySound sound)
+const SoundRow* sound_row(records::NotifySound sound)
 {
     for (const auto& row : kSounds) {
         if (row.sound == sound)
@@ -44,14 +46,14 @@ const SoundRow* sound_row(NotifySound sound)
 
 } // namespace
 
-std::optional<std::string_view> sound_event_uri(NotifySound sound)
+std::optional<std::string_view> sound_event_uri(records::NotifySound sound)
 {
     if (const auto* row = sound_row(sound))
         return row->event_uri;
     return std::nullopt;
 }
 
-std::optional<NotifySound> sound_from_event_uri(std::string_view uri)
+std::optional<records::NotifySound> sound_from_event_uri(std::string_view uri)
 {
     for (const auto& row : kSounds) {
         if (row.event_uri == uri)
@@ -60,14 +62,14 @@ std::optional<NotifySound> sound_from_event_uri(std::string_view uri)
     return std::nullopt;
 }
 
-std::optional<std::string_view> sound_theme_event(NotifySound sound)
+std::optional<std::string_view> sound_theme_event(records::NotifySound sound)
 {
     if (const auto* row = sound_row(sound))
         return row->theme_event;
     return std::nullopt;
 }
 
-std::optional<std::filesystem::path> preview_wav(NotifySound sound)
+std::optional<std::filesystem::path> preview_wav(records::NotifySound sound)
 {
     if (auto event = sound_theme_event(sound))
         return platform::sound_theme_file(*event);
@@ -128,7 +130,7 @@ ToastLines split_toast_body(std::string_view body)
     return { std::string(body.substr(0, feed)), std::string(body.substr(feed + 1)) };
 }
 
-std::string toast_xml(const ToastRequest& request, NotifySound sound)
+std::string toast_xml(const ToastRequest& request, records::NotifySound sound)
 {
     std::optional<std::string> link;
     if (request.listing.url)
@@ -168,8 +170,8 @@ FallbackText fallback_text(const ToastRequest& request)
     return { request.title, without_control_chars(body) };
 }
 
-void show_toast_with(const ToastRequest& request, NotifySound sound, const ToastSenders& senders,
-    const std::atomic<bool>* stop)
+void show_toast_with(const ToastRequest& request, records::NotifySound sound,
+    const ToastSenders& senders, const std::atomic<bool>* stop)
 {
     auto stopped = [&] { return stop && stop->load(); };
     auto document = read_toast_document(toast_xml(request, sound));
@@ -208,7 +210,8 @@ static platform::Notifier& app_notifier()
     return notifier;
 }
 
-void show_toast(const ToastRequest& request, NotifySound sound, const std::atomic<bool>* stop)
+void show_toast(
+    const ToastRequest& request, records::NotifySound sound, const std::atomic<bool>* stop)
 {
     show_toast_with(request, sound,
         { [](const platform::NotificationRequest& request, const platform::WaitLimit& limit) {
@@ -253,7 +256,7 @@ Result<void> send_with_notify_send(const FallbackText& text, const platform::Wai
     return {};
 }
 
-void preview_sound(NotifySound sound)
+void preview_sound(records::NotifySound sound)
 {
     static std::mutex mutex;
     static platform::ChildTicket playing = 0;
@@ -265,4 +268,4 @@ void preview_sound(NotifySound sound)
     playing = platform::play_sound_file(*file);
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -16,20 +16,20 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The sound event of the toast's audio element; nullopt for "silent".
-std::optional<std::string_view> sound_event_uri(NotifySound sound);
+std::optional<std::string_view> sound_event_uri(records::NotifySound sound);
 
 /// The sound whose event is `uri`.
-std::optional<NotifySound> sound_from_event_uri(std::string_view uri);
+std::optional<records::NotifySound> sound_from_event_uri(std::string_view uri);
 
 /// The freedesktop sound theme event that plays a sound ("im" and "sms"
 /// share one); nullopt for "silent".
-std::optional<std::string_view> sound_theme_event(NotifySound sound);
+std::optional<std::string_view> sound_theme_event(records::NotifySound sound);
 
 /// The sound theme file that previews a sound; nullopt for "silent".
-std::optional<std::filesystem::path> preview_wav(NotifySound sound);
+std::optional<std::filesystem::path> preview_wav(records::NotifySound sound);
 
 /// `text` for XML: "&" first, then "<", ">", '"' and "'" as entities.
 std::string xml_escape(std::string_view text);
@@ -46,7 +46,7 @@ struct ToastLines {
 ToastLines split_toast_body(std::string_view body);
 
 /// The toast XML document of a request.
-std::string toast_xml(const ToastRequest& request, NotifySound sound);
+std::string toast_xml(const ToastRequest& request, records::NotifySound sound);
 
 /// How long each sender may take: a toast is never held up for longer than
 /// both together, whatever the notification service does.
@@ -75,13 +75,13 @@ struct ToastSenders {
 /// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit); when both
 /// fail, "[notify] 토스트 실패: {}" on standard error. A raised `stop` (the
 /// watch loop's quit) ends the delivery at once, without a report.
-void show_toast_with(const ToastRequest& request, NotifySound sound, const ToastSenders& senders,
-    const std::atomic<bool>* stop = nullptr);
+void show_toast_with(const ToastRequest& request, records::NotifySound sound,
+    const ToastSenders& senders, const std::atomic<bool>* stop = nullptr);
 
 /// Shows a request as a desktop notification and returns when it is shown,
 /// has failed, or `stop` rose; reports nothing to its caller.
-void show_toast(
-    const ToastRequest& request, NotifySound sound, const std::atomic<bool>* stop = nullptr);
+void show_toast(const ToastRequest& request, records::NotifySound sound,
+    const std::atomic<bool>* stop = nullptr);
 
 /// The fallback sender: notify-send with the summary and body, no actions,
 /// killed when the limit runs out. The body is escaped for markup unless
@@ -90,6 +90,6 @@ Result<void> send_with_notify_send(const FallbackText& text, const platform::Wai
 
 /// Starts a sample of the sound and returns at once; a new preview ends the
 /// one still playing. "silent" plays nothing.
-void preview_sound(NotifySound sound);
+void preview_sound(records::NotifySound sound);
 
-} // namespace quorvel
+} // namespace quorvel::integration

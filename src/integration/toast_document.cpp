@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace {
 
@@ -113,4 +113,4 @@ Result<platform::NotificationRequest> read_toast_document(std::string_view xml)
     return request;
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 /// The notification of a toast document: the first text as summary, the
 /// second and third as body, the launch link as the default action, every
@@ -14,4 +14,4 @@ namespace quorvel {
 /// says what is wrong with the document.
 Result<platform::NotificationRequest> read_toast_document(std::string_view xml);
 
-} // namespace quorvel
+} // namespace quorvel::integration

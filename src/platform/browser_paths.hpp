@@ -8,9 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 enum class BrowserKind { Chrome, Edge };
 
@@ -33,6 +31,4 @@ std::optional<std::filesystem::path> chrome_path(
 /// The executable name used when a browser path has no usable file name.
 inline constexpr std::string_view kFallbackBrowserExeName = "chrome";
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -1,8 +1,6 @@
 #include "platform/browser_paths.hpp"
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 const BrowserPathTable& browser_install_paths()
 {
@@ -24,6 +22,4 @@ std::optional<std::filesystem::path> chrome_path(const BrowserPathTable& table)
     return std::nullopt;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

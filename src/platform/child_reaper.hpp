@@ -7,9 +7,7 @@
 #include <cstdint>
 #include <sys/types.h>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// Names a child handed to the reaper; 0 never names one.
 using ChildTicket = std::uint64_t;
@@ -25,6 +23,4 @@ void terminate_child(ChildTicket ticket);
 /// How many handed-over children have not been reaped yet.
 std::size_t children_awaiting_reap();
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

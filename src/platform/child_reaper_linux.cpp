@@ -10,9 +10,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace {
 
@@ -128,6 +126,4 @@ std::size_t children_awaiting_reap()
     return reaper().pending();
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

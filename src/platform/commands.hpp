@@ -10,9 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// A program and its arguments (argv[1]…). A program without a slash is
 /// looked up in PATH.
@@ -45,6 +43,4 @@ Result<CommandOutcome> run_command(const Command& command, const WaitLimit& limi
 /// to the reaper instead of waiting for it.
 Result<ChildTicket> start_command(const Command& command);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -13,9 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace {
 
@@ -142,6 +140,4 @@ Result<ChildTicket> start_command(const Command& command)
     return reap_in_background(*pid);
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -11,9 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// A value of type string or localestring: backslash, line feed, carriage
 /// return and tab become "\\", "\n", "\r", "\t", and a leading space "\s", so
@@ -38,7 +36,4 @@ std::optional<std::filesystem::path> icon_theme_folder(const EnvLookup& env = re
 /// absolute, else ~/.config/autostart.
 std::optional<std::filesystem::path> autostart_folder(const EnvLookup& env = real_env);
 
-
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -2,9 +2,7 @@
 
 #include <system_error>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace fs = std::filesystem;
 
@@ -85,6 +83,4 @@ std::optional<fs::path> autostart_folder(const EnvLookup& env)
     return std::nullopt;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

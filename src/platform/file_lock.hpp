@@ -9,9 +9,7 @@
 #include <filesystem>
 #include <string>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// How FileLock::try_lock opens the file.
 enum class LockOpen {
@@ -55,6 +53,4 @@ private:
     UniqueFd fd_;
 };
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -8,9 +8,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 std::string LockFailure::message() const
 {
@@ -63,6 +61,4 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     return lock;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -7,9 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// Reads one environment variable; nullopt when it is unset.
 using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
@@ -33,6 +31,4 @@ std::optional<std::filesystem::path> desktop_folder(const EnvLookup& env = real_
 /// would otherwise put temporary files into the working folder.
 std::filesystem::path temporary_folder(const EnvLookup& env = real_env);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace fs = std::filesystem;
 
@@ -103,6 +101,4 @@ fs::path temporary_folder(const EnvLookup& env)
     return "/tmp";
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

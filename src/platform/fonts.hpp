@@ -4,9 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// One face of an installed font file (`index` selects the face of a
 /// collection).
@@ -32,6 +30,4 @@ bool face_has_char(const FontFace& face, char32_t c);
 /// fontconfig's usual preference; nullopt when no installed font has one.
 std::optional<FontFace> font_with_char(char32_t c);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -12,9 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace {
 
@@ -184,6 +182,4 @@ std::optional<FontFace> font_with_char(char32_t c)
     return found;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

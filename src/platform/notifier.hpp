@@ -15,9 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 struct NotificationButton {
     std::string label;
@@ -89,6 +87,4 @@ std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit
 /// that the server reads as markup.
 std::string notification_markup_escape(std::string_view text);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <gio/gio.h>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit& limit)
 {
@@ -45,6 +43,4 @@ std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit
     return caps;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

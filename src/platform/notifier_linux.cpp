@@ -12,9 +12,7 @@
 #include <set>
 #include <thread>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 struct Notifier::State {
     NotifierIdentity identity;
@@ -299,6 +297,4 @@ std::string notification_markup_escape(std::string_view text)
     return out;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

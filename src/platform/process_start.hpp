@@ -9,9 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// Where one standard stream of a child goes.
 struct ChildStream {
@@ -88,6 +86,4 @@ std::vector<std::string> argv_words(
 std::vector<std::string> environment_words(
     char* const* base, const std::vector<std::string>& overrides);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -14,9 +14,7 @@
 
 extern char** environ;
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 ExecStrings::ExecStrings(std::vector<std::string> words)
     : words_(std::move(words))
@@ -285,6 +283,4 @@ std::expected<pid_t, int> start_process(const ProcessStart& start)
     return pid;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

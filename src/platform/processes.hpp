@@ -13,9 +13,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// A nice value for work that should yield to the user's programs.
 inline constexpr int kBelowNormalNice = 10;
@@ -108,6 +106,4 @@ bool running_as_root();
 /// first; anything else there is an error with the system's description.
 Result<void> create_private_folder(const std::filesystem::path& dir);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -13,9 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace fs = std::filesystem;
 
@@ -264,6 +262,4 @@ Result<void> create_private_folder(const fs::path& dir)
     return fail(std::strerror(e));
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -12,9 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// The path of the running executable with symbolic links resolved, so a
 /// program started through a link names the real file in its own folder.
@@ -81,6 +79,4 @@ Result<void> start_program(const std::filesystem::path& program,
 /// with `code`: no destructors run and other threads are not waited for.
 [[noreturn]] void exit_process_now(int code);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

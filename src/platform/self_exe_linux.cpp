@@ -14,9 +14,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace fs = std::filesystem;
 
@@ -201,6 +199,4 @@ void exit_process_now(int code)
     ::_exit(code);
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// The folder of the freedesktop sound theme's files.
 inline constexpr std::string_view kSoundThemeFolder = "/usr/share/sounds/freedesktop/stereo";
@@ -21,6 +19,4 @@ std::filesystem::path sound_theme_file(std::string_view event_name);
 /// file just plays nothing.
 ChildTicket play_sound_file(const std::filesystem::path& file);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -2,9 +2,7 @@
 
 #include "platform/commands.hpp"
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 std::filesystem::path sound_theme_file(std::string_view event_name)
 {
@@ -19,6 +17,4 @@ ChildTicket play_sound_file(const std::filesystem::path& file)
     return started ? *started : 0;
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -8,9 +8,7 @@
 #include <atomic>
 #include <csignal>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// While an object lives, SIGHUP, SIGINT and SIGTERM store true into
 /// `target` instead of ending the process; the previous handlers and
@@ -37,6 +35,4 @@ private:
 /// xdg-open), while a handler is reset to the default at exec.
 void survive_closed_pipes();
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -2,9 +2,7 @@
 
 #include <csignal>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace {
 
@@ -62,6 +60,4 @@ void survive_closed_pipes()
     sigaction(SIGPIPE, &action, nullptr);
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// An event of the tray icon itself (not of its menu).
 enum class TrayIconEvent { Click, DoubleClick, PointerEnter, PointerMove, PointerLeave };
@@ -56,6 +54,4 @@ Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
     std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
     const std::vector<TrayMenuEntry>& menu, std::string_view middle_click_id);
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -17,9 +17,7 @@
 #include <map>
 #include <system_error>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 namespace {
 
@@ -195,6 +193,4 @@ Result<std::unique_ptr<TrayPort>> create_system_tray(std::string_view title,
     return AppIndicatorTray::create(title, rgba, width, height, menu, middle_click_id);
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -6,9 +6,7 @@
 #include <expected>
 #include <utility>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 /// A move-only owner of one file descriptor (or of none, -1). The
 /// descriptor is closed when the owner goes or is given another one.
@@ -63,6 +61,4 @@ std::expected<Pipe, int> make_pipe() noexcept;
 /// when a signal interrupts the open; the system's error number on failure.
 std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode = 0) noexcept;
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 void UniqueFd::reset(int fd) noexcept
 {
@@ -42,6 +40,4 @@ std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode)
     return UniqueFd(fd);
 }
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

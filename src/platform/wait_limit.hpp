@@ -6,9 +6,7 @@
 #include <atomic>
 #include <chrono>
 
-namespace quorvel {
-
-namespace platform {
+namespace quorvel::platform {
 
 struct WaitLimit {
     std::chrono::steady_clock::time_point deadline;
@@ -31,6 +29,4 @@ struct WaitLimit {
     }
 };
 
-} // namespace platform
-
-} // namespace quorvel
+} // namespace quorvel::platform

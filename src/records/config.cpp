@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using record::Member;
 using strict_json::Value;
@@ -261,4 +261,4 @@ std::string WatcherConfig::serialize() const
     return out.take();
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

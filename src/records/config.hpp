@@ -14,9 +14,12 @@
 #include <vector>
 
 namespace quorvel {
+struct Listing;
+} // namespace quorvel
+
+namespace quorvel::records {
 
 class JsonWriter;
-struct Listing;
 
 struct MatchCriteria {
     std::optional<std::int64_t> max_price;
@@ -85,4 +88,4 @@ struct WatcherConfig {
     bool operator==(const WatcherConfig&) const = default;
 };
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace fs = std::filesystem;
 
@@ -118,4 +118,4 @@ void migrate_legacy_data_dir()
     mark_first_run_done();
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

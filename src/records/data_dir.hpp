@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace quorvel {
+namespace quorvel::records {
 
 /// The data folder, computed afresh at every call and never created here:
 /// the application-data folder joined with "fennlow", else $APPDATA joined
@@ -34,4 +34,4 @@ void dismiss_home_prompt();
 /// migration counts as the first run's end only when it completed.
 void migrate_legacy_data_dir();
 
-} // namespace quorvel
+} // namespace quorvel::records

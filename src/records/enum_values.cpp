@@ -1,6 +1,6 @@
 #include "records/enum_values.hpp"
 
-namespace quorvel {
+namespace quorvel::records {
 
 nlohmann::json cmp_op_to_value(CmpOp op) { return std::string(enum_name(op)); }
 nlohmann::json notify_sound_to_value(NotifySound sound) { return std::string(enum_name(sound)); }
@@ -32,4 +32,4 @@ Result<CmpOp> cmp_op_from_value(const nlohmann::json& value)
     return enum_from_value<CmpOp>(value);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

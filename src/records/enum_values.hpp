@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorvel {
+namespace quorvel::records {
 
 nlohmann::json cmp_op_to_value(CmpOp op);
 nlohmann::json notify_sound_to_value(NotifySound sound);
@@ -17,4 +17,4 @@ nlohmann::json font_size_to_value(FontSize size);
 Result<WatchDirection> watch_direction_from_value(const nlohmann::json& value);
 Result<CmpOp> cmp_op_from_value(const nlohmann::json& value);
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::records {
 
 /// Sell-side ("low": the lowest unit price is best) or buy-side ("high").
 enum class WatchDirection : std::uint8_t { Low, High };
@@ -113,4 +113,4 @@ inline Result<FontSize> font_size_from_name(std::string_view name)
     return enum_from_name<FontSize>(name);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

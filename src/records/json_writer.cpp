@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace quorvel {
+namespace quorvel::records {
 
 void append_json_string(std::string& out, std::string_view text)
 {
@@ -140,4 +140,4 @@ void JsonWriter::null()
     out_ += "null";
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

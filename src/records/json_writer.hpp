@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::records {
 
 class JsonWriter {
 public:
@@ -54,4 +54,4 @@ void append_json_string(std::string& out, std::string_view text);
 /// writes it (0.0001, 100000.0, 1e-05); null for infinities and NaN.
 void append_json_double(std::string& out, double number);
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace {
 
@@ -84,4 +84,4 @@ bool MatchCriteria::matches(const Listing& listing) const
     return keywords_pass(*this, listing.title);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <variant>
 
-namespace quorvel {
+namespace quorvel::records {
 
 struct PriceEvent {
     /// A sell-side price strictly below every earlier one.
@@ -45,4 +45,4 @@ struct PriceEvent {
     bool operator==(const PriceEvent&) const = default;
 };
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using record::Member;
 using strict_json::Value;
@@ -172,4 +172,4 @@ void write_price_history_file(const std::filesystem::path& path, const PriceHist
     (void)written;
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

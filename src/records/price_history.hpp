@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::records {
 
 class JsonWriter;
 struct PriceEvent;
@@ -96,4 +96,4 @@ PriceHistories read_price_history_file(const std::filesystem::path& path);
 /// full disk during the write. A failure is ignored: the next save tries again.
 void write_price_history_file(const std::filesystem::path& path, const PriceHistories& histories);
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -8,7 +8,7 @@
 #include <limits>
 #include <span>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::vector<PriceEvent> PriceHistory::push(std::int64_t now, std::int64_t price,
     return events;
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

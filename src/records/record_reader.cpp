@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace record {
 
@@ -152,4 +152,4 @@ Result<std::vector<std::string>> read_string_list(const Value& value, std::strin
 
 } // namespace record
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace record {
 
@@ -128,4 +128,4 @@ auto optional_of(F read)
 
 } // namespace record
 
-} // namespace quorvel
+} // namespace quorvel::records

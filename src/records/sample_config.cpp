@@ -2,7 +2,7 @@
 
 #include "build_config.hpp"
 
-namespace quorvel {
+namespace quorvel::records {
 
 WatcherConfig sample_config()
 {
@@ -62,4 +62,4 @@ std::string watch_summary(const Watch& watch)
     return fmt::format("{}  →  알림: {}", criteria, alerts);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace strict_json {
 
@@ -416,4 +416,4 @@ std::string_view kind_name(const Value& value)
 
 } // namespace strict_json
 
-} // namespace quorvel
+} // namespace quorvel::records

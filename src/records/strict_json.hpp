@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace strict_json {
 
@@ -129,4 +129,4 @@ std::string_view kind_name(const Value& value);
 
 } // namespace strict_json
 
-} // namespace quorvel
+} // namespace quorvel::records

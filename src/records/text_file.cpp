@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace fs = std::filesystem;
 
@@ -105,4 +105,4 @@ Result<void> write_file_replacing(const fs::path& path, std::string_view content
     return written;
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

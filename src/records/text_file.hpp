@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::records {
 
 /// Reads the whole file as bytes (read_whole_file: at most kMaxPageBytes).
 Result<std::string> read_text_file(const std::filesystem::path& path);
@@ -26,4 +26,4 @@ Result<std::string> read_state_file(
 /// replacement keeps the mode of the file it replaces. The folder must exist.
 Result<void> write_file_replacing(const std::filesystem::path& path, std::string_view content);
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using record::Member;
 using strict_json::Value;
@@ -37,4 +37,4 @@ Result<UpdateManifest> UpdateManifest::deserialize(std::string_view text)
     return m;
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

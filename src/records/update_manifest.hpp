@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::records {
 
 struct UpdateManifest {
     std::string version;
@@ -30,4 +30,4 @@ struct UpdateManifest {
     static Result<UpdateManifest> deserialize(std::string_view text);
 };
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -3,19 +3,19 @@
 #include "core/text.hpp"
 #include "records/text_file.hpp"
 
-namespace quorvel {
+namespace quorvel::runtime {
 
-Result<WatcherConfig> parse_config(std::string_view text)
+Result<records::WatcherConfig> parse_config(std::string_view text)
 {
     if (!is_valid_utf8(text))
         return fail("설정 파일이 UTF-8이 아닙니다");
-    return WatcherConfig::deserialize(text);
+    return records::WatcherConfig::deserialize(text);
 }
 
-Result<WatcherConfig> load_config_file(const std::filesystem::path& path)
+Result<records::WatcherConfig> load_config_file(const std::filesystem::path& path)
 {
-    std::string text = TRY(read_text_file(path));
+    std::string text = TRY(records::read_text_file(path));
     return parse_config(text);
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// The configuration in `text`; only blanks may follow the JSON value and
 /// the text must be valid UTF-8.
-Result<WatcherConfig> parse_config(std::string_view text);
+Result<records::WatcherConfig> parse_config(std::string_view text);
 
 /// Reads and parses the configuration file.
-Result<WatcherConfig> load_config_file(const std::filesystem::path& path);
+Result<records::WatcherConfig> load_config_file(const std::filesystem::path& path);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

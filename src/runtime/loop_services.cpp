@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <sodium.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 std::uint64_t secure_random_between(std::uint64_t low, std::uint64_t high)
 {
@@ -42,4 +42,4 @@ LocalTime local_time_of(std::int64_t unix_seconds)
         fmt::format("{:02}:{:02}:{:02}", parts.tm_hour, parts.tm_min, parts.tm_sec) };
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// Renders a list page to its HTML after its scripts have run.
 class PageRenderer {
@@ -45,11 +45,12 @@ struct LoopServices {
         make_renderer;
     /// Raises the desktop notification of an alert with the given sound, in
     /// a bounded time; a raised `stop` (the loop's quit) cuts it short.
-    std::function<void(const ToastRequest&, NotifySound, const std::atomic<bool>& stop)> show_toast;
+    std::function<void(const ToastRequest&, records::NotifySound, const std::atomic<bool>& stop)>
+        show_toast;
     /// Registers the notification identity and the URL scheme.
     std::function<void()> register_app_identity;
     /// The hourly update check: a newer release, if one is offered.
-    std::function<std::optional<UpdateManifest>()> check_update;
+    std::function<std::optional<records::UpdateManifest>()> check_update;
     /// Now, Unix seconds (UTC).
     std::function<std::int64_t()> unix_now;
     /// Now, local wall-clock time.
@@ -69,4 +70,4 @@ std::uint64_t secure_random_between(std::uint64_t low, std::uint64_t high);
 /// The local time of a Unix time, in the system's time zone.
 LocalTime local_time_of(std::int64_t unix_seconds);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -12,9 +12,9 @@
 #include <fmt/format.h>
 #include <optional>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
-bool in_quiet_hours(const NotifyPolicy& policy, int hour)
+bool in_quiet_hours(const records::NotifyPolicy& policy, int hour)
 {
     if (!policy.quiet_start_hour || !policy.quiet_end_hour)
         return false;
@@ -37,10 +37,10 @@ static void set_last_poll_text(const SharedStatusHandle& status, std::string tex
 // the site is not supported, the render or the parse failed (reported on
 // the console and in the status), or the loop is quitting.
 static std::optional<std::vector<Listing>> fetch_listings(
-    const Watch& watch, const PollContext& context)
+    const records::Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
-    const SiteAdapter* adapter = adapter_for_url(watch.url);
+    const adapters::SiteAdapter* adapter = adapters::adapter_for_url(watch.url);
     if (adapter == nullptr || !adapter->accepts(watch.url)) {
         print_err_line(
             fmt::format("[watcher] 지원하지 않는 사이트, 건너뜀: {}", console_safe(watch.url)));
@@ -72,7 +72,7 @@ static std::optional<std::vector<Listing>> fetch_listings(
 }
 
 // The watch's state, made (with its stored history) at its first poll.
-static WatchState& state_of(const Watch& watch, const PollContext& context)
+static WatchState& state_of(const records::Watch& watch, const PollContext& context)
 {
     auto found = context.states.find(watch.id);
     if (found == context.states.end())
@@ -85,7 +85,7 @@ namespace {
 
 // What a poll raised.
 struct CollectedAlerts {
-    std::vector<Alert> alerts;
+    std::vector<engine::Alert> alerts;
     /// How many listings met the watch's criteria.
     std::size_t matched = 0;
     /// The poll is the watch's silent first one.
@@ -104,26 +104,27 @@ struct DeliveredAlerts {
 // Evaluates the listings against the watch's memory, pushes the best
 // matching price into its history and gathers the alerts of both, without
 // repeats; a baseline poll lists them cheapest first.
-static CollectedAlerts collect_alerts(const Watch& watch, WatchState& state,
+static CollectedAlerts collect_alerts(const records::Watch& watch, WatchState& state,
     const std::vector<Listing>& listings, const PollContext& context)
 {
     CollectedAlerts collected;
-    collected.alerts = evaluate_watch(state.memory, watch, listings);
-    const bool buy_side = watch.direction == WatchDirection::High;
-    auto matched = collect_matching(listings, watch.criteria);
+    collected.alerts = engine::evaluate_watch(state.memory, watch, listings);
+    const bool buy_side = watch.direction == records::WatchDirection::High;
+    auto matched = engine::collect_matching(listings, watch.criteria);
     collected.matched = matched.size();
-    if (const Listing* best = best_listing(matched, watch.direction)) {
+    if (const Listing* best = engine::best_listing(matched, watch.direction)) {
         auto events = state.history.push(context.services.unix_now(), best->unit_price,
             context.config.drop_window_secs, context.config.drop_pct, buy_side);
-        for (const PriceEvent& event : events)
-            collected.alerts.push_back(Alert { *best, watch.id, alert_kind(event) });
+        for (const records::PriceEvent& event : events)
+            collected.alerts.push_back(
+                engine::Alert { *best, watch.id, engine::alert_kind(event) });
     }
-    collected.alerts = dedupe_alerts(std::move(collected.alerts));
+    collected.alerts = engine::dedupe_alerts(std::move(collected.alerts));
 
     collected.baseline = std::exchange(state.baseline, false);
     if (collected.baseline) {
-        std::stable_sort(
-            collected.alerts.begin(), collected.alerts.end(), [](const Alert& a, const Alert& b) {
+        std::stable_sort(collected.alerts.begin(), collected.alerts.end(),
+            [](const engine::Alert& a, const engine::Alert& b) {
                 return a.listing.unit_price < b.listing.unit_price;
             });
     }
@@ -139,7 +140,7 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
     const bool quiet = in_quiet_hours(context.config.policy, local.hour);
     DeliveredAlerts delivered;
     delivered.rows.reserve(collected.alerts.size());
-    for (const Alert& alert : collected.alerts) {
+    for (const engine::Alert& alert : collected.alerts) {
         bool interval_passed = true;
         if (state.last_notified) {
             std::int64_t since = std::max<std::int64_t>(now - *state.last_notified, 0);
@@ -147,11 +148,11 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
                 = static_cast<std::uint64_t>(since) >= context.config.policy.min_interval_secs;
         }
         if (!collected.baseline && !quiet && interval_passed) {
-            print_out_line(fmt::format("[alert] {} {}원 {}", alert_kind_name(alert.kind),
+            print_out_line(fmt::format("[alert] {} {}원 {}", engine::alert_kind_name(alert.kind),
                 alert.listing.unit_price, console_safe(alert.listing.title)));
             context.services.show_toast(
                 ToastRequest {
-                    std::string(alert_kind_texts(alert.kind).toast_title), alert.listing },
+                    std::string(engine::alert_kind_texts(alert.kind).toast_title), alert.listing },
                 context.config.sound, context.flags.quit);
             state.last_notified = now;
             ++delivered.toasts;
@@ -161,7 +162,7 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
     return delivered;
 }
 
-void poll_watch(const Watch& watch, const PollContext& context)
+void poll_watch(const records::Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
     // Here and below a poisoned status is left as it is; the poll goes on.
@@ -187,4 +188,4 @@ void poll_watch(const Watch& watch, const PollContext& context)
     });
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

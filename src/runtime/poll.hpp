@@ -12,15 +12,15 @@
 
 #include <cstdint>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// Whether the local hour falls in the policy's quiet hours: never when an
 /// hour is missing or both are equal; across midnight when start > end.
-bool in_quiet_hours(const NotifyPolicy& policy, int hour);
+bool in_quiet_hours(const records::NotifyPolicy& policy, int hour);
 
 /// What one poll works with, all owned by the loop.
 struct PollContext {
-    const WatcherConfig& config;
+    const records::WatcherConfig& config;
     WatchStates& states;
     StoredHistories& stored_histories;
     PageRenderer& renderer;
@@ -32,6 +32,6 @@ struct PollContext {
 /// Polls one watch once. Every outcome goes to the watch's state, the status
 /// record, the console and the toasts. A render that ended because the loop
 /// is quitting prints and records nothing.
-void poll_watch(const Watch& watch, const PollContext& context);
+void poll_watch(const records::Watch& watch, const PollContext& context);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

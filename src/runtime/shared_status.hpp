@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// One configured watch as the window's watch list shows it.
 struct WatchRow {
@@ -58,11 +58,11 @@ struct SharedStatus {
     /// Configured URL of the watch whose poll began last, and when (Unix seconds).
     std::optional<std::pair<std::string, std::int64_t>> polling;
     /// The newer release found by the loop's hourly update check.
-    std::optional<UpdateManifest> update;
+    std::optional<records::UpdateManifest> update;
     /// True while the loop runs and is not paused.
     bool running = false;
-    FontSize font_size = FontSize::Normal;
-    NotifySound sound = NotifySound::Default;
+    records::FontSize font_size = records::FontSize::Normal;
+    records::NotifySound sound = records::NotifySound::Default;
 };
 
 /// The status record as the loop and the window hold it: shared, locked,
@@ -87,4 +87,4 @@ inline std::pair<SharedStatusHandle, ControlFlagsHandle> make_shared_state()
     return { std::make_shared<PoisonLock<SharedStatus>>(), std::make_shared<ControlFlags>() };
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -6,14 +6,14 @@
 #include <fmt/format.h>
 #include <iterator>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
-std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches)
+std::vector<WatchRow> build_watch_rows(std::span<const records::Watch> watches)
 {
     std::vector<WatchRow> rows;
     rows.reserve(watches.size());
-    for (const Watch& watch : watches)
-        rows.push_back(WatchRow { watch.id, watch.url, watch_summary(watch), watch.name });
+    for (const records::Watch& watch : watches)
+        rows.push_back(WatchRow { watch.id, watch.url, records::watch_summary(watch), watch.name });
     return rows;
 }
 
@@ -30,18 +30,18 @@ std::string row_quantity_text(const Listing& listing)
     return "-";
 }
 
-AlertRow alert_row(const Alert& alert, std::string_view time_text)
+AlertRow alert_row(const engine::Alert& alert, std::string_view time_text)
 {
     const Listing& l = alert.listing;
     return AlertRow {
         .time_text = std::string(time_text),
-        .kind_label = std::string(alert_kind_texts(alert.kind).label),
+        .kind_label = std::string(engine::alert_kind_texts(alert.kind).label),
         .price_text = fmt::format("{}원", l.unit_price),
         .quantity_text = row_quantity_text(l),
         .title = l.title,
         .extra = l.extra,
         .url = l.url,
-        .is_price_alert = is_price_alert(alert.kind),
+        .is_price_alert = engine::is_price_alert(alert.kind),
     };
 }
 
@@ -61,4 +61,4 @@ std::vector<AlertRow> prepend_recent_alerts(
     return rows;
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -11,14 +11,14 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// One row per watch, same order.
-std::vector<WatchRow> build_watch_rows(std::span<const Watch> watches);
+std::vector<WatchRow> build_watch_rows(std::span<const records::Watch> watches);
 
 /// The recent-alert row of an alert raised by a poll whose local time text
 /// ("%H:%M:%S") is `time_text`.
-AlertRow alert_row(const Alert& alert, std::string_view time_text);
+AlertRow alert_row(const engine::Alert& alert, std::string_view time_text);
 
 /// The recent-alert rows after a poll that gave `poll_rows` (in the order
 /// its alerts were raised): the poll's rows newest first, then the rows
@@ -49,4 +49,4 @@ inline constexpr std::string_view kAlreadyWatched
     = "같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: {}";
 } // namespace status_texts
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -49,10 +49,10 @@ void interruptible_sleep(std::chrono::milliseconds duration, ControlFlags& flags
 
 void save_price_history(const WatchStates& states, const fs::path& history_path)
 {
-    PriceHistories histories;
+    records::PriceHistories histories;
     for (const auto& [id, state] : states)
         histories.emplace(id, state.history);
-    write_price_history_file(history_path, histories);
+    records::write_price_history_file(history_path, histories);
 }
 
 namespace {
@@ -63,7 +63,7 @@ public:
     WatchLoop(fs::path config_path, const SharedStatusHandle& status,
         const ControlFlagsHandle& flags, const LoopServices& services)
         : config_path_(std::move(config_path))
-        , history_path_(history_path(config_path_))
+        , history_path_(records::history_path(config_path_))
         , status_(status)
         , flags_(flags)
         , services_(services)
@@ -77,7 +77,7 @@ private:
     void with_status(auto&& write) { (void)status_->with_locked(write); }
     void load();
     void cycle();
-    void pass(const WatcherConfig& config, WaitBounds bounds);
+    void pass(const records::WatcherConfig& config, WaitBounds bounds);
     // Histories are written only once a configuration was read: until then
     // the file keeps what it holds.
     void save()
@@ -93,7 +93,7 @@ private:
     const LoopServices& services_;
 
     std::unique_ptr<PageRenderer> renderer_;
-    std::optional<WatcherConfig> loaded_;
+    std::optional<records::WatcherConfig> loaded_;
     WatchStates states_;
     StoredHistories stored_histories_;
     std::chrono::steady_clock::time_point last_update_check_;
@@ -109,7 +109,7 @@ Result<void> WatchLoop::run()
             std::error_code ignored;
             fs::create_directories(config_path_.parent_path(), ignored);
         }
-        TRY_VOID(write_file_replacing(config_path_, sample_config().serialize()));
+        TRY_VOID(records::write_file_replacing(config_path_, records::sample_config().serialize()));
         print_out_line(fmt::format("[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.",
             config_path_.string()));
     }
@@ -119,7 +119,7 @@ Result<void> WatchLoop::run()
     // read-only folder), the history file cannot be written either, and the
     // loop runs without the lock.
     auto history_lock = platform::FileLock::try_lock(
-        history_lock_path(history_path_), platform::LockOpen::CreateOrOpen);
+        records::history_lock_path(history_path_), platform::LockOpen::CreateOrOpen);
     if (!history_lock && history_lock.error().held)
         return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
 
@@ -143,7 +143,7 @@ Result<void> WatchLoop::run()
     }
     renderer_ = std::move(*renderer);
 
-    stored_histories_ = read_price_history_file(history_path_);
+    stored_histories_ = records::read_price_history_file(history_path_);
     last_update_check_ = services_.monotonic_now();
     print_out_line(fmt::format(
         "[watcher] 시작 — 설정: {} (폴링·렌더 Edge/Chrome 헤드리스)", config_path_.string()));
@@ -191,7 +191,7 @@ void WatchLoop::cycle()
     if (!loaded_ || flags_->config_changed.exchange(false))
         load();
 
-    const WatcherConfig config = loaded_ ? *loaded_ : sample_config();
+    const records::WatcherConfig config = loaded_ ? *loaded_ : records::sample_config();
     const WaitBounds bounds = wait_bounds(config.poll_min_secs, config.poll_max_secs);
 
     const bool paused = flags_->paused.load();
@@ -222,11 +222,11 @@ void WatchLoop::cycle()
     previous_pause_ = paused;
 }
 
-void WatchLoop::pass(const WatcherConfig& config, WaitBounds bounds)
+void WatchLoop::pass(const records::WatcherConfig& config, WaitBounds bounds)
 {
     PollContext context { config, states_, stored_histories_, *renderer_, status_, *flags_,
         services_ };
-    for (const Watch& watch : config.watches) {
+    for (const records::Watch& watch : config.watches) {
         if (flags_->quit.load())
             break;
         poll_watch(watch, context);
@@ -241,11 +241,11 @@ void WatchLoop::pass(const WatcherConfig& config, WaitBounds bounds)
 Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedStatusHandle& status,
     const ControlFlagsHandle& flags, const LoopServices& services)
 {
-    migrate_legacy_data_dir();
-    fs::path path = config_path ? std::move(*config_path) : quorvel::config_path();
+    records::migrate_legacy_data_dir();
+    fs::path path = config_path ? std::move(*config_path) : records::config_path();
     services.register_app_identity();
     WatchLoop loop(std::move(path), status, flags, services);
     return loop.run();
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

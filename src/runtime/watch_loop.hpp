@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// The lower and upper bound of the wait after a poll, in seconds.
 struct WaitBounds {
@@ -48,4 +48,4 @@ Result<void> run_watch_loop(std::optional<std::filesystem::path> config_path,
     const SharedStatusHandle& status, const ControlFlagsHandle& flags,
     const LoopServices& services);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
-std::string watch_list_url(const SiteAdapter& adapter, const Watch& watch)
+std::string watch_list_url(const adapters::SiteAdapter& adapter, const records::Watch& watch)
 {
-    return adapter.build_list_url(watch.url, list_sort_for(watch));
+    return adapter.build_list_url(watch.url, adapters::list_sort_for(watch));
 }
 
 std::vector<const Listing*> sorted_by_price(std::span<const Listing* const> listings)
@@ -18,4 +18,4 @@ std::vector<const Listing*> sorted_by_price(std::span<const Listing* const> list
     return sorted;
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// The URL the watch's list page is requested at, in the watch's order.
-std::string watch_list_url(const SiteAdapter& adapter, const Watch& watch);
+std::string watch_list_url(const adapters::SiteAdapter& adapter, const records::Watch& watch);
 
 /// Pointers to `listings` ordered by unit price, lowest first; equal prices
 /// keep their order.
 std::vector<const Listing*> sorted_by_price(std::span<const Listing* const> listings);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -7,9 +7,9 @@
 
 #include <set>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
-std::uint64_t watch_fingerprint(const Watch& watch)
+std::uint64_t watch_fingerprint(const records::Watch& watch)
 {
     std::string bytes = watch.url;
     bytes += '\xff';
@@ -21,7 +21,7 @@ std::uint64_t watch_fingerprint(const Watch& watch)
     return siphash13_zero_key(bytes);
 }
 
-WatchState new_watch_state(const Watch& watch, StoredHistories& stored)
+WatchState new_watch_state(const records::Watch& watch, StoredHistories& stored)
 {
     WatchState state;
     if (auto found = stored.find(watch.id); found != stored.end()) {
@@ -34,15 +34,16 @@ WatchState new_watch_state(const Watch& watch, StoredHistories& stored)
 
 void reset_watch_state(WatchState& state)
 {
-    state.memory = WatchMemory {};
+    state.memory = engine::WatchMemory {};
     state.last_notified.reset();
     state.baseline = true;
 }
 
-void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<const Watch> watches)
+void reconcile_states(
+    WatchStates& states, StoredHistories& stored, std::span<const records::Watch> watches)
 {
     std::set<std::string> ids;
-    for (const Watch& watch : watches)
+    for (const records::Watch& watch : watches)
         ids.insert(watch.id);
     for (auto it = states.begin(); it != states.end();) {
         if (ids.contains(it->first)) {
@@ -52,7 +53,7 @@ void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<co
         stored.insert_or_assign(it->first, std::move(it->second.history));
         it = states.erase(it);
     }
-    for (const Watch& watch : watches) {
+    for (const records::Watch& watch : watches) {
         std::uint64_t fingerprint = watch_fingerprint(watch);
         auto found = states.find(watch.id);
         if (found == states.end()) {
@@ -66,12 +67,12 @@ void reconcile_states(WatchStates& states, StoredHistories& stored, std::span<co
     }
 }
 
-std::vector<std::string> duplicate_watch_ids(std::span<const Watch> watches)
+std::vector<std::string> duplicate_watch_ids(std::span<const records::Watch> watches)
 {
     std::set<std::string_view> seen;
     std::set<std::string_view> named;
     std::vector<std::string> repeated;
-    for (const Watch& watch : watches) {
+    for (const records::Watch& watch : watches) {
         if (!seen.insert(watch.id).second && named.insert(watch.id).second)
             repeated.push_back(watch.id);
     }
@@ -91,4 +92,4 @@ std::string duplicate_ids_line(std::span<const std::string> ids)
         names);
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

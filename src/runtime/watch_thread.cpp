@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 #include <pthread.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 namespace {
 
@@ -53,4 +53,4 @@ void watch_thread_main(std::optional<std::filesystem::path> config_path, SharedS
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

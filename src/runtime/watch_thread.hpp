@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 /// Runs the loop on the calling thread with a status record and flags of its
 /// own. SIGHUP, SIGINT and SIGTERM raise the quit flag while it runs, so
@@ -26,4 +26,4 @@ Result<void> run_watch_command(
 void watch_thread_main(std::optional<std::filesystem::path> config_path, SharedStatusHandle status,
     ControlFlagsHandle flags, LoopServices services);
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <mutex>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace maker_http {
 
@@ -104,4 +104,4 @@ Result<std::string> get(const Request& request)
 
 } // namespace maker_http
 
-} // namespace quorvel
+} // namespace quorvel::update

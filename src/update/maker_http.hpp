@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace maker_http {
 
@@ -38,4 +38,4 @@ Result<std::string> get(const Request& request);
 
 } // namespace maker_http
 
-} // namespace quorvel
+} // namespace quorvel::update

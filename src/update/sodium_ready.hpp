@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-namespace quorvel {
+namespace quorvel::update {
 
 /// Initialises libsodium once per process (thread-safe); true when it can be
 /// used. Its random generator and hashes must not be used before this.
@@ -12,4 +12,4 @@ namespace quorvel {
     return ready;
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

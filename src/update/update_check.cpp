@@ -14,7 +14,7 @@
 
 #include <charconv>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ Result<std::string> manifest_url()
     return fmt::format("https://{}{}", kUpdateServerHost, kManifestPath);
 }
 
-Result<UpdateManifest> fetch_manifest_from(
+Result<records::UpdateManifest> fetch_manifest_from(
     const std::string& url, std::chrono::milliseconds timeout)
 {
     auto body = maker_http::get(
@@ -47,7 +47,7 @@ Result<UpdateManifest> fetch_manifest_from(
     }
     if (!is_valid_utf8(*body))
         return fail("매니페스트 본문 읽기 실패: 본문이 올바른 UTF-8이 아닙니다");
-    auto manifest = UpdateManifest::deserialize(*body);
+    auto manifest = records::UpdateManifest::deserialize(*body);
     if (!manifest)
         return fail_fmt("매니페스트 파싱 실패: {}", manifest.error().message());
     // The notes are not signed: whoever relays a signed manifest can change
@@ -57,7 +57,7 @@ Result<UpdateManifest> fetch_manifest_from(
     return manifest;
 }
 
-Result<UpdateManifest> fetch_manifest()
+Result<records::UpdateManifest> fetch_manifest()
 {
     auto url = manifest_url();
     if (!url)
@@ -65,7 +65,8 @@ Result<UpdateManifest> fetch_manifest()
     return fetch_manifest_from(*url, kUpdateRequestTimeout);
 }
 
-Result<void> verify_manifest(const UpdateManifest& manifest, std::string_view public_key_hex)
+Result<void> verify_manifest(
+    const records::UpdateManifest& manifest, std::string_view public_key_hex)
 {
     auto key = hex_decode(public_key_hex);
     auto sig = hex_decode(manifest.sig);
@@ -83,16 +84,16 @@ Result<void> verify_manifest(const UpdateManifest& manifest, std::string_view pu
     return {};
 }
 
-Result<std::optional<UpdateManifest>> offer_of(
-    const UpdateManifest& manifest, std::string_view public_key_hex)
+Result<std::optional<records::UpdateManifest>> offer_of(
+    const records::UpdateManifest& manifest, std::string_view public_key_hex)
 {
     TRY_VOID(verify_manifest(manifest, public_key_hex));
     if (version_is_newer(manifest.version, kRunningVersion))
-        return std::optional<UpdateManifest>(manifest);
-    return std::optional<UpdateManifest>();
+        return std::optional<records::UpdateManifest>(manifest);
+    return std::optional<records::UpdateManifest>();
 }
 
-Result<std::optional<UpdateManifest>> check_for_update()
+Result<std::optional<records::UpdateManifest>> check_for_update()
 {
     auto manifest = TRY(fetch_manifest());
     return offer_of(manifest, update_public_key());
@@ -147,7 +148,7 @@ fs::path exe_sibling_path(const fs::path& exe, std::string_view suffix)
 
 std::optional<std::string> read_update_state(const fs::path& exe)
 {
-    auto text = read_state_file(exe_sibling_path(exe, ".update-state"));
+    auto text = records::read_state_file(exe_sibling_path(exe, ".update-state"));
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     std::string_view trimmed = trim_ascii_space(*text);
@@ -166,7 +167,7 @@ std::optional<std::string> read_update_state()
 
 void write_update_state(const fs::path& exe, std::string_view version)
 {
-    (void)write_file_replacing(exe_sibling_path(exe, ".update-state"), version);
+    (void)records::write_file_replacing(exe_sibling_path(exe, ".update-state"), version);
 }
 
 void write_update_state(std::string_view version)
@@ -197,7 +198,7 @@ bool update_already_tried(std::string_view version)
     return state && *state == version;
 }
 
-std::optional<UpdateManifest> check_update_in_loop()
+std::optional<records::UpdateManifest> check_update_in_loop()
 {
     // The loop's thread must survive a check that runs out of memory.
     try {
@@ -210,4 +211,4 @@ std::optional<UpdateManifest> check_update_in_loop()
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::update {
 
 /// The overall time limit of the manifest request and of the download.
 inline constexpr std::chrono::milliseconds kUpdateRequestTimeout { 30'000 };
@@ -30,26 +30,27 @@ inline constexpr std::string_view kManifestPath = "/api/quorvel/manifest";
 Result<std::string> manifest_url();
 
 /// Fetches and reads the manifest at `url` within `timeout`.
-Result<UpdateManifest> fetch_manifest_from(
+Result<records::UpdateManifest> fetch_manifest_from(
     const std::string& url, std::chrono::milliseconds timeout);
 
 /// Fetches and reads the manifest at manifest_url(). When no address is known
 /// it fails at once, without any request.
-Result<UpdateManifest> fetch_manifest();
+Result<records::UpdateManifest> fetch_manifest();
 
 /// Checks the manifest's signature over version, url and sha256 with the
 /// public key given as hexadecimal text. Every failure gives the one
 /// signature message.
-Result<void> verify_manifest(const UpdateManifest& manifest, std::string_view public_key_hex);
+Result<void> verify_manifest(
+    const records::UpdateManifest& manifest, std::string_view public_key_hex);
 
 /// The offer of a fetched manifest: its signature verified with
 /// `public_key_hex`, then the manifest when it is newer than the running
 /// version, none otherwise.
-Result<std::optional<UpdateManifest>> offer_of(
-    const UpdateManifest& manifest, std::string_view public_key_hex);
+Result<std::optional<records::UpdateManifest>> offer_of(
+    const records::UpdateManifest& manifest, std::string_view public_key_hex);
 
 /// fetch_manifest, then offer_of with the built-in key.
-Result<std::optional<UpdateManifest>> check_for_update();
+Result<std::optional<records::UpdateManifest>> check_for_update();
 
 /// True when version `a` is newer than `b`: dot-separated numbers compared
 /// in order, a leading "v" and anything after a piece's digits ignored.
@@ -83,6 +84,6 @@ bool update_already_tried(std::string_view version);
 
 /// The watch loop's hourly check: an offer not yet tried, else none; it
 /// prints nothing.
-std::optional<UpdateManifest> check_update_in_loop();
+std::optional<records::UpdateManifest> check_update_in_loop();
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace fs = std::filesystem;
 
@@ -67,7 +67,7 @@ bool same_digest(std::string_view expected, std::string_view actual)
 
 fs::path notice_path()
 {
-    return data_dir() / "update_notice.txt";
+    return records::data_dir() / "update_notice.txt";
 }
 
 bool already_tried(std::string_view version, const Result<fs::path>& exe)
@@ -104,14 +104,15 @@ void write_update_notice(std::string_view version, std::string_view notes)
     fs::path path = notice_path();
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    (void)write_file_replacing(path, fmt::format("{}\n{}", version, without_control_chars(notes)));
+    (void)records::write_file_replacing(
+        path, fmt::format("{}\n{}", version, without_control_chars(notes)));
 }
 
 std::optional<UpdateNotice> take_update_notice()
 {
     fs::path path = notice_path();
     // The notes come from a manifest, which is at most kManifestBodyLimit.
-    auto text = read_state_file(path, kManifestBodyLimit);
+    auto text = records::read_state_file(path, kManifestBodyLimit);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     remove_quietly(path);
@@ -186,8 +187,8 @@ private:
 // Downloads the release of the signed manifest to `new_path` and keeps it
 // only when its digest is the manifest's; it gets the permission bits of
 // the executable `exe` it is to replace.
-static Result<void> download_verified(const UpdateManifest& manifest, const InstallSteps& steps,
-    const fs::path& exe, const fs::path& new_path)
+static Result<void> download_verified(const records::UpdateManifest& manifest,
+    const InstallSteps& steps, const fs::path& exe, const fs::path& new_path)
 {
     remove_quietly(new_path);
     ReleaseSink sink(new_path);
@@ -255,7 +256,7 @@ static Result<void> swap_with_rollback(const fs::path& exe, const fs::path& new_
         "실행파일 교체 실패 — 원본이 {} 에 백업됨(수동 복구 필요)", display_path(old_path));
 }
 
-static Error install_release(const UpdateManifest& manifest, const InstallSteps& steps)
+static Error install_release(const records::UpdateManifest& manifest, const InstallSteps& steps)
 {
     auto exe_found = steps.executable_path();
     if (!exe_found)
@@ -287,7 +288,7 @@ static Error install_release(const UpdateManifest& manifest, const InstallSteps&
     return Error("재실행 후 종료 실패");
 }
 
-Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
+Error apply_update(const records::UpdateManifest& manifest, const InstallSteps& steps)
 {
     // Every step leaves a runnable executable in place, so an exception
     // (memory exhausted) is reported like any failed step.
@@ -298,7 +299,7 @@ Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps)
     }
 }
 
-Error apply_update(const UpdateManifest& manifest)
+Error apply_update(const records::UpdateManifest& manifest)
 {
     return apply_update(manifest, InstallSteps {});
 }
@@ -362,7 +363,7 @@ void update_flow(const FlowTexts& texts, const InstallSteps& steps)
             print_out(fmt::runtime(texts.up_to_date), kRunningVersion);
         return;
     }
-    const UpdateManifest& m = **offer;
+    const records::UpdateManifest& m = **offer;
     if (already_tried(m.version, exe)) {
         print_err(fmt::runtime(texts.already_tried), m.version);
         return;
@@ -409,4 +410,4 @@ void auto_update_at_start()
     auto_update_at_start(InstallSteps {});
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::update {
 
 /// The update notice: the version announced before an installation attempt,
 /// which the next window start shows once.
@@ -71,8 +71,8 @@ std::optional<UpdateNotice> take_update_notice();
 /// does not return. Otherwise the error is returned and the running version
 /// is installed again (except after a failed relaunch, which leaves the new
 /// release installed for the next start).
-Error apply_update(const UpdateManifest& manifest);
-Error apply_update(const UpdateManifest& manifest, const InstallSteps& steps);
+Error apply_update(const records::UpdateManifest& manifest);
+Error apply_update(const records::UpdateManifest& manifest, const InstallSteps& steps);
 
 /// The `self-update` and `update` commands: check, report, install.
 void run_self_update();
@@ -83,4 +83,4 @@ void run_self_update(const InstallSteps& steps);
 void auto_update_at_start();
 void auto_update_at_start(const InstallSteps& steps);
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -2,11 +2,11 @@
 
 #include "build_config.hpp"
 
-namespace quorvel {
+namespace quorvel::update {
 
 std::string_view update_public_key()
 {
     return kUpdatePublicKey;
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::update {
 
 /// The Ed25519 public key that update manifests must be signed with, as
 /// hexadecimal text: the build setting QUORVEL_UPDATE_PUBLIC_KEY. It is
@@ -10,4 +10,4 @@ namespace quorvel {
 /// definition holding the test key in its place.
 std::string_view update_public_key();
 
-} // namespace quorvel
+} // namespace quorvel::update

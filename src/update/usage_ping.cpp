@@ -14,7 +14,7 @@
 #include <system_error>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace fs = std::filesystem;
 
@@ -35,7 +35,7 @@ static void create_folder(const fs::path& folder)
 PingSettings real_ping_settings()
 {
     PingSettings settings;
-    settings.data_folder = data_dir();
+    settings.data_folder = records::data_dir();
     // A build without a ping server sends nothing.
     if (!kPingServerHost.empty())
         settings.ping_url = fmt::format("https://{}{}", kPingServerHost, kPingPath);
@@ -47,7 +47,7 @@ bool usage_ping_due(const fs::path& data_folder, std::int64_t now)
     if (now < 0)
         return false;
     std::uint64_t last = 0;
-    if (auto text = read_state_file(data_folder / "last_ping")) {
+    if (auto text = records::read_state_file(data_folder / "last_ping")) {
         std::string_view digits = trim_ascii_space(*text);
         std::uint64_t value = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -77,14 +77,14 @@ std::string random_uuid_v4()
 
 std::string load_or_make_install_id(const fs::path& data_folder)
 {
-    if (auto text = read_state_file(data_folder / "install_id")) {
+    if (auto text = records::read_state_file(data_folder / "install_id")) {
         std::string_view id = trim_ascii_space(*text);
         if (!id.empty())
             return std::string(id);
     }
     std::string id = random_uuid_v4();
     create_folder(data_folder);
-    (void)write_file_replacing(data_folder / "install_id", id);
+    (void)records::write_file_replacing(data_folder / "install_id", id);
     return id;
 }
 
@@ -92,12 +92,13 @@ void write_last_ping(const fs::path& data_folder)
 {
     create_folder(data_folder);
     std::int64_t now = unix_now();
-    (void)write_file_replacing(data_folder / "last_ping", fmt::format("{}", now < 0 ? 0 : now));
+    (void)records::write_file_replacing(
+        data_folder / "last_ping", fmt::format("{}", now < 0 ? 0 : now));
 }
 
 void write_last_ping()
 {
-    write_last_ping(data_dir());
+    write_last_ping(records::data_dir());
 }
 
 bool send_usage_ping(
@@ -150,4 +151,4 @@ void usage_ping_at_start()
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

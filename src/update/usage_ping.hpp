@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::update {
 
 /// The path of the ping on the ping server.
 inline constexpr std::string_view kPingPath = "/api/quorvel/ping";
@@ -62,4 +62,4 @@ void send_usage_ping(std::string_view version, std::string_view install_id);
 void write_last_ping(const std::filesystem::path& data_folder);
 void write_last_ping();
 
-} // namespace quorvel
+} // namespace quorvel::update

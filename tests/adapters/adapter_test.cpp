@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace {
 
@@ -71,20 +71,20 @@ TEST(orderby_value, maps_each_sort_to_its_query_value)
 TEST(list_sort_for, chooses_from_direction_max_price_and_new_lowest_switch)
 {
     struct Case {
-        WatchDirection direction;
+        records::WatchDirection direction;
         std::optional<std::int64_t> max_price;
         bool notify_new_lowest;
         ListSort expected;
     } cases[] = {
-        { WatchDirection::High, std::nullopt, false, ListSort::HighestPrice },
-        { WatchDirection::High, 1000, true, ListSort::HighestPrice },
-        { WatchDirection::Low, std::nullopt, false, ListSort::Newest },
-        { WatchDirection::Low, 1000, false, ListSort::LowestPrice },
-        { WatchDirection::Low, std::nullopt, true, ListSort::LowestPrice },
-        { WatchDirection::Low, 1000, true, ListSort::LowestPrice },
+        { records::WatchDirection::High, std::nullopt, false, ListSort::HighestPrice },
+        { records::WatchDirection::High, 1000, true, ListSort::HighestPrice },
+        { records::WatchDirection::Low, std::nullopt, false, ListSort::Newest },
+        { records::WatchDirection::Low, 1000, false, ListSort::LowestPrice },
+        { records::WatchDirection::Low, std::nullopt, true, ListSort::LowestPrice },
+        { records::WatchDirection::Low, 1000, true, ListSort::LowestPrice },
     };
     for (const auto& c : cases) {
-        Watch watch;
+        records::Watch watch;
         watch.direction = c.direction;
         watch.criteria.max_price = c.max_price;
         watch.notify_new_lowest = c.notify_new_lowest;
@@ -147,4 +147,4 @@ TEST(url_origin, cuts_before_the_first_slash_after_the_scheme)
         EXPECT_EQ(url_origin(c.url), c.origin) << c.url;
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 using std::nullopt;
 
@@ -154,4 +154,4 @@ TEST(price_patterns, compile_once_and_match_from_several_threads)
         EXPECT_EQ(n, 200);
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

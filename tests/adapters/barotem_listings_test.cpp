@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 using std::nullopt;
 
@@ -269,4 +269,4 @@ TEST(parse_listings, rows_inside_a_template_are_not_page_content)
     EXPECT_EQ(listings[0].id, "p");
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

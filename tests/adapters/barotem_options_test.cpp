@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace {
 
@@ -85,4 +85,4 @@ TEST(parse_site_options, groups_inside_a_template_are_not_page_content)
     EXPECT_TRUE(groups.empty());
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

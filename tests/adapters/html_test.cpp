@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 namespace {
 
@@ -199,4 +199,4 @@ TEST(html_document, a_page_beyond_the_page_limit_is_refused)
     ASSERT_ERROR(document, "페이지가 너무 큽니다(최대 64 MiB)");
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

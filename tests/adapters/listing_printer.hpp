@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 template <class T>
 void print_optional(std::ostream* os, const char* name, const std::optional<T>& value)
@@ -42,4 +42,4 @@ inline void PrintTo(const ListingOptionGroup& g, std::ostream* os)
     *os << "]}";
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

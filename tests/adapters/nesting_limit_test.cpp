@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::adapters {
 
 using html::nesting_cuts;
 using html::SourceRange;
@@ -125,4 +125,4 @@ TEST(nesting_cuts, a_huge_pile_of_open_elements_parses_up_to_the_limit)
     EXPECT_EQ(document->select(*document->compile("div")).size(), html::kMaxNesting);
 }
 
-} // namespace quorvel
+} // namespace quorvel::adapters

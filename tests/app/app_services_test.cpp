@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace fs = std::filesystem;
 using namespace test_support;
@@ -20,13 +20,13 @@ using namespace test_support;
 TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
 {
     IsolatedHome home;
-    branded_loop_services(LoopServices {}).register_app_identity();
+    branded_loop_services(runtime::LoopServices {}).register_app_identity();
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
         fs::path png = home / "data" / "icons" / "hicolor"
             / (std::to_string(side) + "x" + std::to_string(side)) / "apps" / "Kelvask.Quorvel.png";
         ASSERT_TRUE(fs::is_regular_file(png));
-        std::vector<std::uint8_t> want = brand_icon_rgba(side).rgba;
+        std::vector<std::uint8_t> want = ui::brand_icon_rgba(side).rgba;
         EXPECT_EQ(run_process({ "convert", png.string(), "-depth", "8", "rgba:-" }).out,
             std::string(want.begin(), want.end()));
     }
@@ -34,4 +34,4 @@ TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
     EXPECT_NE(entry.find("\nIcon=Kelvask.Quorvel\n"), std::string::npos) << entry;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -36,7 +36,7 @@
 
 extern char** environ;
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
@@ -367,10 +367,11 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     // The page the new watch polls: the baseline, then a newcomer and a
     // cheaper one, so that alert rows follow the silent first poll.
     const std::string url = server.url("/list?site=barotem.com");
-    Watch probe_watch;
+    records::Watch probe_watch;
     probe_watch.url = url;
     probe_watch.notify_new_lowest = true; // the form's "최저가" switch starts on
-    std::string list_url = adapter_for_url(url)->build_list_url(url, list_sort_for(probe_watch));
+    std::string list_url
+        = adapters::adapter_for_url(url)->build_list_url(url, adapters::list_sort_for(probe_watch));
     std::string target = list_url.substr(list_url.find('/', 7));
     auto page = [](std::vector<runtime_test::Row> rows) {
         return fetch_test::Response { .body = runtime_test::list_page(rows) };
@@ -439,10 +440,10 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     click_at(window, widgets["감시 추가"]);
 
     ASSERT_TRUE(eventually([&] {
-        auto saved = WatcherConfig::deserialize(test_support::read_file(cfg));
+        auto saved = records::WatcherConfig::deserialize(test_support::read_file(cfg));
         return saved && saved->watches.size() == 1;
     })) << test_support::read_file(cfg);
-    auto saved = WatcherConfig::deserialize(test_support::read_file(cfg));
+    auto saved = records::WatcherConfig::deserialize(test_support::read_file(cfg));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->watches[0].url, url);
     EXPECT_EQ(saved->watches[0].name, "probe watch");
@@ -475,7 +476,7 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     ASSERT_TRUE(scrolled_into_view("삭제")) << test_support::read_file(probe);
     click_at(window, widgets["삭제"]);
     EXPECT_TRUE(eventually([&] {
-        auto now = WatcherConfig::deserialize(test_support::read_file(cfg));
+        auto now = records::WatcherConfig::deserialize(test_support::read_file(cfg));
         return now && now->watches.empty();
     })) << test_support::read_file(cfg);
     EXPECT_EQ(test_support::read_file(cfg).find(url), std::string::npos);
@@ -496,17 +497,18 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     TempDir home;
     fs::path data = home / "config" / "fennlow";
     fs::path cfg = data / "cfg.json";
-    Watch w;
+    records::Watch w;
     w.id = "window";
     w.url = server.url("/list?x=barotem.com");
-    WatcherConfig config;
+    records::WatcherConfig config;
     config.watches.push_back(w);
     config.poll_min_secs = 3;
     config.poll_max_secs = 3;
     test_support::write_file(cfg, config.serialize());
     test_support::write_file(data / "first_run_done", "");
     test_support::write_file(data / "home_prompt_dismissed", "");
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    std::string list_url
+        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
     server.route("GET", list_url.substr(list_url.find('/', 7)),
         fetch_test::Response { .body = runtime_test::list_page({ { "A", 1000, "first" } }) });
 
@@ -527,7 +529,7 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
 
     kill(child.pid, SIGHUP);
     EXPECT_EQ(child.wait_exit(), 0);
-    auto saved = read_price_history_file(history);
+    auto saved = records::read_price_history_file(history);
     ASSERT_EQ(saved.count("window"), 1u);
     EXPECT_EQ(saved["window"].points.at(0).min_price, 1000);
     EXPECT_TRUE(test_processes_gone());
@@ -535,4 +537,4 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

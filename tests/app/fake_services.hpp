@@ -63,7 +63,7 @@ struct Calls {
     int shortcuts = 0;
     int first_run_marks = 0;
     int home_dismissals = 0;
-    std::vector<AppUpdateNotice> notices_written;
+    std::vector<app::AppUpdateNotice> notices_written;
     std::vector<std::string> updates_applied;
     bool loop_saw_quit = false;
 };
@@ -74,22 +74,23 @@ struct Fakes {
     bool first_run = false;
     bool home_prompt = false;
     bool chrome = true;
-    std::optional<AppUpdateNotice> notice;
+    std::optional<app::AppUpdateNotice> notice;
     std::optional<std::string> shortcut_error;
     std::optional<std::string> update_error = std::string("연결 실패");
     /// nullopt: the tray is made; otherwise it fails with this error.
     std::optional<Error> tray_error;
 
-    AppServices services() const
+    app::AppServices services() const
     {
-        AppServices s;
+        app::AppServices s;
         auto calls = this->calls;
         auto tray = this->tray;
-        s.watch_thread_body = [calls](SharedStatusHandle, ControlFlagsHandle flags) {
-            while (!flags->quit.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            calls->loop_saw_quit = true;
-        };
+        s.watch_thread_body
+            = [calls](runtime::SharedStatusHandle, runtime::ControlFlagsHandle flags) {
+                  while (!flags->quit.load())
+                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  calls->loop_saw_quit = true;
+              };
         s.open_url = [calls](std::string_view url) { calls->opened.emplace_back(url); };
         s.create_desktop_shortcut = [calls, error = shortcut_error]() -> Result<void> {
             ++calls->shortcuts;
@@ -100,8 +101,9 @@ struct Fakes {
         s.autostart_enabled = [] { return false; };
         s.take_update_notice = [notice = notice] { return notice; };
         s.write_update_notice
-            = [calls](const AppUpdateNotice& n) { calls->notices_written.push_back(n); };
-        s.apply_update = [calls, error = update_error](const UpdateManifest& m) -> Result<void> {
+            = [calls](const app::AppUpdateNotice& n) { calls->notices_written.push_back(n); };
+        s.apply_update
+            = [calls, error = update_error](const records::UpdateManifest& m) -> Result<void> {
             calls->updates_applied.push_back(m.version);
             if (error)
                 return fail(*error);

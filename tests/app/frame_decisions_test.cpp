@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 TEST(repaint_delay_ms, input_makes_frames_immediate_and_idle_frames_follow_focus)
 {
@@ -30,7 +30,7 @@ TEST(repaint_delay_ms, input_makes_frames_immediate_and_idle_frames_follow_focus
 
 TEST(handle_menu_event, handles_events_in_order_and_names_the_next_pause_action)
 {
-    ControlFlags flags;
+    runtime::ControlFlags flags;
     bool quitting = false;
     WindowCommands commands;
 
@@ -143,9 +143,9 @@ TEST(move_to_tray, hides_with_a_tray_host_and_minimises_without_one)
 
 TEST(dialog_ranking, start_notice_new_version_and_homepage_windows_rank_in_order)
 {
-    UpdateManifest release;
+    records::UpdateManifest release;
     release.version = "1.7.0";
-    std::optional<UpdateManifest> update = release;
+    std::optional<records::UpdateManifest> update = release;
     std::optional<std::string> none;
 
     EXPECT_TRUE(new_version_window_shown(update, false, false, none));
@@ -167,4 +167,4 @@ TEST(dialog_ranking, start_notice_new_version_and_homepage_windows_rank_in_order
     EXPECT_FALSE(homepage_prompt_shown(true, false, false, true));
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -11,7 +11,7 @@
 #include <set>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
 namespace {
 
@@ -31,7 +31,7 @@ std::array<int, 4> bytes(const ImVec4& c)
 
 TEST_F(Theme, maps_the_palette_onto_the_style)
 {
-    apply_theme();
+    ui::apply_theme();
     const ImGuiStyle& style = ImGui::GetStyle();
     struct Case {
         ImGuiCol slot;
@@ -63,15 +63,15 @@ TEST_F(Theme, maps_the_palette_onto_the_style)
     // the toolkit's frame padding.
     EXPECT_EQ(style.FramePadding.x, ImGuiStyle().FramePadding.x);
     EXPECT_EQ(style.FramePadding.y, ImGuiStyle().FramePadding.y);
-    EXPECT_EQ(theme::kButtonPadding.x, 12.0f);
-    EXPECT_EQ(theme::kButtonPadding.y, 5.0f);
+    EXPECT_EQ(ui::theme::kButtonPadding.x, 12.0f);
+    EXPECT_EQ(ui::theme::kButtonPadding.y, 5.0f);
 }
 
 TEST_F(Theme, every_table_entry_reaches_its_slot_once)
 {
-    apply_theme();
+    ui::apply_theme();
     std::set<int> slots;
-    for (const ThemeColour& entry : theme_colours()) {
+    for (const ui::ThemeColour& entry : ui::theme_colours()) {
         EXPECT_TRUE(slots.insert(entry.slot).second)
             << "slot mapped twice: " << ImGui::GetStyleColorName(entry.slot);
         EXPECT_EQ(bytes(ImGui::GetStyle().Colors[entry.slot]),
@@ -82,9 +82,9 @@ TEST_F(Theme, every_table_entry_reaches_its_slot_once)
 
 TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
 {
-    install_korean_font();
+    ui::install_korean_font();
     ASSERT_TRUE(ImGui::GetIO().Fonts->Build());
-    const AppFonts& fonts = app_fonts();
+    const ui::AppFonts& fonts = ui::app_fonts();
     ASSERT_NE(fonts.body, nullptr);
     // Every non-ASCII character the window's own texts draw: status lines,
     // watch summaries, alert titles, hints and the cut-text ellipsis.
@@ -92,12 +92,13 @@ TEST_F(Theme, korean_font_covers_hangul_and_the_status_symbols)
         EXPECT_NE(fonts.body->FindGlyphNoFallback(ImWchar(c)), nullptr) << int(c);
     // A rare syllable is baked once a text holds it.
     EXPECT_EQ(fonts.body->FindGlyphNoFallback(u'힣'), nullptr);
-    font_book::window_fonts().note(font_book::Family::Proportional, kBodyFontSize, "힣");
-    ASSERT_TRUE(rebuild_fonts_if_wanted());
-    EXPECT_NE(app_fonts().body->FindGlyphNoFallback(u'힣'), nullptr);
+    ui::font_book::window_fonts().note(
+        ui::font_book::Family::Proportional, ui::kBodyFontSize, "힣");
+    ASSERT_TRUE(ui::rebuild_fonts_if_wanted());
+    EXPECT_NE(ui::app_fonts().body->FindGlyphNoFallback(u'힣'), nullptr);
     // The heading sizes are baked when a frame draws them, not up front.
-    EXPECT_EQ(app_fonts().body->FontSize, kBodyFontSize);
-    EXPECT_EQ(font_book::window_fonts().baked().size(), 1u);
+    EXPECT_EQ(ui::app_fonts().body->FontSize, ui::kBodyFontSize);
+    EXPECT_EQ(ui::font_book::window_fonts().baked().size(), 1u);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

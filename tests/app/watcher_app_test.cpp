@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 using test_app::Fakes;
 
@@ -20,7 +20,7 @@ protected:
 
     std::unique_ptr<WatcherApp> create(const Fakes& fakes)
     {
-        auto [status, flags] = make_shared_state();
+        auto [status, flags] = runtime::make_shared_state();
         return WatcherApp::create(status, flags, fakes.services());
     }
 };
@@ -94,24 +94,24 @@ TEST_F(WatcherAppCreate, a_tray_failure_is_one_line_and_no_tray)
 
 TEST_F(WatcherAppCreate, snapshot_of_a_poisoned_status_is_empty)
 {
-    PoisonLock<SharedStatus> status;
-    ASSERT_TRUE(status.with_locked([](SharedStatus& s) {
+    PoisonLock<runtime::SharedStatus> status;
+    ASSERT_TRUE(status.with_locked([](runtime::SharedStatus& s) {
         s.status_text = "알림 1개 감시 중";
         s.running = true;
-        s.sound = NotifySound::Mail;
+        s.sound = records::NotifySound::Mail;
     }));
-    StatusSnapshot live = take_snapshot(status);
+    panels::StatusSnapshot live = take_snapshot(status);
     EXPECT_EQ(live.status_text, "알림 1개 감시 중");
     EXPECT_TRUE(live.running);
-    EXPECT_EQ(live.sound, NotifySound::Mail);
+    EXPECT_EQ(live.sound, records::NotifySound::Mail);
 
-    EXPECT_THROW(
-        (void)status.with_locked([](SharedStatus&) { throw std::runtime_error("loop died"); }),
+    EXPECT_THROW((void)status.with_locked(
+                     [](runtime::SharedStatus&) { throw std::runtime_error("loop died"); }),
         std::runtime_error);
-    StatusSnapshot empty = take_snapshot(status);
+    panels::StatusSnapshot empty = take_snapshot(status);
     EXPECT_TRUE(empty.status_text.empty());
     EXPECT_FALSE(empty.running);
-    EXPECT_EQ(empty.sound, NotifySound::Default);
+    EXPECT_EQ(empty.sound, records::NotifySound::Default);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 // The test copy of the program writes its widget record to the file that
 // QUORVEL_WIDGET_PROBE names, where the window tests read it.
@@ -14,4 +14,4 @@ std::optional<std::filesystem::path> widget_probe_output()
     return std::filesystem::path(target);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

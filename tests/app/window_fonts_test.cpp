@@ -22,10 +22,10 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app {
 
-using font_book::Family;
-using font_book::window_fonts;
+using ui::font_book::Family;
+using ui::font_book::window_fonts;
 
 namespace {
 
@@ -79,12 +79,12 @@ bool installed_font_has(char32_t c)
 constexpr const char* kTitle = "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로";
 
 struct Panels {
-    WatchForm form;
-    PanelFields fields;
-    ControlFlags flags;
-    PoisonLock<SharedStatus> status;
-    PanelCallbacks callbacks;
-    StatusSnapshot snapshot;
+    document::WatchForm form;
+    form::PanelFields fields;
+    runtime::ControlFlags flags;
+    PoisonLock<runtime::SharedStatus> status;
+    form::PanelCallbacks callbacks;
+    panels::StatusSnapshot snapshot;
     ImGuiContext* gui = nullptr;
 
     explicit Panels(float width = 900)
@@ -94,9 +94,9 @@ struct Panels {
         io.DisplaySize = ImVec2(width, 700);
         io.DeltaTime = 1.0f / 60.0f;
         io.IniFilename = nullptr;
-        install_korean_font();
-        apply_theme();
-        AlertRow row;
+        ui::install_korean_font();
+        ui::apply_theme();
+        runtime::AlertRow row;
         row.time_text = "12:00:01";
         row.kind_label = "신규";
         row.price_text = "1,200원";
@@ -110,18 +110,19 @@ struct Panels {
     // One frame of the alert list (the shell's order: rebuild, frame).
     void frame()
     {
-        rebuild_fonts_if_wanted();
+        ui::rebuild_fonts_if_wanted();
         ImGui::NewFrame();
-        probe_begin_frame();
+        ui::probe_begin_frame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("alerts", nullptr, ImGuiWindowFlags_NoDecoration);
-        PanelContext context = PanelContext::over(form, fields, flags, &status, callbacks,
-            window_fonts().font(Family::Monospace,
-                alert_text_size(fields.font_override.value_or(snapshot.font_size))));
-        recent_alert_list(context, snapshot);
+        form::PanelContext context
+            = form::PanelContext::over(form, fields, flags, &status, callbacks,
+                window_fonts().font(Family::Monospace,
+                    panels::alert_text_size(fields.font_override.value_or(snapshot.font_size))));
+        panels::recent_alert_list(context, snapshot);
         ImGui::End();
-        probe_end_frame();
+        ui::probe_end_frame();
         ImGui::Render();
     }
 
@@ -133,41 +134,41 @@ struct Panels {
     }
 };
 
-const char* size_name(FontSize size)
+const char* size_name(records::FontSize size)
 {
     switch (size) {
-    case FontSize::Small:
+    case records::FontSize::Small:
         return "작게";
-    case FontSize::Normal:
+    case records::FontSize::Normal:
         return "보통";
-    case FontSize::Large:
+    case records::FontSize::Large:
         return "크게";
-    case FontSize::XLarge:
+    case records::FontSize::XLarge:
         return "더 크게";
     }
     return "?";
 }
 
-constexpr FontSize kSizes[]
-    = { FontSize::Small, FontSize::Normal, FontSize::Large, FontSize::XLarge };
+constexpr records::FontSize kSizes[] = { records::FontSize::Small, records::FontSize::Normal,
+    records::FontSize::Large, records::FontSize::XLarge };
 
 } // namespace
 
 TEST(window_fonts, a_title_has_every_character_an_installed_font_has_at_its_size_and_hover)
 {
     Panels panels;
-    for (FontSize size : kSizes) {
+    for (records::FontSize size : kSizes) {
         panels.fields.font_override = size;
         panels.settle();
         // The pointer over the title shows its hover text.
-        auto title = probe_find("알림 제목 0");
+        auto title = ui::probe_find("알림 제목 0");
         ASSERT_TRUE(title);
         ImGui::GetIO().MousePos = ImVec2(title->centre_x(), title->centre_y());
         panels.settle();
         ASSERT_NE(ImGui::FindWindowByName("##Tooltip_00"), nullptr);
-        float points = alert_text_size(size);
+        float points = panels::alert_text_size(size);
         ImFont* row_font = window_fonts().font(Family::Proportional, points);
-        ImFont* hover_font = window_fonts().font(Family::Proportional, kBodyFontSize);
+        ImFont* hover_font = window_fonts().font(Family::Proportional, ui::kBodyFontSize);
         ASSERT_NE(row_font, nullptr);
         ASSERT_NE(hover_font, nullptr);
         int checked = 0;
@@ -190,10 +191,10 @@ TEST(window_fonts, a_title_has_every_character_an_installed_font_has_at_its_size
 TEST(window_fonts, every_alert_text_size_is_baked_at_its_own_size_with_the_coding_font)
 {
     Panels panels;
-    for (FontSize size : kSizes) {
+    for (records::FontSize size : kSizes) {
         panels.fields.font_override = size;
         panels.settle();
-        float points = alert_text_size(size);
+        float points = panels::alert_text_size(size);
         ImFont* row_font = window_fonts().font(Family::Proportional, points);
         ImFont* mono = window_fonts().font(Family::Monospace, points);
         ASSERT_NE(row_font, nullptr);
@@ -210,8 +211,8 @@ TEST(window_fonts, every_alert_text_size_is_baked_at_its_own_size_with_the_codin
             EXPECT_NE(mono->FindGlyphNoFallback(ImWchar(c)), nullptr) << unsigned(c);
 
         // The row's button is as tall as its text and centred on it.
-        auto button = probe_find("알림 열기 0");
-        auto title = probe_find("알림 제목 0");
+        auto button = ui::probe_find("알림 열기 0");
+        auto title = ui::probe_find("알림 제목 0");
         ASSERT_TRUE(button && title);
         EXPECT_NEAR(button->y1 - button->y0, title->y1 - title->y0, 1.0f) << size_name(size);
         EXPECT_NEAR(button->centre_y(), title->centre_y(), 1.0f) << size_name(size);
@@ -237,13 +238,13 @@ TEST(window_fonts, the_atlas_is_rebuilt_only_when_a_new_size_or_character_is_dra
     panels.snapshot.recent_alerts[0].title = "龍";
     panels.settle();
     EXPECT_EQ(window_fonts().builds(), builds + 1);
-    panels.fields.font_override = FontSize::XLarge;
+    panels.fields.font_override = records::FontSize::XLarge;
     panels.settle();
     EXPECT_EQ(window_fonts().builds(), builds + 2);
     EXPECT_NE(
         window_fonts().font(Family::Proportional, 18.0f)->FindGlyphNoFallback(u'龍'), nullptr);
 
-    const FontBuildStats& stats = last_font_build();
+    const ui::FontBuildStats& stats = ui::last_font_build();
     EXPECT_LE(stats.width, 4096);
     EXPECT_LE(stats.height, 4096);
 }
@@ -251,11 +252,11 @@ TEST(window_fonts, the_atlas_is_rebuilt_only_when_a_new_size_or_character_is_dra
 TEST(window_fonts, a_narrow_window_keeps_room_for_the_title_at_the_largest_size)
 {
     Panels panels(400);
-    panels.fields.font_override = FontSize::XLarge;
+    panels.fields.font_override = records::FontSize::XLarge;
     panels.snapshot.recent_alerts[0].extra = "판매자닉네임";
     panels.snapshot.recent_alerts[0].price_text = "1,234,567원";
     panels.settle();
-    auto title = probe_find("알림 제목 0");
+    auto title = ui::probe_find("알림 제목 0");
     ASSERT_TRUE(title);
     // At least a few syllables, not just the ellipsis.
     EXPECT_GE(title->x1 - title->x0, 18.0f * 5)
@@ -276,7 +277,7 @@ TEST(window_fonts, typed_text_watch_names_and_option_labels_are_baked_at_the_bod
         { "typed keywords", [](Panels& p) { p.form.include_keywords = "✔급처"; }, u'✔' },
         { "watch name in the list",
             [](Panels& p) {
-                WatchRow row;
+                runtime::WatchRow row;
                 row.name = "鳳凰";
                 p.snapshot.watch_rows = { row };
             },
@@ -292,9 +293,9 @@ TEST(window_fonts, typed_text_watch_names_and_option_labels_are_baked_at_the_bod
         c.set(panels);
         note_shown_texts(panels.snapshot, panels.form, "");
         panels.settle();
-        ImFont* body = window_fonts().font(Family::Proportional, kBodyFontSize);
+        ImFont* body = window_fonts().font(Family::Proportional, ui::kBodyFontSize);
         EXPECT_NE(body->FindGlyphNoFallback(ImWchar(c.character)), nullptr) << c.what;
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

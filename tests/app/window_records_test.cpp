@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
 {
@@ -31,22 +31,22 @@ TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
         { "http://h/list?x=%20=", "x", "%20=" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(query_param(c.url, c.key), c.want) << c.url << " key " << c.key;
+        EXPECT_EQ(document::query_param(c.url, c.key), c.want) << c.url << " key " << c.key;
 }
 
 TEST(window_records, new_form_and_empty_snapshot_hold_their_initial_values)
 {
-    WatchForm form;
+    document::WatchForm form;
     EXPECT_TRUE(form.notify_new);
     EXPECT_TRUE(form.notify_new_lowest);
     EXPECT_FALSE(form.notify_sold);
     EXPECT_FALSE(form.buy_side);
-    EXPECT_EQ(form.quantity_op, CmpOp::Gte);
+    EXPECT_EQ(form.quantity_op, records::CmpOp::Gte);
     EXPECT_FALSE(form.url_changed_at.has_value());
 
-    StatusSnapshot snapshot;
-    EXPECT_EQ(snapshot.font_size, FontSize::Normal);
-    EXPECT_EQ(snapshot.sound, NotifySound::Default);
+    panels::StatusSnapshot snapshot;
+    EXPECT_EQ(snapshot.font_size, records::FontSize::Normal);
+    EXPECT_EQ(snapshot.sound, records::NotifySound::Default);
     EXPECT_FALSE(snapshot.running);
     EXPECT_TRUE(snapshot.watch_rows.empty());
     EXPECT_TRUE(snapshot.recent_alerts.empty());
@@ -54,14 +54,14 @@ TEST(window_records, new_form_and_empty_snapshot_hold_their_initial_values)
 
 TEST(exchange_options_except_sell_next, skips_only_the_group_keyed_sell)
 {
-    WatchForm form;
+    document::WatchForm form;
     form.option_groups = {
         { "server", "서버", {} },
         { "sell", "판매", {} },
         { "Sell", "대문자", {} },
         { "sell ", "공백", {} },
     };
-    auto groups = exchange_options_except_sell_next(form);
+    auto groups = document::exchange_options_except_sell_next(form);
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].key, "server");
     EXPECT_EQ(groups[1].key, "Sell");
@@ -69,4 +69,4 @@ TEST(exchange_options_except_sell_next, skips_only_the_group_keyed_sell)
     EXPECT_EQ(form.option_groups.size(), 4u);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

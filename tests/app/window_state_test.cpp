@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::app {
 
 using test_support::TempDir;
 namespace fs = std::filesystem;
@@ -62,4 +62,4 @@ TEST(window_state_file, lies_in_the_application_folder_and_is_off_when_it_cannot
     }).has_value());
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

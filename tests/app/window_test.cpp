@@ -32,7 +32,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app {
 
 using test_app::Fakes;
 namespace fs = std::filesystem;
@@ -87,7 +87,7 @@ public:
     /// Waits until `title` is shown (or, with `shown` false, not shown).
     Script& await_window(std::string title, bool shown = true)
     {
-        return then([title, shown](SDL_Window*) { return probe_window_shown(title) == shown; });
+        return then([title, shown](SDL_Window*) { return ui::probe_window_shown(title) == shown; });
     }
 
     /// Clicks the widget labelled `label`: the pointer moves onto it, then
@@ -95,7 +95,7 @@ public:
     Script& click(std::string label)
     {
         then([label](SDL_Window* window) {
-            auto rect = probe_find(label);
+            auto rect = ui::probe_find(label);
             if (!rect)
                 return false;
             SDL_WarpMouseInWindow(window, int(rect->centre_x()), int(rect->centre_y()));
@@ -266,11 +266,11 @@ TEST_F(Window, first_run_shows_the_start_window_alone_then_the_homepage_prompt)
     Script script;
     script.await_window("토링이 시작하기")
         .then([](SDL_Window*) {
-            return probe_windows() == std::vector<std::string> { "토링이 시작하기" };
+            return ui::probe_windows() == std::vector<std::string> { "토링이 시작하기" };
         })
         .click("나중에")
         .await_window("토링이 홈페이지")
-        .then([](SDL_Window*) { return !probe_window_shown("토링이 시작하기"); })
+        .then([](SDL_Window*) { return !ui::probe_window_shown("토링이 시작하기"); })
         .click("닫기")
         .await_window("토링이 홈페이지", false)
         .then(tray_event(fakes, "quit"));
@@ -288,17 +288,18 @@ TEST_F(Window, update_notice_holds_back_the_new_version_window_until_dismissed)
     // The loop reports a newer release as soon as it runs.
     auto calls = fakes.calls;
     AppServices services = fakes.services();
-    services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
-        EXPECT_TRUE(status->with_locked([](SharedStatus& s) {
-            s.update = UpdateManifest { .version = "1.7.0", .notes = "새 기능" };
-        }));
-        while (!flags->quit.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        calls->loop_saw_quit = true;
-    };
+    services.watch_thread_body
+        = [calls](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+              EXPECT_TRUE(status->with_locked([](runtime::SharedStatus& s) {
+                  s.update = records::UpdateManifest { .version = "1.7.0", .notes = "새 기능" };
+              }));
+              while (!flags->quit.load())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              calls->loop_saw_quit = true;
+          };
     Script script;
     script.await_window("업데이트 완료")
-        .then([](SDL_Window*) { return !probe_window_shown("새 버전 알림"); })
+        .then([](SDL_Window*) { return !ui::probe_window_shown("새 버전 알림"); })
         .click("확인")
         .await_window("새 버전 알림")
         .click("지금 업데이트")
@@ -321,9 +322,9 @@ TEST_F(Window, header_buttons_toggle_watching_and_open_the_makers_pages)
     Fakes fakes;
     Script script;
     script.click("감시 중지")
-        .then([](SDL_Window*) { return probe_find("감시 시작").has_value(); })
+        .then([](SDL_Window*) { return ui::probe_find("감시 시작").has_value(); })
         .click("감시 시작")
-        .then([](SDL_Window*) { return probe_find("감시 중지").has_value(); })
+        .then([](SDL_Window*) { return ui::probe_find("감시 중지").has_value(); })
         .click("홈페이지")
         .click("포롱이")
         .then(tray_event(fakes, "quit"));
@@ -381,17 +382,18 @@ TEST_F(Window, a_loop_that_dies_holding_the_status_lock_leaves_the_window_runnin
     Fakes fakes;
     AppServices services = fakes.services();
     auto died = std::make_shared<std::atomic<bool>>(false);
-    services.watch_thread_body = [died](SharedStatusHandle status, ControlFlagsHandle) {
-        (void)status->with_locked([&](SharedStatus& s) {
-            s.update = UpdateManifest { .version = "9.9.9" };
-            died->store(true);
-            throw std::runtime_error("loop failed");
-        });
-    };
+    services.watch_thread_body
+        = [died](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle) {
+              (void)status->with_locked([&](runtime::SharedStatus& s) {
+                  s.update = records::UpdateManifest { .version = "9.9.9" };
+                  died->store(true);
+                  throw std::runtime_error("loop failed");
+              });
+          };
     Script script;
     script.then([died](SDL_Window*) { return died->load(); })
         .then([](SDL_Window*) { return true; })
-        .then([](SDL_Window*) { return !probe_window_shown("새 버전 알림"); })
+        .then([](SDL_Window*) { return !ui::probe_window_shown("새 버전 알림"); })
         .request_close()
         .await_window("창 닫기")
         .click("완전 종료");
@@ -521,7 +523,7 @@ namespace {
 std::string overflowing_widgets()
 {
     std::string out;
-    for (const ProbeFit& fit : probe_fits())
+    for (const ui::ProbeFit& fit : ui::probe_fits())
         if (fit.text_width > fit.room + 0.5f)
             out += fit.label + ": " + std::to_string(fit.text_width) + " > "
                 + std::to_string(fit.room) + "\n";
@@ -530,7 +532,7 @@ std::string overflowing_widgets()
 
 bool probe_fit_shown(std::string_view label)
 {
-    for (const ProbeFit& fit : probe_fits())
+    for (const ui::ProbeFit& fit : ui::probe_fits())
         if (fit.label == label)
             return true;
     return false;
@@ -561,16 +563,18 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
     Fakes fakes;
     AppServices services = fakes.services();
     auto calls = fakes.calls;
-    services.watch_thread_body = [calls](SharedStatusHandle status, ControlFlagsHandle flags) {
-        EXPECT_TRUE(status->with_locked([](SharedStatus& s) {
-            s.font_size = FontSize::XLarge;
-            s.sound = NotifySound::Reminder;
+    services.watch_thread_body = [calls](runtime::SharedStatusHandle status,
+                                     runtime::ControlFlagsHandle flags) {
+        EXPECT_TRUE(status->with_locked([](runtime::SharedStatus& s) {
+            s.font_size = records::FontSize::XLarge;
+            s.sound = records::NotifySound::Reminder;
             s.running = true;
             s.status_text = "감시 중";
-            s.watch_rows.push_back(WatchRow { "w1", "https://www.barotem.com/product/lists/1",
+            s.watch_rows.push_back(runtime::WatchRow { "w1",
+                "https://www.barotem.com/product/lists/1",
                 "≤1050원 · 수량 이하 5만 · 포함[데나,팝니다] → 알림: 신규/최저가/판매됨",
                 std::string("아데나 만당 감시 — 리니지 서버 전체와 계정 거래 포함한 긴 이름") });
-            s.recent_alerts.push_back(AlertRow { "12:34:56", "조건 매물", "1,050원", "5만",
+            s.recent_alerts.push_back(runtime::AlertRow { "12:34:56", "조건 매물", "1,050원", "5만",
                 "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로 아데나 팝니다 급처 아주 긴 제목이 이어집니다",
                 std::nullopt, std::string("https://www.barotem.com/product/1"), true });
         }));
@@ -610,7 +614,7 @@ TEST_F(Window, at_the_minimum_size_and_the_largest_text_every_text_fits_its_fram
         })
         // The quantity condition, scrolled into view, then switched on.
         .then([](SDL_Window* window) {
-            auto at = probe_find("사용");
+            auto at = ui::probe_find("사용");
             int w = 0, h = 0;
             SDL_GetWindowSize(window, &w, &h);
             if (at && at->centre_y() > 80 && at->centre_y() < h - 120)
@@ -653,16 +657,16 @@ bool save_window_picture(SDL_Window* window, const std::string& name)
 // largest text size, then waits for the quit.
 constexpr const char* kMixedTitle = "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로 — 龍王 아이템 급처분";
 
-void report_mixed_title(SharedStatusHandle status, ControlFlagsHandle flags)
+void report_mixed_title(runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags)
 {
-    (void)status->with_locked([](SharedStatus& s) {
-        WatchRow watch;
+    (void)status->with_locked([](runtime::SharedStatus& s) {
+        runtime::WatchRow watch;
         watch.id = "w1";
         watch.name = "天上 ㈜바로";
         watch.url = "http://127.0.0.1:9/list";
         watch.summary = "≤1050원";
         s.watch_rows = { watch };
-        AlertRow row;
+        runtime::AlertRow row;
         row.time_text = "12:00:01";
         row.kind_label = "최저가";
         row.is_price_alert = true;
@@ -671,13 +675,13 @@ void report_mixed_title(SharedStatusHandle status, ControlFlagsHandle flags)
         row.extra = "판매자Ⅲ";
         row.title = kMixedTitle;
         row.url = "https://www.barotem.com/product/1";
-        AlertRow older = row;
+        runtime::AlertRow older = row;
         older.time_text = "11:59:40";
         older.kind_label = "신규";
         older.is_price_alert = false;
         older.price_text = "987원";
         s.recent_alerts = { row, older };
-        s.font_size = FontSize::XLarge;
+        s.font_size = records::FontSize::XLarge;
         s.running = true;
     });
     while (!flags->quit.load())
@@ -691,8 +695,8 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     Fakes fakes;
     AppServices services = fakes.services();
     services.watch_thread_body = report_mixed_title;
-    using font_book::Family;
-    auto& book = font_book::window_fonts();
+    using ui::font_book::Family;
+    auto& book = ui::font_book::window_fonts();
     std::size_t builds = 0;
     int quiet_frames = 0;
     // The atlas has settled: no rebuild is wanted for ten frames.
@@ -720,10 +724,10 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     };
     Script script;
     script
-        .then([](SDL_Window*) { return probe_find("알림 제목 0").has_value(); })
+        .then([](SDL_Window*) { return ui::probe_find("알림 제목 0").has_value(); })
         // The pointer rests on the first title, which shows its hover text.
         .then([](SDL_Window* window) {
-            auto title = probe_find("알림 제목 0");
+            auto title = ui::probe_find("알림 제목 0");
             if (!title)
                 return false;
             SDL_WarpMouseInWindow(window, int(title->centre_x()), int(title->centre_y()));
@@ -734,14 +738,14 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
             // Every character some font has is in the fonts that draw the
             // row (18 px) and its hover text (the body size).
             ImFont* row_font = book.font(Family::Proportional, 18.0f);
-            ImFont* hover_font = book.font(Family::Proportional, kBodyFontSize);
+            ImFont* hover_font = book.font(Family::Proportional, ui::kBodyFontSize);
             EXPECT_FLOAT_EQ(row_font->FontSize, 18.0f);
             EXPECT_FLOAT_EQ(book.font(Family::Monospace, 18.0f)->FontSize, 18.0f);
             for (char16_t c : std::u16string_view(u"✔즉시❤天上下Ⅲ㈜바로龍王"))
                 for (ImFont* font : { row_font, hover_font })
                     EXPECT_NE(font->FindGlyphNoFallback(ImWchar(c)), nullptr)
                         << "U+" << std::hex << unsigned(c) << " at " << font->FontSize;
-            const FontBuildStats& stats = last_font_build();
+            const ui::FontBuildStats& stats = ui::last_font_build();
             std::printf("[fonts] last build %.1f ms, %d x %d, %d fonts, %d glyphs\n",
                 stats.milliseconds, stats.width, stats.height, stats.fonts, stats.glyphs);
             EXPECT_TRUE(save_window_picture(window, "alerts_mixed_title_xlarge.png"));
@@ -753,8 +757,8 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
             // At the minimum width the title keeps room for its words on a
             // line of its own inside the window, and the row's button is as
             // tall as the row's 18 px text.
-            auto title = probe_find("알림 제목 0");
-            auto button = probe_find("알림 열기 0");
+            auto title = ui::probe_find("알림 제목 0");
+            auto button = ui::probe_find("알림 열기 0");
             EXPECT_TRUE(title && button);
             if (title && button) {
                 EXPECT_GE(title->x1 - title->x0, 18.0f * 5);
@@ -782,4 +786,4 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     ASSERT_OK(ran);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -28,17 +28,17 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     server.route("GET", "/empty?x=barotem.com&display=2&orderby=3",
         Response { 200, "text/html; charset=utf-8", list_page({}), false });
 
-    WatcherConfig config;
-    Watch w;
+    records::WatcherConfig config;
+    records::Watch w;
     w.id = "w1";
     w.url = server.url("/list?x=barotem.com");
     w.criteria.max_price = 6000;
     config.watches.push_back(w);
-    Watch other = w;
+    records::Watch other = w;
     other.id = "w2";
     other.url = "http://127.0.0.1:9/list?x=example.org";
     config.watches.push_back(other);
-    Watch empty = w;
+    records::Watch empty = w;
     empty.id = "w3";
     empty.url = server.url("/empty?x=barotem.com");
     config.watches.push_back(empty);
@@ -90,4 +90,4 @@ TEST(check_command, usage_and_unreadable_configuration)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -22,4 +22,4 @@ TEST(demo_command, prints_exactly_its_two_lines)
     EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

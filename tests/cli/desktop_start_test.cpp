@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -54,4 +54,4 @@ TEST(desktop_start, an_unreachable_display_also_fails_with_the_programs_line_alo
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

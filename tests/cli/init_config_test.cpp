@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -35,9 +35,9 @@ TEST_F(InitConfig, replaces_an_existing_file_and_leaves_no_temporary_file)
     auto r = run_quorvel({ "init-config", target.string() }, options());
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "샘플 설정 생성: " + target.string() + "\n편집 후: quorvel watch (기본 경로 자동 사용)\n");
-    auto config = WatcherConfig::deserialize(read_file(target));
+    auto config = records::WatcherConfig::deserialize(read_file(target));
     ASSERT_TRUE(config.has_value());
-    EXPECT_EQ(*config, sample_config());
+    EXPECT_EQ(*config, records::sample_config());
     int entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(target.parent_path()))
         ++entries;
@@ -65,4 +65,4 @@ TEST_F(InitConfig, unwritable_path_reports_write_config_and_exits_one)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

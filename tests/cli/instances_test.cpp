@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -32,14 +32,15 @@ protected:
     // every 3 seconds.
     fs::path write_config(const fs::path& dir, const std::string& id)
     {
-        Watch w;
+        records::Watch w;
         w.id = id;
         w.url = server.url("/list?x=barotem.com");
-        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        std::string list_url
+            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
         server.route("GET", list_url.substr(list_url.find('/', 7)),
             Response {
                 200, "text/html; charset=utf-8", list_page({ { "A", 1000, "first" } }), false });
-        WatcherConfig config;
+        records::WatcherConfig config;
         config.watches.push_back(w);
         config.poll_min_secs = 3;
         config.poll_max_secs = 3;
@@ -86,7 +87,7 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
     ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(),
         { .binary = watcher_binary });
     ASSERT_TRUE(test_support::wait_until(
-        [&] { return fs::exists(history_path(cfg)); }, 90s, "the watcher's first pass"))
+        [&] { return fs::exists(records::history_path(cfg)); }, 90s, "the watcher's first pass"))
         << watch.err();
     const std::vector<std::string> folders = profile_folders();
     ASSERT_EQ(folders.size(), 1u);
@@ -111,10 +112,13 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
     check_from_the_other_copy("watcher's executable deleted");
 
     // The watcher still polls in its own browser.
-    const auto before = read_price_history_file(history_path(cfg))["mine"].points.size();
+    const auto before
+        = records::read_price_history_file(records::history_path(cfg))["mine"].points.size();
     EXPECT_TRUE(test_support::wait_until(
         [&] {
-            return read_price_history_file(history_path(cfg))["mine"].points.size() > before
+            return records::read_price_history_file(records::history_path(cfg))["mine"]
+                       .points.size()
+                > before
                 || watch.err().find("렌더 실패") != std::string::npos;
         },
         30s, "a later pass of the watcher"));
@@ -133,10 +137,10 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     const fs::path cfg = write_config(home.path(), "one");
 
     ProgramProcess first({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(), {});
-    ASSERT_TRUE(test_support::wait_until(
-        [&] { return fs::exists(history_path(cfg)); }, 90s, "the first watcher's first pass"))
+    ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(records::history_path(cfg)); },
+        90s, "the first watcher's first pass"))
         << first.err();
-    const std::string history_before = test_support::read_file(history_path(cfg));
+    const std::string history_before = test_support::read_file(records::history_path(cfg));
 
     auto second = test_support::run_quorvel(
         { "watch", cfg.string(), "--no-update" }, test_support::isolated_home(home.path()));
@@ -148,10 +152,11 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait_exit(30s), 0) << first.err();
-    const PriceHistories saved = read_price_history_file(history_path(cfg));
+    const records::PriceHistories saved
+        = records::read_price_history_file(records::history_path(cfg));
     ASSERT_EQ(saved.count("one"), 1u);
     EXPECT_GE(saved.at("one").points.size(),
-        deserialize_price_histories(history_before).at("one").points.size());
+        records::deserialize_price_histories(history_before).at("one").points.size());
     EXPECT_TRUE(test_processes_gone());
 
     // The lock went with the first watcher.
@@ -165,4 +170,4 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     EXPECT_EQ(third.wait_exit(30s), 0) << third.err();
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 TEST(format_listing_line, aligns_price_and_quantity_by_characters)
 {
@@ -33,4 +33,4 @@ TEST(format_listing_line, aligns_price_and_quantity_by_characters)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -86,4 +86,4 @@ TEST_F(ProgramEntry, unwritable_standard_output_exits_one)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

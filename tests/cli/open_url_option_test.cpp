@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -40,4 +40,4 @@ TEST(open_url_option, ends_the_process_whatever_the_link_holds)
     EXPECT_FALSE(std::filesystem::exists(home / "opened"));
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -149,4 +149,4 @@ TEST_F(ParseFile, control_characters_of_page_text_are_shown_escaped)
         "(id=1\\n  -        1원  수량 -)\n");
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 namespace fs = std::filesystem;
 using fetch_test::Response;
@@ -65,12 +65,12 @@ protected:
         server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
     }
 
-    void serve_manifest(const UpdateManifest& m)
+    void serve_manifest(const records::UpdateManifest& m)
     {
         server.route("GET", "/manifest", Response { 200, "application/json", manifest_json(m) });
     }
 
-    UpdateManifest release_manifest(std::string notes = "고침")
+    records::UpdateManifest release_manifest(std::string notes = "고침")
     {
         return signed_manifest(
             "1.7.0", server.url("/release"), sha256_hex(kRelease), std::move(notes));
@@ -193,7 +193,7 @@ TEST_F(SelfUpdate, a_refused_release_leaves_the_installed_file_unchanged)
     auto wrong_digest = signed_manifest("1.7.0", server.url("/release"), std::string(64, '0'));
     struct Case {
         const char* what;
-        UpdateManifest manifest;
+        records::UpdateManifest manifest;
         std::string err; // after the warning
     } cases[] = {
         { "tampered signature", tampered,
@@ -363,4 +363,4 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
     EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

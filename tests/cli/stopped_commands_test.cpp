@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -28,9 +28,10 @@ namespace {
 class StoppedCommands : public BrowserTest {
 protected:
     // The path and query the program requests for a watch of `url`.
-    static std::string list_target(const Watch& w)
+    static std::string list_target(const records::Watch& w)
     {
-        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        std::string list_url
+            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
         return list_url.substr(list_url.find('/', 7));
     }
     int requests_of(const std::string& target) const
@@ -42,9 +43,9 @@ protected:
             n += r == wanted;
         return n;
     }
-    Watch watch_of(const std::string& id, const std::string& path) const
+    records::Watch watch_of(const std::string& id, const std::string& path) const
     {
-        Watch w;
+        records::Watch w;
         w.id = id;
         w.url = server.url(path);
         w.criteria.max_price = 5000;
@@ -64,8 +65,8 @@ Response page(const std::vector<Row>& rows)
 TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
 {
     test_support::TempDir home, logs;
-    Watch w = watch_of("hup", "/list?x=barotem.com");
-    WatcherConfig config;
+    records::Watch w = watch_of("hup", "/list?x=barotem.com");
+    records::WatcherConfig config;
     config.watches.push_back(w);
     config.poll_min_secs = 3;
     config.poll_max_secs = 3;
@@ -83,7 +84,7 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
     watch.signal(SIGHUP);
     EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
 
-    PriceHistories saved = read_price_history_file(history_path(cfg));
+    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
     ASSERT_EQ(saved["hup"].points.size(), 2u);
     EXPECT_EQ(saved["hup"].points[0].min_price, 1000);
     EXPECT_EQ(saved["hup"].points[1].min_price, 900);
@@ -95,11 +96,11 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
 TEST_F(StoppedCommands, sigint_ends_check_during_a_render_with_exit_130)
 {
     test_support::TempDir home, logs;
-    Watch slow = watch_of("slow", "/slow?x=barotem.com");
-    Watch next = watch_of("next", "/next?x=barotem.com");
+    records::Watch slow = watch_of("slow", "/slow?x=barotem.com");
+    records::Watch next = watch_of("next", "/next?x=barotem.com");
     server.route("GET", list_target(slow), Response { .hang = true });
     server.route("GET", list_target(next), page({ { "A", 1000, "first" } }));
-    WatcherConfig config;
+    records::WatcherConfig config;
     config.watches = { slow, next };
     test_support::write_file(home / "cfg.json", config.serialize());
 
@@ -123,7 +124,7 @@ TEST_F(StoppedCommands, sigint_ends_check_during_a_render_with_exit_130)
 TEST_F(StoppedCommands, check_whose_reader_went_away_stops_and_reports_the_failed_output)
 {
     test_support::TempDir home, logs;
-    WatcherConfig config;
+    records::WatcherConfig config;
     for (const char* id : { "w1", "w2", "w3", "w4", "w5" })
         config.watches.push_back(watch_of(id, "/list?x=barotem.com"));
     server.route("GET", list_target(config.watches[0]), page({ { "A", 1000, "first" } }));
@@ -139,4 +140,4 @@ TEST_F(StoppedCommands, check_whose_reader_went_away_stops_and_reports_the_faile
     EXPECT_TRUE(test_processes_gone());
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

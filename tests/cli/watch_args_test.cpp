@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 TEST(has_no_update_flag, any_argument_exactly_counts_the_first_included)
 {
@@ -38,4 +38,4 @@ TEST(watch_config_argument, the_word_after_watch_unless_it_begins_with_two_hyphe
         EXPECT_EQ(watch_config_argument(c.args), c.path) << c.args.size();
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -45,34 +45,36 @@ TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_
 TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
 {
     test_support::TempDir home, logs;
-    Watch w;
+    records::Watch w;
     w.id = "int";
     w.url = server.url("/list?x=barotem.com");
-    WatcherConfig config;
+    records::WatcherConfig config;
     config.watches.push_back(w);
     const fs::path cfg = home / "cfg.json";
     test_support::write_file(cfg, config.serialize());
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    std::string list_url
+        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
     server.route("GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
 
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0);
     EXPECT_EQ(watch.err(), "");
-    EXPECT_TRUE(fs::exists(history_path(cfg)));
+    EXPECT_TRUE(fs::exists(records::history_path(cfg)));
 }
 
 TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
 {
     test_support::TempDir home, logs;
-    WatcherConfig config;
+    records::WatcherConfig config;
     for (const char* path :
         { "/list?x=barotem.com&a=1", "/list?x=barotem.com&a=2", "/list?x=barotem.com&a=3" }) {
-        Watch w;
+        records::Watch w;
         w.id = config.watches.empty() ? "local-1" : "local-dup";
         w.url = server.url(path);
         config.watches.push_back(w);
-        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        std::string list_url
+            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
         server.route(
             "GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
     }
@@ -87,4 +89,4 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
         "고치세요\n");
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

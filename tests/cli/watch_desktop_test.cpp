@@ -16,7 +16,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -29,9 +29,9 @@ class desktop_watch_command : public BrowserTest { };
 namespace {
 
 // `home`/cfg.json holding the one watch `w`, polled every 3 seconds.
-fs::path write_one_watch_config(const fs::path& home, const Watch& w)
+fs::path write_one_watch_config(const fs::path& home, const records::Watch& w)
 {
-    WatcherConfig config;
+    records::WatcherConfig config;
     config.watches.push_back(w);
     config.poll_min_secs = 3;
     config.poll_max_secs = 3;
@@ -41,9 +41,10 @@ fs::path write_one_watch_config(const fs::path& home, const Watch& w)
 }
 
 // The path and query at which the loop asks for the watch's list page.
-std::string list_target(const Watch& w)
+std::string list_target(const records::Watch& w)
 {
-    std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+    std::string list_url
+        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
     return list_url.substr(list_url.find('/', 7));
 }
 
@@ -53,7 +54,7 @@ TEST_F(desktop_watch_command,
     alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)
 {
     test_support::TempDir home, logs;
-    Watch w;
+    records::Watch w;
     w.id = "e2e";
     w.url = server.url("/list?x=barotem.com");
     w.criteria.max_price = 5000;
@@ -76,8 +77,11 @@ TEST_F(desktop_watch_command,
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[alert] NewLowest 1050원 cheaper\n"));
     ASSERT_TRUE(test_support::wait_until(
-        [&] { return read_price_history_file(history_path(cfg))["e2e"].points.size() >= 3; }, 60s,
-        "three points in the price history"));
+        [&] {
+            return records::read_price_history_file(records::history_path(cfg))["e2e"].points.size()
+                >= 3;
+        },
+        60s, "three points in the price history"));
     EXPECT_EQ(watch.stop(SIGTERM), 0);
 
     const std::string out = watch.out();
@@ -101,7 +105,7 @@ TEST_F(desktop_watch_command,
     EXPECT_THAT(bus, HasSubstr("first"));
     EXPECT_THAT(bus, testing::Not(HasSubstr("second")));
 
-    PriceHistories saved = read_price_history_file(history_path(cfg));
+    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
     ASSERT_GE(saved["e2e"].points.size(), 3u);
     EXPECT_EQ(saved["e2e"].points[0].min_price, 1000);
     EXPECT_EQ(saved["e2e"].points[1].min_price, 1100);
@@ -124,7 +128,7 @@ TEST_F(desktop_watch_command,
 TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_polls_nor_the_stop)
 {
     test_support::TempDir home, logs;
-    Watch w;
+    records::Watch w;
     w.id = "silent";
     w.url = server.url("/list?x=barotem.com");
     w.criteria.max_price = 5000;
@@ -147,8 +151,9 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     // Polls go on while every alert fails: three history points after two
     // failed deliveries (each one at most the senders' 6 s).
-    auto points
-        = [&] { return read_price_history_file(history_path(cfg))["silent"].points.size(); };
+    auto points = [&] {
+        return records::read_price_history_file(records::history_path(cfg))["silent"].points.size();
+    };
     auto give_up = std::chrono::steady_clock::now() + 120s;
     while (points() < 3 && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(100ms);
@@ -167,7 +172,8 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     EXPECT_EQ(*code, 0);
     EXPECT_THAT(watch.out(), HasSubstr("[alert] AllTimeLow 950원 cheaper1\n"));
     EXPECT_GE(silent.calls_held(), 1u);
-    EXPECT_GE(read_price_history_file(history_path(cfg))["silent"].points.size(), 3u);
+    EXPECT_GE(
+        records::read_price_history_file(records::history_path(cfg))["silent"].points.size(), 3u);
 }
 
 // `watch` with standard output on a pipe whose reader has gone: the alert
@@ -177,7 +183,7 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
 TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_history)
 {
     test_support::TempDir home, logs;
-    Watch w;
+    records::Watch w;
     w.id = "pipe";
     w.url = server.url("/list?x=barotem.com");
     w.criteria.max_price = 5000;
@@ -198,8 +204,12 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
     watch.close_out();
 
     ASSERT_TRUE(test_support::wait_until(
-        [&] { return read_price_history_file(history_path(cfg))["pipe"].points.size() >= 3; }, 90s,
-        "three saved passes"))
+        [&] {
+            return records::read_price_history_file(records::history_path(cfg))["pipe"]
+                       .points.size()
+                >= 3;
+        },
+        90s, "three saved passes"))
         << watch.err();
     EXPECT_TRUE(test_support::eventually(
         [&] { return monitor.text().find("later") != std::string::npos; }));
@@ -209,11 +219,11 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
 
     EXPECT_EQ(watch.err(),
         "[watcher] 표준 출력이 닫혔습니다(Broken pipe) — 콘솔 출력 없이 감시를 계속합니다\n");
-    PriceHistories saved = read_price_history_file(history_path(cfg));
+    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
     ASSERT_GE(saved["pipe"].points.size(), 3u);
     EXPECT_EQ(saved["pipe"].points[1].min_price, 900);
     EXPECT_EQ(saved["pipe"].points[2].min_price, 800);
     // The fixture then finds no browser process and no profile folder.
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

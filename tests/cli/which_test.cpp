@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::cli {
 
 using namespace test_support;
 
@@ -35,4 +35,4 @@ TEST(which_command, names_the_adapter_or_reports_the_site_unsupported)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::cli

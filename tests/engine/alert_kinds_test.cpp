@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 TEST(alert_kinds, every_kind_has_its_name_label_and_toast_title)
 {
@@ -36,4 +36,4 @@ TEST(alert_kinds, every_kind_has_its_name_label_and_toast_title)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 using test_support::listing;
 
@@ -32,16 +32,16 @@ Listing titled(std::string title)
     return l;
 }
 
-MatchCriteria quantity(CmpOp op, std::int64_t n)
+records::MatchCriteria quantity(records::CmpOp op, std::int64_t n)
 {
-    MatchCriteria c;
+    records::MatchCriteria c;
     c.quantity = std::pair { op, n };
     return c;
 }
 
-MatchCriteria include(std::vector<std::string> keywords, bool require_all)
+records::MatchCriteria include(std::vector<std::string> keywords, bool require_all)
 {
-    MatchCriteria c;
+    records::MatchCriteria c;
     c.include_keywords = std::move(keywords);
     c.require_all_keywords = require_all;
     return c;
@@ -51,11 +51,11 @@ MatchCriteria include(std::vector<std::string> keywords, bool require_all)
 
 TEST(MatchCriteria_matches, applies_every_criterion)
 {
-    MatchCriteria price;
+    records::MatchCriteria price;
     price.min_price = 900;
     price.max_price = 1100;
 
-    MatchCriteria online;
+    records::MatchCriteria online;
     online.online_only = true;
     Listing online_yes = listing("o", 1);
     online_yes.online = true;
@@ -63,7 +63,7 @@ TEST(MatchCriteria_matches, applies_every_criterion)
     online_no.online = false;
     Listing online_unknown = listing("o", 1);
 
-    MatchCriteria sellers;
+    records::MatchCriteria sellers;
     sellers.exclude_sellers = { "", "abc" };
     Listing no_seller = listing("s", 1);
     Listing seller_xabcx = no_seller;
@@ -71,12 +71,12 @@ TEST(MatchCriteria_matches, applies_every_criterion)
     Listing seller_other = no_seller;
     seller_other.seller = "ab c";
 
-    MatchCriteria excluded;
+    records::MatchCriteria excluded;
     excluded.exclude_keywords = { "ABC", "" };
 
     struct Case {
         const char* name;
-        MatchCriteria criteria;
+        records::MatchCriteria criteria;
         Listing listing;
         bool expected;
     } cases[] = {
@@ -86,23 +86,36 @@ TEST(MatchCriteria_matches, applies_every_criterion)
         { "at the minimum", price, listing("a", 900), true },
         { "one won below the minimum", price, listing("a", 899), false },
 
-        { "lte: minimum below", quantity(CmpOp::Lte, 100), with_quantity({ 50, {} }), true },
-        { "lte: minimum equal", quantity(CmpOp::Lte, 100), with_quantity({ 100, 500 }), true },
-        { "lte: minimum above", quantity(CmpOp::Lte, 100), with_quantity({ 101, {} }), false },
-        { "lte: only a maximum", quantity(CmpOp::Lte, 100), with_quantity({ {}, 50 }), false },
-        { "lte: no quantity", quantity(CmpOp::Lte, 100), with_quantity({}), false },
-        { "eq: minimum alone equal", quantity(CmpOp::Eq, 100), with_quantity({ 100, {} }), true },
-        { "eq: inside the range", quantity(CmpOp::Eq, 100), with_quantity({ 100, 300 }), true },
-        { "eq: at the range's top", quantity(CmpOp::Eq, 300), with_quantity({ 100, 300 }), true },
-        { "eq: above the range", quantity(CmpOp::Eq, 301), with_quantity({ 100, 300 }), false },
-        { "eq: minimum alone above", quantity(CmpOp::Eq, 100), with_quantity({ 150, {} }), false },
-        { "eq: minimum alone below", quantity(CmpOp::Eq, 100), with_quantity({ 50, {} }), false },
-        { "eq: only a maximum", quantity(CmpOp::Eq, 100), with_quantity({ {}, 100 }), false },
-        { "gte: only a maximum", quantity(CmpOp::Gte, 100), with_quantity({ {}, 100 }), true },
-        { "gte: only a minimum above", quantity(CmpOp::Gte, 100), with_quantity({ 120, {} }),
+        { "lte: minimum below", quantity(records::CmpOp::Lte, 100), with_quantity({ 50, {} }),
             true },
-        { "gte: range below", quantity(CmpOp::Gte, 100), with_quantity({ 10, 99 }), false },
-        { "gte: no quantity", quantity(CmpOp::Gte, 100), with_quantity({}), false },
+        { "lte: minimum equal", quantity(records::CmpOp::Lte, 100), with_quantity({ 100, 500 }),
+            true },
+        { "lte: minimum above", quantity(records::CmpOp::Lte, 100), with_quantity({ 101, {} }),
+            false },
+        { "lte: only a maximum", quantity(records::CmpOp::Lte, 100), with_quantity({ {}, 50 }),
+            false },
+        { "lte: no quantity", quantity(records::CmpOp::Lte, 100), with_quantity({}), false },
+        { "eq: minimum alone equal", quantity(records::CmpOp::Eq, 100), with_quantity({ 100, {} }),
+            true },
+        { "eq: inside the range", quantity(records::CmpOp::Eq, 100), with_quantity({ 100, 300 }),
+            true },
+        { "eq: at the range's top", quantity(records::CmpOp::Eq, 300), with_quantity({ 100, 300 }),
+            true },
+        { "eq: above the range", quantity(records::CmpOp::Eq, 301), with_quantity({ 100, 300 }),
+            false },
+        { "eq: minimum alone above", quantity(records::CmpOp::Eq, 100), with_quantity({ 150, {} }),
+            false },
+        { "eq: minimum alone below", quantity(records::CmpOp::Eq, 100), with_quantity({ 50, {} }),
+            false },
+        { "eq: only a maximum", quantity(records::CmpOp::Eq, 100), with_quantity({ {}, 100 }),
+            false },
+        { "gte: only a maximum", quantity(records::CmpOp::Gte, 100), with_quantity({ {}, 100 }),
+            true },
+        { "gte: only a minimum above", quantity(records::CmpOp::Gte, 100),
+            with_quantity({ 120, {} }), true },
+        { "gte: range below", quantity(records::CmpOp::Gte, 100), with_quantity({ 10, 99 }),
+            false },
+        { "gte: no quantity", quantity(records::CmpOp::Gte, 100), with_quantity({}), false },
 
         { "online only: online", online, online_yes, true },
         { "online only: offline", online, online_no, false },
@@ -143,7 +156,7 @@ TEST(MatchCriteria_matches, applies_every_criterion)
 
 TEST(collect_matching, returns_references_into_the_input_in_page_order)
 {
-    MatchCriteria cheap;
+    records::MatchCriteria cheap;
     cheap.max_price = 1000;
     std::vector<Listing> page
         = { listing("a", 900), listing("b", 2000), listing("a", 1000), listing("c", 100) };
@@ -154,10 +167,10 @@ TEST(collect_matching, returns_references_into_the_input_in_page_order)
     EXPECT_EQ(matched[1], &page[2]); // a shared id stays a separate entry
     EXPECT_EQ(matched[2], &page[3]);
 
-    MatchCriteria none;
+    records::MatchCriteria none;
     none.max_price = 10;
     EXPECT_TRUE(collect_matching(page, none).empty());
     EXPECT_TRUE(collect_matching({}, cheap).empty());
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -6,10 +6,10 @@
 
 #include <limits>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 // Readable events in failure messages.
-void PrintTo(const PriceEvent& e, std::ostream* os)
+void PrintTo(const records::PriceEvent& e, std::ostream* os)
 {
     *os << alert_kind_name(alert_kind(e)) << " {";
     std::visit(
@@ -25,10 +25,10 @@ void PrintTo(const PriceEvent& e, std::ostream* os)
 
 namespace {
 
-using Drop = PriceEvent::PriceDrop;
-using Jump = PriceEvent::PriceJump;
-using Low = PriceEvent::AllTimeLow;
-using High = PriceEvent::AllTimeHigh;
+using Drop = records::PriceEvent::PriceDrop;
+using Jump = records::PriceEvent::PriceJump;
+using Low = records::PriceEvent::AllTimeLow;
+using High = records::PriceEvent::AllTimeHigh;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -36,7 +36,7 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 struct Push {
     std::int64_t now;
     std::int64_t price;
-    std::vector<PriceEvent> expected;
+    std::vector<records::PriceEvent> expected;
     bool armed_after; // drop_armed on the sell side, jump_armed on the buy side
 };
 
@@ -121,7 +121,7 @@ TEST(PriceHistory_push, sequences_of_pushes)
     };
 
     for (const auto& sequence : sequences) {
-        PriceHistory history;
+        records::PriceHistory history;
         history.sig = 42;
         for (std::size_t i = 0; i < sequence.pushes.size(); ++i) {
             const Push& push = sequence.pushes[i];
@@ -131,7 +131,7 @@ TEST(PriceHistory_push, sequences_of_pushes)
             EXPECT_EQ(sequence.buy_side ? history.jump_armed : history.drop_armed, push.armed_after)
                 << sequence.name << ", push " << i + 1;
             ASSERT_EQ(history.points.size(), i + 1) << sequence.name;
-            EXPECT_EQ(history.points.back(), (PricePoint { push.now, push.price }));
+            EXPECT_EQ(history.points.back(), (records::PricePoint { push.now, push.price }));
         }
         // Each side leaves the other side's fields and the fingerprint alone.
         if (sequence.buy_side) {
@@ -147,26 +147,26 @@ TEST(PriceHistory_push, sequences_of_pushes)
 
 TEST(PriceHistory_push, keeps_the_newest_2000_points)
 {
-    PriceHistory history;
+    records::PriceHistory history;
     for (std::int64_t i = 0; i < 2000; ++i)
         history.push(i, 1000 + i, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
     history.push(2000, 5, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
-    EXPECT_EQ(history.points.front(), (PricePoint { 1, 1001 }));
-    EXPECT_EQ(history.points.back(), (PricePoint { 2000, 5 }));
+    EXPECT_EQ(history.points.front(), (records::PricePoint { 1, 1001 }));
+    EXPECT_EQ(history.points.back(), (records::PricePoint { 2000, 5 }));
 
     // A longer list read from a file is cut to the newest 2000 at its next push.
-    history.points.insert(history.points.begin(), 10, PricePoint { 0, 1 });
+    history.points.insert(history.points.begin(), 10, records::PricePoint { 0, 1 });
     history.push(2001, 6, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
-    EXPECT_EQ(history.points.front(), (PricePoint { 2, 1002 }));
+    EXPECT_EQ(history.points.front(), (records::PricePoint { 2, 1002 }));
 }
 
 TEST(PriceHistory_push, without_an_average_above_zero_no_flag_changes)
 {
     for (bool buy_side : { false, true }) {
-        PriceHistory history;
+        records::PriceHistory history;
         history.points = { { 0, 0 }, { 1, 0 } };
         history.drop_armed = false;
         history.jump_armed = false;
@@ -178,7 +178,7 @@ TEST(PriceHistory_push, without_an_average_above_zero_no_flag_changes)
 
 TEST(window_prices, returns_the_prices_at_or_after_the_cutoff_in_order)
 {
-    std::vector<PricePoint> points { { 10, 1 }, { 5, 2 }, { 20, 3 }, { 15, 4 } };
+    std::vector<records::PricePoint> points { { 10, 1 }, { 5, 2 }, { 20, 3 }, { 15, 4 } };
     EXPECT_EQ(window_prices(points, 15), (std::vector<std::int64_t> { 3, 4 }));
     EXPECT_EQ(window_prices(points, 0), (std::vector<std::int64_t> { 1, 2, 3, 4 }));
     EXPECT_TRUE(window_prices(points, 21).empty());
@@ -193,4 +193,4 @@ TEST(alert_kind, names_the_event_s_kind)
     EXPECT_EQ(alert_kind({ Jump {} }), AlertKind::PriceJump);
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::engine {
 
 using test_support::listing;
 
@@ -35,10 +35,11 @@ struct Switches {
     bool notify_sold = false;
 };
 
-Watch make_watch(Switches s, WatchDirection direction = WatchDirection::Low,
+records::Watch make_watch(Switches s,
+    records::WatchDirection direction = records::WatchDirection::Low,
     std::optional<std::int64_t> max_price = {})
 {
-    Watch w;
+    records::Watch w;
     w.id = "w1";
     w.name = "a name";
     w.url = "https://www.barotem.com/x";
@@ -57,7 +58,7 @@ struct Poll {
 
 struct Sequence {
     const char* name;
-    Watch watch;
+    records::Watch watch;
     std::vector<Poll> polls;
 };
 
@@ -86,7 +87,8 @@ TEST(evaluate_watch, sequences_of_polls)
                 { { A, listing("a", 900) }, { "Match a 1000" } },
             } },
         { "only matching listings count",
-            make_watch({ .notify_new = true, .notify_sold = true }, WatchDirection::Low, 1100),
+            make_watch(
+                { .notify_new = true, .notify_sold = true }, records::WatchDirection::Low, 1100),
             {
                 { { A, C }, { "Match a 1000" } },
                 { { A }, {} }, // c never matched, so it is not sold
@@ -124,7 +126,7 @@ TEST(evaluate_watch, sequences_of_polls)
                 { { C, listing("e", 1050), listing("f", 1050) }, { "NewLowest e 1050" } },
             } },
         { "new lowest ignores non-matching listings",
-            make_watch({ .notify_new_lowest = true }, WatchDirection::Low, 1500),
+            make_watch({ .notify_new_lowest = true }, records::WatchDirection::Low, 1500),
             {
                 { { C }, {} }, // best 1200
                 { { listing("z", 5), listing("z", 5000) }, { "NewLowest z 5" } },
@@ -132,7 +134,7 @@ TEST(evaluate_watch, sequences_of_polls)
                 { { D }, {} }, // 1300 is compared with 5, not with a poll without match
             } },
         { "buy-side new highest, the later of equal prices",
-            make_watch({ .notify_new_lowest = true }, WatchDirection::High),
+            make_watch({ .notify_new_lowest = true }, records::WatchDirection::High),
             {
                 { { A }, {} },
                 { { A, listing("p", 1200), listing("q", 1200), B }, { "NewHighest q 1200" } },
@@ -234,9 +236,9 @@ TEST(dedupe_alerts, keeps_the_most_telling_alert_per_listing_and_every_sold)
 // the best listing, and de-duplication.
 TEST(dedupe_alerts, a_poll_reports_the_best_listing_once)
 {
-    Watch watch = make_watch({ .notify_new = true, .notify_new_lowest = true });
+    records::Watch watch = make_watch({ .notify_new = true, .notify_new_lowest = true });
     WatchMemory memory;
-    PriceHistory history;
+    records::PriceHistory history;
     auto poll = [&](std::int64_t now, const std::vector<Listing>& page) {
         auto alerts = evaluate_watch(memory, watch, page);
         auto matched = collect_matching(page, watch.criteria);
@@ -270,4 +272,4 @@ TEST(alert_kind_name, names_every_kind_by_its_variant)
     EXPECT_FALSE(is_price_alert(AlertKind::Sold));
 }
 
-} // namespace quorvel
+} // namespace quorvel::engine

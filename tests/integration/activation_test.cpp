@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 using namespace test_support;
 
@@ -156,4 +156,4 @@ TEST(register_app_identity, ignores_an_unwritable_folder)
     EXPECT_EQ(read_file(home / "data"), "a file where the folder should be");
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -149,4 +149,4 @@ TEST(desktop_entries, the_written_autostart_and_identity_entries_pass_the_valida
         home / "data" / "icons" / "hicolor" / "128x128" / "apps" / "Kelvask.Quorvel.png"));
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

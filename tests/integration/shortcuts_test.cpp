@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 using namespace test_support;
 namespace fs = std::filesystem;
@@ -146,4 +146,4 @@ TEST(create_shortcut, desktop_launch_starts_the_target_in_its_folder)
     EXPECT_EQ(lines, std::vector<std::string> { folder.string() });
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 using namespace test_support;
 using testing::HasSubstr;
@@ -70,7 +70,7 @@ TEST(desktop_toast, daemon_receives_identity_texts_actions_and_sound)
     bool fallback_used = false;
 
     show_toast_with(listing_alert("<b>검</b> & 방패", "https://www.barotem.com/item/1"),
-        NotifySound::Im, test.senders(&fallback_used));
+        records::NotifySound::Im, test.senders(&fallback_used));
 
     EXPECT_FALSE(fallback_used);
     std::string call = monitor.notify_call();
@@ -100,7 +100,7 @@ TEST(desktop_toast, body_goes_unescaped_to_a_daemon_without_markup)
     TestNotifier test;
     bool fallback_used = false;
 
-    show_toast_with(listing_alert("<b>검</b> & 방패", std::nullopt), NotifySound::Default,
+    show_toast_with(listing_alert("<b>검</b> & 방패", std::nullopt), records::NotifySound::Default,
         test.senders(&fallback_used));
 
     EXPECT_THAT(monitor.notify_call(), HasSubstr("string \"1200원 · 5만\n<b>검</b> & 방패\""));
@@ -113,7 +113,7 @@ TEST(desktop_toast, silent_asks_for_silence_and_plays_nothing)
     TestNotifier test;
     bool fallback_used = false;
 
-    show_toast_with(listing_alert("조용한 매물", std::nullopt), NotifySound::Silent,
+    show_toast_with(listing_alert("조용한 매물", std::nullopt), records::NotifySound::Silent,
         test.senders(&fallback_used));
 
     std::string call = monitor.notify_call();
@@ -142,8 +142,8 @@ TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
           "fennlow://open?u=file%3A%2F\"><h3>1,000원</h3></a>"
           "<a class=\"newlists_goods_content\" id=\"한글;$(touch x)`id`\"><h3>1,000원</h3></a>"
           "</main></body></html>";
-    auto listings
-        = barotem_adapter().parse_listings(page, "https://www.barotem.com/product/lists/9?page=1");
+    auto listings = adapters::barotem_adapter().parse_listings(
+        page, "https://www.barotem.com/product/lists/9?page=1");
     ASSERT_TRUE(listings);
     ASSERT_EQ(listings->size(), 4u);
 
@@ -156,7 +156,7 @@ TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
         SCOPED_TRACE(listing.id);
         ASSERT_TRUE(listing.url);
         bool fallback_used = false;
-        show_toast_with(ToastRequest { "조건 매물 발견", listing }, NotifySound::Default,
+        show_toast_with(ToastRequest { "조건 매물 발견", listing }, records::NotifySound::Default,
             test.senders(&fallback_used));
         ASSERT_FALSE(fallback_used);
         ASSERT_EQ(test.notifier.open_notifications(), 1u);
@@ -179,7 +179,7 @@ TEST(desktop_toast, program_notifier_shows_through_the_daemon)
     NotificationDaemon daemon;
     BusMonitor monitor;
     testing::internal::CaptureStderr();
-    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Mail);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     std::string call = monitor.notify_call();
@@ -202,7 +202,7 @@ TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
     const std::string icon = app_icon_file(64)->string();
     NotificationDaemon daemon;
     BusMonitor monitor;
-    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Mail);
+    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Mail);
     EXPECT_THAT(monitor.notify_call(),
         HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
 
@@ -227,7 +227,7 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
     testing::internal::CaptureStderr();
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
-        NotifySound::Default, senders);
+        records::NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     std::string call = monitor.notify_call();
@@ -241,7 +241,8 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
 TEST(desktop_toast, without_a_notification_service_one_line_reports_the_failure)
 {
     testing::internal::CaptureStderr();
-    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Default);
+    show_toast(
+        listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Default);
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
@@ -259,7 +260,7 @@ TEST(desktop_toast, fallback_body_stays_plain_for_a_daemon_without_markup)
     testing::internal::CaptureStderr();
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a> & 방패", "https://www.barotem.com/item/1?a=1&b=2"),
-        NotifySound::Default, senders);
+        records::NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // Entities would show literally on a daemon that reads no markup.
@@ -284,8 +285,8 @@ TEST(desktop_toast, a_service_that_never_answers_costs_bounded_time_and_one_line
         SCOPED_TRACE(alert);
         auto started = std::chrono::steady_clock::now();
         testing::internal::CaptureStderr();
-        show_toast_with(
-            listing_alert("매물", "https://www.barotem.com/item/1"), NotifySound::Default, senders);
+        show_toast_with(listing_alert("매물", "https://www.barotem.com/item/1"),
+            records::NotifySound::Default, senders);
         std::string err = testing::internal::GetCapturedStderr();
         double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -311,7 +312,8 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     std::atomic<bool> done { false };
     testing::internal::CaptureStderr();
     std::thread delivery([&] {
-        show_toast_with(listing_alert("매물", std::nullopt), NotifySound::Default, senders, &quit);
+        show_toast_with(
+            listing_alert("매물", std::nullopt), records::NotifySound::Default, senders, &quit);
         done = true;
     });
     ASSERT_TRUE(eventually([&] { return silent.calls_held() >= 1; }));
@@ -328,4 +330,4 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     EXPECT_EQ(err, "");
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::integration {
 
 namespace {
 
@@ -80,7 +80,7 @@ TEST(toast_xml, writes_the_document_with_link_and_actions)
     l.quantity_min = 2;
     l.url = "https://www.barotem.com/item/7?a=1&b=2";
     std::string link = make_open_link(*l.url);
-    EXPECT_EQ(toast_xml(request_of(l, "매물 사라짐(판매 추정)"), NotifySound::Mail),
+    EXPECT_EQ(toast_xml(request_of(l, "매물 사라짐(판매 추정)"), records::NotifySound::Mail),
         "<toast launch=\"" + link
             + "\" activationType=\"protocol\"><visual><binding template=\"ToastGeneric\">"
               "<text>매물 사라짐(판매 추정)</text><text>1234567원 · 2만</text><text>A&amp;B "
@@ -92,7 +92,7 @@ TEST(toast_xml, writes_the_document_with_link_and_actions)
 
 TEST(toast_xml, without_url_has_no_link_and_silent_audio)
 {
-    EXPECT_EQ(toast_xml(request_of(listing("")), NotifySound::Silent),
+    EXPECT_EQ(toast_xml(request_of(listing("")), records::NotifySound::Silent),
         "<toast><visual><binding template=\"ToastGeneric\"><text>조건 매물 발견</text>"
         "<text>1234567원</text><text></text></binding></visual><audio silent=\"true\"/></toast>");
 }
@@ -100,21 +100,23 @@ TEST(toast_xml, without_url_has_no_link_and_silent_audio)
 TEST(sound_tables, map_every_sound_to_its_event_and_theme_file)
 {
     struct Case {
-        NotifySound sound;
+        records::NotifySound sound;
         std::optional<std::string_view> uri;
         std::optional<std::string> file;
     };
     const Case cases[] {
-        { NotifySound::Default, "ms-winsoundevent:Notification.Default", "dialog-information.oga" },
-        { NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant.oga" },
-        { NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message.oga" },
-        { NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder",
+        { records::NotifySound::Default, "ms-winsoundevent:Notification.Default",
+            "dialog-information.oga" },
+        { records::NotifySound::Im, "ms-winsoundevent:Notification.IM", "message-new-instant.oga" },
+        { records::NotifySound::Mail, "ms-winsoundevent:Notification.Mail", "message.oga" },
+        { records::NotifySound::Reminder, "ms-winsoundevent:Notification.Reminder",
             "alarm-clock-elapsed.oga" },
-        { NotifySound::Sms, "ms-winsoundevent:Notification.SMS", "message-new-instant.oga" },
-        { NotifySound::Silent, std::nullopt, std::nullopt },
+        { records::NotifySound::Sms, "ms-winsoundevent:Notification.SMS",
+            "message-new-instant.oga" },
+        { records::NotifySound::Silent, std::nullopt, std::nullopt },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(enum_name(c.sound));
+        SCOPED_TRACE(records::enum_name(c.sound));
         EXPECT_EQ(sound_event_uri(c.sound), c.uri);
         auto file = preview_wav(c.sound);
         ASSERT_EQ(file.has_value(), c.file.has_value());
@@ -132,8 +134,8 @@ TEST(read_toast_document, reads_texts_links_buttons_and_sound)
                         "arguments=\"fennlow://open?u=file%3A\"/>");
     l.extra = "a\nb";
     l.url = "https://www.barotem.com/item/1 #'\"&<>";
-    auto request
-        = read_toast_document(toast_xml(request_of(l, "▼ 가격 급락"), NotifySound::Reminder));
+    auto request = read_toast_document(
+        toast_xml(request_of(l, "▼ 가격 급락"), records::NotifySound::Reminder));
     ASSERT_OK(request);
 
     EXPECT_EQ(request->summary, "▼ 가격 급락");
@@ -169,7 +171,7 @@ TEST(read_toast_document, titles_with_control_characters_and_noncharacters_still
         Listing l = listing(c.title);
         l.extra = c.extra;
         l.url = "https://www.barotem.com/item/1";
-        auto request = read_toast_document(toast_xml(request_of(l), NotifySound::Mail));
+        auto request = read_toast_document(toast_xml(request_of(l), records::NotifySound::Mail));
         ASSERT_OK(request) << console_safe(c.title);
         EXPECT_EQ(request->body, "1234567원 · " + c.shown_extra + "\n" + c.shown_title)
             << console_safe(c.title);
@@ -183,7 +185,8 @@ TEST(read_toast_document, titles_with_control_characters_and_noncharacters_still
 
 TEST(read_toast_document, silent_and_linkless_documents)
 {
-    auto request = read_toast_document(toast_xml(request_of(listing("t")), NotifySound::Silent));
+    auto request
+        = read_toast_document(toast_xml(request_of(listing("t")), records::NotifySound::Silent));
     ASSERT_TRUE(request);
     EXPECT_TRUE(request->suppress_sound);
     EXPECT_EQ(request->sound_name, std::nullopt);
@@ -217,7 +220,7 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         } };
 
     testing::internal::CaptureStderr();
-    show_toast_with(request_of(l), NotifySound::Default, senders);
+    show_toast_with(request_of(l), records::NotifySound::Default, senders);
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
@@ -235,21 +238,21 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         return {};
     };
     testing::internal::CaptureStderr();
-    show_toast_with(request_of(l), NotifySound::Default, senders);
+    show_toast_with(request_of(l), records::NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
 }
 
 TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)
 {
-    preview_sound(NotifySound::Silent);
+    preview_sound(records::NotifySound::Silent);
     EXPECT_EQ(platform::children_awaiting_reap(), 0u);
     // Without a sound server the players end at once; each new preview ends
     // the one before, and none is left unreaped.
-    preview_sound(NotifySound::Default);
-    preview_sound(NotifySound::Im);
+    preview_sound(records::NotifySound::Default);
+    preview_sound(records::NotifySound::Im);
     EXPECT_TRUE(test_support::wait_until([] { return platform::children_awaiting_reap() == 0; },
         std::chrono::seconds(30), "every sound player reaped"));
 }
 
-} // namespace quorvel
+} // namespace quorvel::integration

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace {
 
@@ -334,4 +334,4 @@ TEST(MatchCriteria_serialize, compact_text)
         EXPECT_EQ(c.criteria.serialize(), c.text);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using test_support::read_file;
 using test_support::ScopedEnv;
@@ -243,4 +243,4 @@ TEST_F(DataDir, documents_folder_follows_the_user_dirs_file)
     EXPECT_FALSE(fs::exists(moved));
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 template <class E>
 static void expect_names_round_trip()
@@ -85,4 +85,4 @@ TEST(enum_values, values_written_by_the_window_read_back_through_the_configurati
     EXPECT_EQ(cmp_op_to_value(CmpOp::Gte), nlohmann::json("gte"));
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

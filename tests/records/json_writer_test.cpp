@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace quorvel {
+namespace quorvel::records {
 
 // Numbers are spelled as the JSON library that edits cfg.json spells them,
 // so a file keeps its text whichever writer wrote it last.
@@ -31,4 +31,4 @@ TEST(append_json_double, spells_numbers_as_the_document_writer_does)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

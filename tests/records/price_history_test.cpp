@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using namespace test_support;
 
@@ -154,4 +154,4 @@ TEST(price_history_file, a_failed_save_is_silent)
     EXPECT_TRUE(read_price_history_file(dir / "taken").empty());
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

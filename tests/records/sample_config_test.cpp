@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 TEST(sample_config, one_watch_on_the_marketplace_and_every_default)
 {
@@ -64,4 +64,4 @@ TEST(watch_summary, criteria_and_alert_labels)
         EXPECT_EQ(watch_summary(c.watch), c.summary);
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

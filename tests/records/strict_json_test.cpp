@@ -9,7 +9,7 @@
 #include <array>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::records {
 
 using strict_json::Field;
 using strict_json::Shape;
@@ -128,4 +128,4 @@ TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
     EXPECT_TRUE(value->items()[4].members().empty());
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

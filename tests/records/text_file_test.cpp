@@ -12,7 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 namespace fs = std::filesystem;
 using test_support::TempDir;
@@ -187,4 +187,4 @@ TEST(read_state_file, reads_only_regular_files_and_never_blocks)
     EXPECT_FALSE(read_state_file(plain).has_value());
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::records {
 
 TEST(UpdateManifest_deserialize, accepted_forms)
 {
@@ -64,4 +64,4 @@ TEST(UpdateManifest_deserialize, rejected_forms_name_the_fault)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::records

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 using namespace fetch_test;
 using namespace runtime_test;
@@ -39,22 +39,24 @@ protected:
     /// returns the request target of its list page.
     std::string configure(const std::string& path)
     {
-        Watch w;
+        records::Watch w;
         w.id = "w1";
         w.url = server.url(path);
         w.criteria.max_price = 5000;
-        WatcherConfig config;
+        records::WatcherConfig config;
         config.watches.push_back(w);
         config.poll_min_secs = 3;
         config.poll_max_secs = 3;
         test_support::write_file(home / "cfg.json", config.serialize());
-        std::string list_url = adapter_for_url(w.url)->build_list_url(w.url, list_sort_for(w));
+        std::string list_url
+            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
         return list_url.substr(list_url.find('/', std::string("http://").size()));
     }
     void start()
     {
         thread = std::thread([this] {
-            result = run_watch_loop(home / "cfg.json", status, flags, production_loop_services());
+            result
+                = run_watch_loop(home / "cfg.json", status, flags, cli::production_loop_services());
         });
     }
     std::size_t requests_of(const std::string& target)
@@ -164,4 +166,4 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

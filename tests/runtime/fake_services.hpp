@@ -38,17 +38,17 @@ struct FakeWorld {
     /// Called after every sleep slice, with the virtual time moved on.
     std::function<void()> after_sleep;
 
-    std::vector<std::pair<ToastRequest, NotifySound>> toasts;
+    std::vector<std::pair<ToastRequest, records::NotifySound>> toasts;
     int identity_registrations = 0;
     int update_checks = 0;
-    std::optional<UpdateManifest> offered_update;
+    std::optional<records::UpdateManifest> offered_update;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> random_draws;
 
     std::int64_t unix_now() const { return unix_base + slept_total.count() / 1000; }
-    LoopServices services();
+    runtime::LoopServices services();
 };
 
-class FakeRenderer : public PageRenderer {
+class FakeRenderer : public runtime::PageRenderer {
 public:
     explicit FakeRenderer(FakeWorld& world)
         : world_(world)
@@ -70,18 +70,17 @@ private:
     FakeWorld& world_;
 };
 
-inline LoopServices FakeWorld::services()
+inline runtime::LoopServices FakeWorld::services()
 {
-    LoopServices s;
-    s.make_renderer =
-        [this](std::shared_ptr<const std::atomic<bool>>) -> Result<std::unique_ptr<PageRenderer>> {
+    runtime::LoopServices s;
+    s.make_renderer = [this](std::shared_ptr<const std::atomic<bool>>)
+        -> Result<std::unique_ptr<runtime::PageRenderer>> {
         if (renderer_missing)
             return fail("Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
         return std::make_unique<FakeRenderer>(*this);
     };
-    s.show_toast = [this](const ToastRequest& a, NotifySound sound, const std::atomic<bool>&) {
-        toasts.emplace_back(a, sound);
-    };
+    s.show_toast = [this](const ToastRequest& a, records::NotifySound sound,
+                       const std::atomic<bool>&) { toasts.emplace_back(a, sound); };
     s.register_app_identity = [this] { ++identity_registrations; };
     s.check_update = [this] {
         ++update_checks;
@@ -90,7 +89,8 @@ inline LoopServices FakeWorld::services()
     s.unix_now = [this] { return unix_now(); };
     s.local_now = [this] {
         auto secs = (unix_now() % 3600 + 3600) % 3600;
-        return LocalTime { hour, fmt::format("{:02}:{:02}:{:02}", hour, secs / 60, secs % 60) };
+        return runtime::LocalTime { hour,
+            fmt::format("{:02}:{:02}:{:02}", hour, secs / 60, secs % 60) };
     };
     s.monotonic_now = [this] { return monotonic; };
     s.random_between = [this](std::uint64_t low, std::uint64_t high) {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 using namespace runtime_test;
 using testing::internal::CaptureStderr;
@@ -34,7 +34,7 @@ TEST(in_quiet_hours, start_inclusive_end_exclusive_and_across_midnight)
         { std::nullopt, 5, 4, false },
     };
     for (const auto& c : cases) {
-        NotifyPolicy policy;
+        records::NotifyPolicy policy;
         policy.quiet_start_hour = c.start;
         policy.quiet_end_hour = c.end;
         EXPECT_EQ(in_quiet_hours(policy, c.hour), c.quiet)
@@ -87,8 +87,8 @@ protected:
 
     FakeWorld world;
     LoopServices services;
-    Watch watch;
-    WatcherConfig config;
+    records::Watch watch;
+    records::WatcherConfig config;
     WatchStates states;
     StoredHistories stored;
     SharedStatusHandle status = make_shared_state().first;
@@ -141,7 +141,7 @@ TEST_F(Poll, alerts_are_printed_shown_and_put_first_in_reverse_order_cut_to_fift
     EXPECT_EQ(world.toasts[1].first.listing.id, "1");
     EXPECT_EQ(world.toasts[2].first.title, "▼▼ 역대 최저가");
     EXPECT_EQ(world.toasts[2].first.listing.id, "3");
-    EXPECT_EQ(world.toasts[2].second, NotifySound::Default);
+    EXPECT_EQ(world.toasts[2].second, records::NotifySound::Default);
     auto titles = recent_titles();
     ASSERT_EQ(titles.size(), 50u);
     EXPECT_EQ(titles[0], "C\x1b[31m");
@@ -247,4 +247,4 @@ TEST_F(Poll, a_poisoned_status_skips_the_writes_but_not_the_alerts)
     EXPECT_EQ(world.toasts.size(), 1u);
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 TEST(shared_state, starts_empty_with_default_sound_and_size)
 {
@@ -18,8 +18,8 @@ TEST(shared_state, starts_empty_with_default_sound_and_size)
         EXPECT_FALSE(s.polling.has_value());
         EXPECT_FALSE(s.update.has_value());
         EXPECT_FALSE(s.running);
-        EXPECT_EQ(s.font_size, FontSize::Normal);
-        EXPECT_EQ(s.sound, NotifySound::Default);
+        EXPECT_EQ(s.font_size, records::FontSize::Normal);
+        EXPECT_EQ(s.sound, records::NotifySound::Default);
     }));
     EXPECT_FALSE(flags->quit || flags->paused || flags->config_changed || flags->check_now);
 }
@@ -41,29 +41,30 @@ TEST(alert_row, quantity_text_follows_the_first_rule_that_applies)
         Listing l;
         l.quantity_min = c.min;
         l.quantity_max = c.max;
-        EXPECT_EQ(alert_row(Alert { l, "w", AlertKind::Match }, "t").quantity_text, c.text);
+        EXPECT_EQ(alert_row(engine::Alert { l, "w", engine::AlertKind::Match }, "t").quantity_text,
+            c.text);
     }
 }
 
 TEST(alert_row, labels_and_price_flag_per_kind)
 {
     struct Case {
-        AlertKind kind;
+        engine::AlertKind kind;
         const char* label;
         bool price_alert;
     };
     const Case cases[] = {
-        { AlertKind::Match, "조건충족", false },
-        { AlertKind::NewLowest, "최저가", true },
-        { AlertKind::AllTimeLow, "역대최저", true },
-        { AlertKind::PriceDrop, "급락", true },
-        { AlertKind::NewHighest, "최고가", true },
-        { AlertKind::AllTimeHigh, "역대최고", true },
-        { AlertKind::PriceJump, "급등", true },
-        { AlertKind::Sold, "판매됨", false },
+        { engine::AlertKind::Match, "조건충족", false },
+        { engine::AlertKind::NewLowest, "최저가", true },
+        { engine::AlertKind::AllTimeLow, "역대최저", true },
+        { engine::AlertKind::PriceDrop, "급락", true },
+        { engine::AlertKind::NewHighest, "최고가", true },
+        { engine::AlertKind::AllTimeHigh, "역대최고", true },
+        { engine::AlertKind::PriceJump, "급등", true },
+        { engine::AlertKind::Sold, "판매됨", false },
     };
     for (const auto& c : cases) {
-        AlertRow row = alert_row(Alert { Listing {}, "w", c.kind }, "t");
+        AlertRow row = alert_row(engine::Alert { Listing {}, "w", c.kind }, "t");
         EXPECT_EQ(row.kind_label, c.label);
         EXPECT_EQ(row.is_price_alert, c.price_alert) << c.label;
     }
@@ -76,22 +77,23 @@ TEST(alert_row, copies_the_listing_and_writes_the_price_without_grouping)
     l.title = "abc";
     l.extra = "즉시";
     l.url = "http://127.0.0.1/p/1";
-    AlertRow row = alert_row(Alert { l, "w", AlertKind::NewLowest }, "09:05:07");
+    AlertRow row = alert_row(engine::Alert { l, "w", engine::AlertKind::NewLowest }, "09:05:07");
     EXPECT_EQ(row.time_text, "09:05:07");
     EXPECT_EQ(row.price_text, "1050원");
     EXPECT_EQ(row.title, "abc");
     EXPECT_EQ(row.extra, "즉시");
     EXPECT_EQ(row.url, "http://127.0.0.1/p/1");
     l.unit_price = 12345678;
-    EXPECT_EQ(alert_row(Alert { l, "w", AlertKind::Match }, "t").price_text, "12345678원");
+    EXPECT_EQ(alert_row(engine::Alert { l, "w", engine::AlertKind::Match }, "t").price_text,
+        "12345678원");
 }
 
 TEST(build_watch_rows, one_row_per_watch_in_configuration_order)
 {
-    Watch base = sample_config().watches.at(0);
-    std::vector<Watch> watches;
+    records::Watch base = records::sample_config().watches.at(0);
+    std::vector<records::Watch> watches;
     for (const char* id : { "zeta", "alpha", "mid" }) {
-        Watch w = base;
+        records::Watch w = base;
         w.id = id;
         w.url = std::string("http://127.0.0.1/list?x=barotem.com&id=") + id;
         w.name.reset();
@@ -103,7 +105,7 @@ TEST(build_watch_rows, one_row_per_watch_in_configuration_order)
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(rows[i].id, watches[i].id);
         EXPECT_EQ(rows[i].url, watches[i].url);
-        EXPECT_EQ(rows[i].summary, watch_summary(watches[i]));
+        EXPECT_EQ(rows[i].summary, records::watch_summary(watches[i]));
     }
     EXPECT_EQ(rows[1].name, "이름");
     EXPECT_FALSE(rows[0].name.has_value());
@@ -152,4 +154,4 @@ TEST(prepend_recent_alerts, puts_the_poll_newest_first_ahead_of_the_kept_rows)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 using namespace runtime_test;
 using namespace std::chrono_literals;
@@ -72,9 +72,9 @@ namespace {
 
 std::string config_text(int watches, std::uint64_t min_secs = 3, std::uint64_t max_secs = 3)
 {
-    WatcherConfig config;
+    records::WatcherConfig config;
     for (int i = 0; i < watches; ++i) {
-        Watch w;
+        records::Watch w;
         w.id = fmt::format("w{}", i + 1);
         w.url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
         w.criteria.max_price = 5000;
@@ -134,7 +134,7 @@ TEST_F(Loop, without_a_configuration_file_writes_the_sample_and_its_first_poll_i
     quit_after_renders(1);
     ASSERT_TRUE(run(std::nullopt).has_value());
     const fs::path cfg = home / "config/fennlow/cfg.json";
-    EXPECT_EQ(read_file(cfg), sample_config().serialize());
+    EXPECT_EQ(read_file(cfg), records::sample_config().serialize());
     EXPECT_NE(out.find("[watcher] 설정 파일 생성: " + cfg.string()
                   + " — 편집·저장하면 자동 반영됩니다.\n"),
         std::string::npos)
@@ -153,8 +153,8 @@ TEST_F(Loop, without_a_configuration_file_writes_the_sample_and_its_first_poll_i
     EXPECT_FALSE(s.running);
     EXPECT_EQ(s.watch_rows.size(), 1u);
     EXPECT_FALSE(s.recent_alerts.empty());
-    PriceHistories saved = read_price_history_file(history_path(cfg));
-    EXPECT_TRUE(saved.contains(sample_config().watches.at(0).id));
+    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    EXPECT_TRUE(saved.contains(records::sample_config().watches.at(0).id));
 }
 
 TEST_F(Loop, a_directory_at_the_configuration_path_runs_on_the_sample_and_keeps_the_history_file)
@@ -164,13 +164,13 @@ TEST_F(Loop, a_directory_at_the_configuration_path_runs_on_the_sample_and_keeps_
     const std::string stored
         = R"({"old":{"points":[{"ts":1,"min_price":5}],"all_time_low":5,)"
           R"("sig":7,"drop_armed":true,"all_time_high":null,"jump_armed":true}})";
-    write_file(history_path(cfg), stored);
+    write_file(records::history_path(cfg), stored);
     quit_after_renders(3);
     ASSERT_TRUE(run(cfg).has_value());
     EXPECT_TRUE(fs::is_directory(cfg));
     EXPECT_EQ(count(err, "[watcher] 설정 읽기/파싱 실패 — 이전 설정 유지\n"), 3u);
     EXPECT_EQ(world.rendered_urls.size(), 3u);
-    EXPECT_EQ(read_file(history_path(cfg)), stored);
+    EXPECT_EQ(read_file(records::history_path(cfg)), stored);
     EXPECT_TRUE(snapshot().watch_rows.empty());
 }
 
@@ -208,7 +208,7 @@ TEST_F(Loop, quit_during_a_wait_ends_the_loop_at_the_next_slice_with_histories_s
     SharedStatus s = snapshot();
     EXPECT_EQ(s.status_text, "중지됨");
     EXPECT_FALSE(s.running);
-    EXPECT_TRUE(read_price_history_file(history_path(cfg)).contains("w1"));
+    EXPECT_TRUE(records::read_price_history_file(records::history_path(cfg)).contains("w1"));
 }
 
 TEST_F(Loop, check_now_ends_the_wait_and_the_next_watch_is_polled)
@@ -297,7 +297,7 @@ TEST_F(Loop, without_watches_it_waits_the_upper_bound_and_writes_no_history_unti
     write_file(cfg, config_text(0, 4, 7));
     bool history_seen_while_running = false;
     world.after_sleep = [&] {
-        history_seen_while_running |= fs::exists(history_path(cfg));
+        history_seen_while_running |= fs::exists(records::history_path(cfg));
         if (world.slept_total >= 21s) {
             EXPECT_EQ(snapshot().status_text, "등록된 알림 없음 — '감시 추가'로 등록하세요");
             flags->quit = true;
@@ -307,18 +307,18 @@ TEST_F(Loop, without_watches_it_waits_the_upper_bound_and_writes_no_history_unti
     EXPECT_EQ(world.slept_total, 21s) << "three cycles of seven seconds";
     EXPECT_TRUE(world.rendered_urls.empty());
     EXPECT_FALSE(history_seen_while_running);
-    EXPECT_TRUE(fs::exists(history_path(cfg)));
+    EXPECT_TRUE(fs::exists(records::history_path(cfg)));
 }
 
 TEST_F(Loop, a_restart_without_a_watch_drops_its_history_at_the_first_save)
 {
     const fs::path cfg = home / "cfg.json";
     write_file(cfg, config_text(1));
-    write_file(history_path(cfg),
+    write_file(records::history_path(cfg),
         R"({"gone":{"points":[],"all_time_low":null,"sig":1,"drop_armed":true,"all_time_high":null,"jump_armed":true}})");
     quit_after_renders(1);
     ASSERT_TRUE(run(cfg).has_value());
-    PriceHistories saved = read_price_history_file(history_path(cfg));
+    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
     EXPECT_FALSE(saved.contains("gone"));
     EXPECT_TRUE(saved.contains("w1"));
 }
@@ -327,7 +327,7 @@ TEST_F(Loop, the_update_check_runs_an_hour_after_the_start_and_stores_the_releas
 {
     const fs::path cfg = home / "cfg.json";
     write_file(cfg, config_text(1, 600, 600));
-    world.offered_update = UpdateManifest { .version = "9.9.9" };
+    world.offered_update = records::UpdateManifest { .version = "9.9.9" };
     std::vector<int> checks_at_render;
     world.during_render = [&] { checks_at_render.push_back(world.update_checks); };
     quit_after_renders(8);
@@ -359,4 +359,4 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
     EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 namespace {
 
-Watch watch(std::string id, std::string url = "http://127.0.0.1/list?x=barotem.com")
+records::Watch watch(std::string id, std::string url = "http://127.0.0.1/list?x=barotem.com")
 {
-    Watch w;
+    records::Watch w;
     w.id = std::move(id);
     w.url = std::move(url);
     w.criteria.max_price = 1100;
@@ -30,7 +30,7 @@ Listing listing(std::string id, std::int64_t price)
 
 TEST(watch_fingerprint, hashes_url_criteria_and_switches_with_separators)
 {
-    Watch w = watch("a", "http://h/?x=barotem.com");
+    records::Watch w = watch("a", "http://h/?x=barotem.com");
     w.notify_new = true;
     w.notify_new_lowest = false;
     w.notify_sold = true;
@@ -43,25 +43,28 @@ TEST(watch_fingerprint, hashes_url_criteria_and_switches_with_separators)
 
 TEST(watch_fingerprint, changes_with_url_criteria_and_switches_only)
 {
-    const Watch base = watch("a");
+    const records::Watch base = watch("a");
     struct Edit {
         const char* what;
-        void (*apply)(Watch&);
+        void (*apply)(records::Watch&);
         bool changes;
     };
     const Edit edits[] = {
-        { "url", [](Watch& w) { w.url += "&opt1=2"; }, true },
-        { "max price", [](Watch& w) { w.criteria.max_price = 1200; }, true },
-        { "keyword", [](Watch& w) { w.criteria.include_keywords.push_back("급처"); }, true },
-        { "notify_new", [](Watch& w) { w.notify_new = !w.notify_new; }, true },
-        { "notify_new_lowest", [](Watch& w) { w.notify_new_lowest = !w.notify_new_lowest; }, true },
-        { "notify_sold", [](Watch& w) { w.notify_sold = !w.notify_sold; }, true },
-        { "id", [](Watch& w) { w.id = "other"; }, false },
-        { "name", [](Watch& w) { w.name = "새 이름"; }, false },
-        { "direction", [](Watch& w) { w.direction = WatchDirection::High; }, false },
+        { "url", [](records::Watch& w) { w.url += "&opt1=2"; }, true },
+        { "max price", [](records::Watch& w) { w.criteria.max_price = 1200; }, true },
+        { "keyword", [](records::Watch& w) { w.criteria.include_keywords.push_back("급처"); },
+            true },
+        { "notify_new", [](records::Watch& w) { w.notify_new = !w.notify_new; }, true },
+        { "notify_new_lowest",
+            [](records::Watch& w) { w.notify_new_lowest = !w.notify_new_lowest; }, true },
+        { "notify_sold", [](records::Watch& w) { w.notify_sold = !w.notify_sold; }, true },
+        { "id", [](records::Watch& w) { w.id = "other"; }, false },
+        { "name", [](records::Watch& w) { w.name = "새 이름"; }, false },
+        { "direction", [](records::Watch& w) { w.direction = records::WatchDirection::High; },
+            false },
     };
     for (const auto& e : edits) {
-        Watch edited = base;
+        records::Watch edited = base;
         e.apply(edited);
         EXPECT_EQ(watch_fingerprint(edited) != watch_fingerprint(base), e.changes) << e.what;
     }
@@ -69,9 +72,9 @@ TEST(watch_fingerprint, changes_with_url_criteria_and_switches_only)
 
 TEST(new_watch_state, takes_the_stored_history_and_overwrites_its_sig)
 {
-    Watch w = watch("a");
+    records::Watch w = watch("a");
     StoredHistories stored;
-    stored["a"].points.push_back(PricePoint { 100, 900 });
+    stored["a"].points.push_back(records::PricePoint { 100, 900 });
     stored["a"].all_time_low = 900;
     stored["a"].sig = 12345;
     stored["b"].sig = 1;
@@ -97,7 +100,7 @@ static void use(WatchState& state)
     state.memory.previous_matches.emplace("x", listing("x", 1000));
     state.last_notified = 500;
     state.baseline = false;
-    state.history.points.push_back(PricePoint { 400, 1000 });
+    state.history.points.push_back(records::PricePoint { 400, 1000 });
     state.history.all_time_low = 1000;
 }
 
@@ -105,13 +108,13 @@ TEST(reconcile_states, a_changed_watch_is_reset_and_keeps_its_history)
 {
     WatchStates states;
     StoredHistories stored;
-    std::vector<Watch> watches { watch("a") };
+    std::vector<records::Watch> watches { watch("a") };
     reconcile_states(states, stored, watches);
     use(states.at("a"));
 
     // Only the name and the direction: nothing resets.
     watches[0].name = "이름";
-    watches[0].direction = WatchDirection::High;
+    watches[0].direction = records::WatchDirection::High;
     reconcile_states(states, stored, watches);
     EXPECT_FALSE(states.at("a").baseline);
     EXPECT_EQ(states.at("a").memory.best, 1000);
@@ -121,7 +124,7 @@ TEST(reconcile_states, a_changed_watch_is_reset_and_keeps_its_history)
     reconcile_states(states, stored, watches);
     const WatchState& reset = states.at("a");
     EXPECT_TRUE(reset.baseline);
-    EXPECT_EQ(reset.memory, WatchMemory {});
+    EXPECT_EQ(reset.memory, engine::WatchMemory {});
     EXPECT_FALSE(reset.last_notified.has_value());
     EXPECT_EQ(reset.history.points.size(), 1u);
     EXPECT_EQ(reset.history.all_time_low, 1000);
@@ -132,15 +135,15 @@ TEST(reconcile_states, a_removed_watch_brought_back_continues_its_history)
 {
     WatchStates states;
     StoredHistories stored;
-    reconcile_states(states, stored, std::vector<Watch> { watch("a"), watch("b") });
+    reconcile_states(states, stored, std::vector<records::Watch> { watch("a"), watch("b") });
     use(states.at("a"));
 
-    reconcile_states(states, stored, std::vector<Watch> { watch("b") });
+    reconcile_states(states, stored, std::vector<records::Watch> { watch("b") });
     EXPECT_FALSE(states.contains("a"));
     ASSERT_TRUE(stored.contains("a"));
     EXPECT_EQ(stored.at("a").points.size(), 1u);
 
-    reconcile_states(states, stored, std::vector<Watch> { watch("b"), watch("a") });
+    reconcile_states(states, stored, std::vector<records::Watch> { watch("b"), watch("a") });
     EXPECT_FALSE(stored.contains("a"));
     EXPECT_EQ(states.at("a").history.points.size(), 1u);
     EXPECT_TRUE(states.at("a").baseline);
@@ -150,7 +153,8 @@ TEST(reconcile_states, two_watches_with_one_id_share_a_state_reset_at_each_load)
 {
     WatchStates states;
     StoredHistories stored;
-    std::vector<Watch> watches { watch("a"), watch("a", "http://127.0.0.1/other?x=barotem.com") };
+    std::vector<records::Watch> watches { watch("a"),
+        watch("a", "http://127.0.0.1/other?x=barotem.com") };
     reconcile_states(states, stored, watches);
     EXPECT_EQ(states.size(), 1u);
     for (int load = 0; load < 2; ++load) {
@@ -168,7 +172,7 @@ TEST(reset_watch_state, keeps_history_and_arming)
     state.history.drop_armed = false;
     reset_watch_state(state);
     EXPECT_TRUE(state.baseline);
-    EXPECT_EQ(state.memory, WatchMemory {});
+    EXPECT_EQ(state.memory, engine::WatchMemory {});
     EXPECT_FALSE(state.last_notified.has_value());
     EXPECT_EQ(state.history.points.size(), 1u);
     EXPECT_FALSE(state.history.drop_armed);
@@ -187,7 +191,7 @@ TEST(duplicate_watch_ids, names_each_repeated_id_once_in_the_order_of_its_first_
         { { "", "" }, { "" } },
     };
     for (const auto& c : cases) {
-        std::vector<Watch> watches;
+        std::vector<records::Watch> watches;
         for (const auto& id : c.ids)
             watches.push_back(watch(id));
         EXPECT_EQ(duplicate_watch_ids(watches), c.repeated) << testing::PrintToString(c.ids);
@@ -205,4 +209,4 @@ TEST(duplicate_ids_line, lists_the_ids_terminal_safe_in_one_line)
     EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::runtime {
 
 using namespace runtime_test;
 using test_support::IsolatedHome;
@@ -107,4 +107,4 @@ TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
     EXPECT_FALSE(s.running);
 }
 
-} // namespace quorvel
+} // namespace quorvel::runtime

@@ -27,7 +27,7 @@ std::string sha256_hex(std::string_view content)
     return hex(digest.data(), digest.size());
 }
 
-std::string test_signature(const UpdateManifest& manifest)
+std::string test_signature(const records::UpdateManifest& manifest)
 {
     if (sodium_init() < 0)
         throw std::runtime_error("sodium_init failed");
@@ -49,10 +49,10 @@ std::string test_signature(const UpdateManifest& manifest)
     return hex(sig.data(), sig.size());
 }
 
-UpdateManifest signed_manifest(
+records::UpdateManifest signed_manifest(
     std::string version, std::string url, std::string sha256, std::string notes)
 {
-    UpdateManifest m { .version = std::move(version),
+    records::UpdateManifest m { .version = std::move(version),
         .url = std::move(url),
         .sha256 = std::move(sha256),
         .notes = std::move(notes) };
@@ -60,7 +60,7 @@ UpdateManifest signed_manifest(
     return m;
 }
 
-std::string manifest_json(const UpdateManifest& m)
+std::string manifest_json(const records::UpdateManifest& m)
 {
     nlohmann::json j { { "version", m.version }, { "url", m.url }, { "sha256", m.sha256 },
         { "notes", m.notes }, { "force", m.force }, { "sig", m.sig } };

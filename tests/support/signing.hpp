@@ -14,14 +14,14 @@ namespace update_test {
 std::string sha256_hex(std::string_view content);
 
 /// The signature of the manifest's version, url and sha256 by the test key.
-std::string test_signature(const UpdateManifest& manifest);
+std::string test_signature(const records::UpdateManifest& manifest);
 
 /// A manifest whose `sig` is the test key's signature.
-UpdateManifest signed_manifest(
+records::UpdateManifest signed_manifest(
     std::string version, std::string url, std::string sha256, std::string notes = "");
 
 /// The manifest as the update server would send it.
-std::string manifest_json(const UpdateManifest& manifest);
+std::string manifest_json(const records::UpdateManifest& manifest);
 
 } // namespace update_test
 

@@ -3,11 +3,11 @@
 
 #include "update/update_public_key.hpp"
 
-namespace quorvel {
+namespace quorvel::update {
 
 std::string_view update_public_key()
 {
     return QUORVEL_TEST_PUBLIC_KEY;
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

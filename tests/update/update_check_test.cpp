@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
-namespace quorvel {
+namespace quorvel::update {
 
 using fetch_test::Response;
 using fetch_test::TestServer;
@@ -108,7 +108,7 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
 {
     const auto good = signed_manifest("1.7.0", "https://h/q", "ab12");
     auto with = [&](auto change) {
-        UpdateManifest m = good;
+        records::UpdateManifest m = good;
         change(m);
         return m;
     };
@@ -117,7 +117,7 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
         ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     struct Case {
         const char* what;
-        UpdateManifest manifest;
+        records::UpdateManifest manifest;
         std::string key;
         bool passes;
     } cases[] = {
@@ -157,7 +157,7 @@ TEST(verify_manifest, rejects_a_small_order_key_and_a_non_canonical_scalar)
     auto good = signed_manifest("1.7.0", "https://h/q", "ab12");
     // The identity point as the key: every signature with R = identity and
     // S = 0 would pass a lenient verifier.
-    UpdateManifest forged = good;
+    records::UpdateManifest forged = good;
     forged.sig = "01" + std::string(62, '0') + std::string(64, '0');
     EXPECT_FALSE(verify_manifest(forged, "01" + std::string(62, '0')));
     // S + L (the group order) is the same scalar, written non-canonically.
@@ -171,7 +171,7 @@ TEST(verify_manifest, rejects_a_small_order_key_and_a_non_canonical_scalar)
         sig[32 + i] = static_cast<std::uint8_t>(sum);
         carry = sum >> 8;
     }
-    UpdateManifest shifted = good;
+    records::UpdateManifest shifted = good;
     shifted.sig.clear();
     for (auto b : sig)
         shifted.sig += fmt::format("{:02x}", b);
@@ -284,14 +284,14 @@ TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
     TestServer server;
     ScopedEnv env("QUORVEL_MANIFEST_URL", server.url("/m").c_str());
     struct Case {
-        UpdateManifest manifest;
+        records::UpdateManifest manifest;
         bool offered;
         bool error;
     } cases[] = {
         { signed_manifest("1.7.0", "https://h/q", "ab"), true, false },
         { signed_manifest(std::string(kRunningVersion), "https://h/q", "ab"), false, false },
-        { UpdateManifest { .version = "1.7.0", .url = "https://h/q", .sha256 = "ab" }, false,
-            true },
+        { records::UpdateManifest { .version = "1.7.0", .url = "https://h/q", .sha256 = "ab" },
+            false, true },
     };
     for (const auto& c : cases) {
         server.route("GET", "/m", Response { 200, "application/json", manifest_json(c.manifest) });
@@ -369,4 +369,4 @@ TEST(check_update_in_loop, drops_an_offer_already_tried)
     (void)testing::internal::GetCapturedStderr();
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace fs = std::filesystem;
 using fetch_test::Response;
@@ -84,7 +84,8 @@ protected:
         steps.rename_retry_wait = std::chrono::milliseconds(1);
     }
 
-    UpdateManifest release(std::string path = "/release", std::string sha = sha256_hex(kRelease))
+    records::UpdateManifest release(
+        std::string path = "/release", std::string sha = sha256_hex(kRelease))
     {
         return signed_manifest("1.7.0", server.url(path), std::move(sha), "고침");
     }
@@ -124,7 +125,7 @@ TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
     server.route("GET", "/empty", Response { 200, "application/octet-stream", "" });
     server.route("GET", "/hang", Response { .hang = true });
     struct Case {
-        UpdateManifest manifest;
+        records::UpdateManifest manifest;
         std::string message; // a prefix unless `exact`
         bool exact;
     } cases[] = {
@@ -452,4 +453,4 @@ TEST_F(Install, the_start_up_update_reports_and_goes_on)
     EXPECT_EQ(read_file(exe), kOld);
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::update {
 
 namespace fs = std::filesystem;
 using fetch_test::Response;
@@ -207,4 +207,4 @@ TEST(usage_ping_at_start, a_build_without_a_ping_server_sends_and_stores_nothing
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-} // namespace quorvel
+} // namespace quorvel::update

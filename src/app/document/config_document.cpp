@@ -8,18 +8,18 @@
 #include <filesystem>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 using nlohmann::json;
 
 Result<json> read_config_value(std::string_view path)
 {
-    auto text = read_text_file(std::filesystem::path(std::string(path)));
+    auto text = records::read_text_file(std::filesystem::path(std::string(path)));
     if (!text)
         return fail_fmt("설정 읽기 실패: {}", text.error().message());
     // The document is written back by a recursive serializer: refuse what
     // nests deeper than any reader of the program accepts.
-    if (auto nesting = strict_json::check_nesting(*text); !nesting)
+    if (auto nesting = records::strict_json::check_nesting(*text); !nesting)
         return fail_fmt("설정 파싱 실패: {}", nesting.error().message());
     try {
         // The default parse accepts trailing white space only.
@@ -37,10 +37,10 @@ Result<void> write_config_value(std::string_view path, const json& document)
     } catch (const std::exception& e) {
         return fail_fmt("저장 직렬화 실패: {}", e.what());
     }
-    auto written = write_file_replacing(std::filesystem::path(std::string(path)), text);
+    auto written = records::write_file_replacing(std::filesystem::path(std::string(path)), text);
     if (!written)
         return fail_fmt("설정 쓰기 실패: {}", written.error().message());
     return {};
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::document

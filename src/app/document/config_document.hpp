@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 /// Reads and parses the configuration file. Errors: "설정 읽기 실패: {}",
 /// "설정 파싱 실패: {}".
@@ -22,4 +22,4 @@ namespace quorvel {
 [[nodiscard]] Result<void> write_config_value(
     std::string_view path, const nlohmann::json& document);
 
-} // namespace quorvel
+} // namespace quorvel::app::document

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 using nlohmann::json;
 
@@ -89,7 +89,7 @@ void save_edited_watch(FormEditTarget target, std::string_view config_path)
     target.status_message = "감시를 수정했습니다.";
     target.form = WatchForm {};
     if (target.status != nullptr)
-        (void)target.status->with_locked([](SharedStatus& s) { s.recent_alerts.clear(); });
+        (void)target.status->with_locked([](runtime::SharedStatus& s) { s.recent_alerts.clear(); });
     target.settings_open = false;
     target.editing_id.reset();
 }
@@ -149,4 +149,4 @@ void delete_watch_by_url(FormEditTarget target, std::string_view config_path, st
     target.status_message = "감시를 삭제했습니다.";
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::document

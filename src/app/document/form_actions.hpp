@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 /// The window fields the form's buttons and the row actions change; the
 /// shell holds them in its application record.
@@ -23,7 +23,7 @@ struct FormEditTarget {
     std::string& status_message;
     std::atomic<bool>& config_changed_flag;
     /// Only `recent_alerts` is written, after a saved edit.
-    PoisonLock<SharedStatus>* status = nullptr;
+    PoisonLock<runtime::SharedStatus>* status = nullptr;
 };
 
 /// "감시 추가": validates, builds the watch, appends it to cfg.json at
@@ -48,4 +48,4 @@ void cancel_edit(FormEditTarget target);
 /// "삭제" of a watch row: removes every watch with `url` from cfg.json.
 void delete_watch_by_url(FormEditTarget target, std::string_view config_path, std::string_view url);
 
-} // namespace quorvel
+} // namespace quorvel::app::document

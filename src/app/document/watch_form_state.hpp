@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 /// The state of the add-and-edit form. A new form holds the initial values;
 /// a reset is assignment of a new form (which also gives `option_choices` a
@@ -48,7 +48,7 @@ struct WatchForm {
     bool notify_new_lowest = true;
     bool notify_sold = false;
     bool options_loading = false;
-    CmpOp quantity_op = CmpOp::Gte;
+    records::CmpOp quantity_op = records::CmpOp::Gte;
 };
 
 /// Copies of the form's loaded option groups, in page order, without the
@@ -62,4 +62,4 @@ inline std::vector<ListingOptionGroup> exchange_options_except_sell_next(const W
     return groups;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::document

@@ -15,7 +15,7 @@
 #include <limits>
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 using nlohmann::json;
 
@@ -24,7 +24,7 @@ Result<std::string> validate_form_url(bool has_config_path, std::string_view url
     std::string_view trimmed = trim_unicode_space(url);
     if (trimmed.empty())
         return fail("URL을 입력하세요.");
-    if (adapter_for_url(trimmed) == nullptr)
+    if (adapters::adapter_for_url(trimmed) == nullptr)
         return fail("지원하지 않는 거래소 URL입니다(바로템 등).");
     if (!has_config_path)
         return fail("설정 경로를 찾을 수 없습니다.");
@@ -115,11 +115,11 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
         for (const auto& group : form.option_groups) {
             auto chosen = form.option_choices.find(group.key);
             if (chosen != form.option_choices.end())
-                url = set_query_param(url, group.key, chosen->second);
+                url = adapters::set_query_param(url, group.key, chosen->second);
         }
     }
     if (query_param(url, "sell"))
-        url = set_query_param(url, "sell", form.buy_side ? "buy" : "sell");
+        url = adapters::set_query_param(url, "sell", form.buy_side ? "buy" : "sell");
 
     json limit = nullptr;
     if (!form_number_empty(form.limit_price)) {
@@ -133,7 +133,7 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
         auto amount = parse_form_number(form.quantity);
         if (!amount)
             return fail("수량은 숫자여야 합니다.");
-        quantity = json::array({ cmp_op_to_value(form.quantity_op), *amount });
+        quantity = json::array({ records::cmp_op_to_value(form.quantity_op), *amount });
     }
 
     json watch = json::object();
@@ -293,8 +293,8 @@ WatchForm watch_json_to_form(const json& watch)
     } else if (sell == "sell") {
         form.buy_side = false;
     } else if (const json* direction = member(&watch, "direction")) {
-        auto read = watch_direction_from_value(*direction);
-        form.buy_side = read && *read == WatchDirection::High;
+        auto read = records::watch_direction_from_value(*direction);
+        form.buy_side = read && *read == records::WatchDirection::High;
     }
 
     form.limit_price = integer_text(member(criteria, form.buy_side ? "min_price" : "max_price"));
@@ -302,8 +302,8 @@ WatchForm watch_json_to_form(const json& watch)
     const json* quantity = member(criteria, "quantity");
     if (quantity != nullptr && quantity->is_array() && quantity->size() == 2) {
         form.quantity_enabled = true;
-        auto op = cmp_op_from_value((*quantity)[0]);
-        form.quantity_op = op ? *op : CmpOp::Gte;
+        auto op = records::cmp_op_from_value((*quantity)[0]);
+        form.quantity_op = op ? *op : records::CmpOp::Gte;
         form.quantity = integer_text(&(*quantity)[1]);
     }
 
@@ -327,4 +327,4 @@ WatchForm watch_json_to_form(const json& watch)
     return form;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::document

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::document {
 
 /// The trimmed URL, or "URL을 입력하세요.", "지원하지 않는 거래소 URL입니다(바로템 등).",
 /// "설정 경로를 찾을 수 없습니다." in that order of checks.
@@ -60,4 +60,4 @@ void remove_watch_by_url(nlohmann::json& watches, std::string_view url);
 /// choices from the URL's query, names, keywords and switches.
 WatchForm watch_json_to_form(const nlohmann::json& watch);
 
-} // namespace quorvel
+} // namespace quorvel::app::document

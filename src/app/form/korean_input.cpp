@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 void prepare_korean_text_input()
 {
@@ -23,4 +23,4 @@ void install_ime_position_callback(ImGuiIO& io)
     io.ImeSetInputScreenPosFn = ime_set_input_screen_pos;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

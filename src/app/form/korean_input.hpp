@@ -9,7 +9,7 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 /// Sets SDL_HINT_IME_INTERNAL_EDITING to "1".
 void prepare_korean_text_input();
@@ -21,4 +21,4 @@ void ime_set_input_screen_pos(int x, int y);
 /// Installs `ime_set_input_screen_pos` as `io.ImeSetInputScreenPosFn`.
 void install_ime_position_callback(ImGuiIO& io);
 
-} // namespace quorvel
+} // namespace quorvel::app::form

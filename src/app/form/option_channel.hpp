@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 /// The one message of a filter-option load: the page's option groups or the
 /// error, and the trimmed URL the load was started for.
@@ -58,4 +58,4 @@ inline Received try_receive(OptionReceiver& receiver)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

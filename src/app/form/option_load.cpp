@@ -8,7 +8,7 @@
 #include <pthread.h>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table,
     std::shared_ptr<const std::atomic<bool>> stop)
@@ -28,7 +28,7 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
     auto html = engine->render_page(url);
     if (!html)
         return fail_fmt("페이지를 불러오지 못했습니다: {}", html.error().message());
-    const SiteAdapter* adapter = adapter_for_url(url);
+    const adapters::SiteAdapter* adapter = adapters::adapter_for_url(url);
     if (adapter == nullptr)
         return fail("지원하지 않는 거래소 URL입니다.");
     return adapter->parse_site_options(*html);
@@ -54,14 +54,14 @@ void load_options_thread_main(std::string url, OptionSender sender, OptionLoader
     } catch (...) { }
 }
 
-void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     std::string_view url, OptionLoader loader, const OptionLoads& loads)
 {
     std::string trimmed(trim_unicode_space(url));
     if (trimmed.empty() || form.options_loading)
         return;
     form.options_url = trimmed;
-    if (adapter_for_url(trimmed) == nullptr) {
+    if (adapters::adapter_for_url(trimmed) == nullptr) {
         form.options_error = "지원하지 않는 거래소 URL입니다.";
         return;
     }
@@ -83,7 +83,7 @@ void start_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx
     }
 }
 
-void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& option_rx)
+void receive_option_result(document::WatchForm& form, std::optional<OptionReceiver>& option_rx)
 {
     if (!option_rx)
         return;
@@ -109,11 +109,11 @@ void receive_option_result(WatchForm& form, std::optional<OptionReceiver>& optio
     std::string_view url = trim_unicode_space(form.url);
     for (const auto& group : form.option_groups)
         if (!form.option_choices.contains(group.key))
-            form.option_choices[group.key] = query_param(url, group.key).value_or("");
+            form.option_choices[group.key] = document::query_param(url, group.key).value_or("");
 }
 
-void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& option_rx, bool editing,
-    std::chrono::steady_clock::time_point now, OptionLoader loader)
+void debounced_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+    bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
 {
     std::string trimmed(trim_unicode_space(form.url));
     if (trimmed == form.options_url || form.options_loading)
@@ -128,11 +128,11 @@ void debounced_option_load(WatchForm& form, std::optional<OptionReceiver>& optio
     }
 }
 
-void option_load_frame_steps(WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void option_load_frame_steps(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
 {
     receive_option_result(form, option_rx);
     debounced_option_load(form, option_rx, editing, now, std::move(loader));
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

@@ -3,7 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 struct OptionLoads::Ticket::State {
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
@@ -68,4 +68,4 @@ OptionLoads& window_option_loads()
     return *loads;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

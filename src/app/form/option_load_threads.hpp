@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 class OptionLoads {
 public:
@@ -49,4 +49,4 @@ private:
 /// shell calls `window_option_loads().stop_and_wait(…)` when it quits.
 OptionLoads& window_option_loads();
 
-} // namespace quorvel
+} // namespace quorvel::app::form

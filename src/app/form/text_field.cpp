@@ -5,14 +5,14 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 bool text_field(const char* id, std::string& text, float width, const char* hint)
 {
     ImGui::SetNextItemWidth(width);
     bool changed = ImGui::InputTextWithHint(id, hint, &text);
-    probe_item(id);
+    ui::probe_item(id);
     return changed;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

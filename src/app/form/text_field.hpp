@@ -4,10 +4,10 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 /// Draws the field (its identifier is `id`, not shown); true when the text
 /// changed in this frame.
 bool text_field(const char* id, std::string& text, float width, const char* hint);
 
-} // namespace quorvel
+} // namespace quorvel::app::form

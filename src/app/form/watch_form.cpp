@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 using namespace ui;
 
@@ -24,16 +24,16 @@ float form_field_width(float available_width)
     return std::clamp(available_width - 104.0f, 150.0f, 300.0f);
 }
 
-void select_side(WatchForm& form, bool buy_side)
+void select_side(document::WatchForm& form, bool buy_side)
 {
     form.buy_side = buy_side;
     if (form.url.find("://") != std::string::npos)
-        form.url = set_query_param(form.url, "sell", buy_side ? "buy" : "sell");
+        form.url = adapters::set_query_param(form.url, "sell", buy_side ? "buy" : "sell");
 }
 
-void url_field_changed(WatchForm& form, std::chrono::steady_clock::time_point now)
+void url_field_changed(document::WatchForm& form, std::chrono::steady_clock::time_point now)
 {
-    if (auto sell = query_param(form.url, "sell"))
+    if (auto sell = document::query_param(form.url, "sell"))
         form.buy_side = *sell == "buy";
     form.option_groups.clear();
     form.option_choices = {};
@@ -42,7 +42,7 @@ void url_field_changed(WatchForm& form, std::chrono::steady_clock::time_point no
     form.url_changed_at = now;
 }
 
-OptionsStatus options_status(const WatchForm& form)
+OptionsStatus options_status(const document::WatchForm& form)
 {
     if (form.options_loading)
         return { "불러오는 중…", false, true };
@@ -53,12 +53,12 @@ OptionsStatus options_status(const WatchForm& form)
     return { fmt::format("옵션 {}개를 불러왔습니다", form.option_groups.size()), false, false };
 }
 
-bool options_load_enabled(const WatchForm& form)
+bool options_load_enabled(const document::WatchForm& form)
 {
     return !trim_unicode_space(form.url).empty() && !form.options_loading;
 }
 
-std::string option_choice_label(const ListingOptionGroup& group, const WatchForm& form)
+std::string option_choice_label(const ListingOptionGroup& group, const document::WatchForm& form)
 {
     auto chosen = form.option_choices.find(group.key);
     std::string_view choice
@@ -75,7 +75,7 @@ const char* side_hint(bool buy_side)
                     : "팝니다 목록 URL을 붙여넣으세요 — 싸게 파는 매물이 뜨면 알립니다.";
 }
 
-void direction_selector(WatchForm& form)
+void direction_selector(document::WatchForm& form)
 {
     auto side = [&](const char* label, bool buy_side, const char* hover) {
         ImVec2 size = ImGui::CalcTextSize(label);
@@ -108,7 +108,7 @@ void spinner(float radius, ImU32 color)
     draw->PathStroke(color, 0, 2.0f);
 }
 
-bool options_loader_row(WatchForm& form)
+bool options_loader_row(document::WatchForm& form)
 {
     bool clicked = false;
     bool enabled = options_load_enabled(form);
@@ -132,7 +132,8 @@ bool options_loader_row(WatchForm& form)
     return clicked;
 }
 
-void option_filter_list(WatchForm& form, const ListingOptionGroup& group, std::string_view choice)
+void option_filter_list(
+    document::WatchForm& form, const ListingOptionGroup& group, std::string_view choice)
 {
     int index = 0;
     for (const auto& option : group.options) {
@@ -143,7 +144,7 @@ void option_filter_list(WatchForm& form, const ListingOptionGroup& group, std::s
     }
 }
 
-void option_filter_combo(WatchForm& form, const ListingOptionGroup& group, float width)
+void option_filter_combo(document::WatchForm& form, const ListingOptionGroup& group, float width)
 {
     ImGui::PushID("opt_field");
     ImGui::PushID(group.key.c_str());
@@ -161,25 +162,25 @@ void option_filter_combo(WatchForm& form, const ListingOptionGroup& group, float
     ImGui::PopID();
 }
 
-void limit_price_field(WatchForm& form)
+void limit_price_field(document::WatchForm& form)
 {
     text_field("##limit_price", form.limit_price, 110.0f, "비우면 가격 무관");
     ImGui::SameLine();
     text("원");
 }
 
-void cmp_op_choices(WatchForm& form)
+void cmp_op_choices(document::WatchForm& form)
 {
-    for (CmpOp op : { CmpOp::Lte, CmpOp::Eq, CmpOp::Gte })
-        if (ImGui::Selectable(cmp_op_label(op), form.quantity_op == op))
+    for (records::CmpOp op : { records::CmpOp::Lte, records::CmpOp::Eq, records::CmpOp::Gte })
+        if (ImGui::Selectable(records::cmp_op_label(op), form.quantity_op == op))
             form.quantity_op = op;
 }
 
-void quantity_op_and_amount(WatchForm& form)
+void quantity_op_and_amount(document::WatchForm& form)
 {
-    float width = combo_width(
-        { cmp_op_label(CmpOp::Lte), cmp_op_label(CmpOp::Eq), cmp_op_label(CmpOp::Gte) });
-    if (begin_combo("##qty_op", cmp_op_label(form.quantity_op), width)) {
+    float width = combo_width({ records::cmp_op_label(records::CmpOp::Lte),
+        records::cmp_op_label(records::CmpOp::Eq), records::cmp_op_label(records::CmpOp::Gte) });
+    if (begin_combo("##qty_op", records::cmp_op_label(form.quantity_op), width)) {
         cmp_op_choices(form);
         ImGui::EndCombo();
     }
@@ -189,10 +190,10 @@ void quantity_op_and_amount(WatchForm& form)
     text("만");
 }
 
-void quantity_condition_row(WatchForm& form)
+void quantity_condition_row(document::WatchForm& form)
 {
     ImGui::Checkbox("사용", &form.quantity_enabled);
-    probe_item("사용");
+    ui::probe_item("사용");
     ImGui::SameLine();
     // Kept but not editable while the condition is off.
     ImGui::BeginDisabled(!form.quantity_enabled);
@@ -200,7 +201,7 @@ void quantity_condition_row(WatchForm& form)
     ImGui::EndDisabled();
 }
 
-void include_keywords_row(WatchForm& form, float field_width)
+void include_keywords_row(document::WatchForm& form, float field_width)
 {
     text_field("##include_keywords", form.include_keywords, std::max(field_width - 92.0f, 110.0f),
         "쉼표 구분: 집행검, +9");
@@ -208,7 +209,7 @@ void include_keywords_row(WatchForm& form, float field_width)
     ImGui::Checkbox("모두 포함", &form.require_all_keywords);
 }
 
-void alert_switches_row(WatchForm& form)
+void alert_switches_row(document::WatchForm& form)
 {
     ImGui::Checkbox("신규", &form.notify_new);
     ImGui::SameLine();
@@ -233,7 +234,7 @@ const std::string kUrlHint
 
 bool watch_form_grid(const PanelContext& context, float field_width)
 {
-    WatchForm& form = context.form;
+    document::WatchForm& form = context.form;
     bool load_clicked = false;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
     if (!ImGui::BeginTable("watch_form_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -254,7 +255,7 @@ bool watch_form_grid(const PanelContext& context, float field_width)
     grid_label("거래소 옵션");
     load_clicked = options_loader_row(form);
 
-    for (const auto& group : exchange_options_except_sell_next(form)) {
+    for (const auto& group : document::exchange_options_except_sell_next(form)) {
         grid_label(group.title.c_str());
         option_filter_combo(form, group, field_width);
     }
@@ -285,22 +286,22 @@ bool watch_form_grid(const PanelContext& context, float field_width)
 void watch_form_buttons(const PanelContext& context, std::string_view config_path)
 {
     const PanelContext& fields = context;
-    FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
+    document::FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();
     const char* action = editing ? "수정 저장" : "감시 추가";
     bool clicked = button(action);
-    probe_item(action);
+    ui::probe_item(action);
     if (clicked) {
         if (editing)
-            save_edited_watch(target, config_path);
+            document::save_edited_watch(target, config_path);
         else
-            add_watch_from_form(target, config_path);
+            document::add_watch_from_form(target, config_path);
     }
     if (editing) {
         ImGui::SameLine();
         if (button("취소"))
-            cancel_edit(target);
+            document::cancel_edit(target);
     }
     if (!fields.status_message.empty()) {
         ImGui::SameLine();
@@ -309,4 +310,4 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::form

@@ -36,7 +36,7 @@
 
 struct ImFont;
 
-namespace quorvel {
+namespace quorvel::app::form {
 
 /// The application record's fields that the panels and the form use, for
 /// code that holds them together (the tests do); `PanelContext` takes them
@@ -51,8 +51,8 @@ struct PanelFields {
     /// State of the autostart checkbox (`autostart_enabled` at start).
     bool autostart_on = false;
     /// Text size and alert sound picked in the window until the loop reports them.
-    std::optional<FontSize> font_override;
-    std::optional<NotifySound> sound_override;
+    std::optional<records::FontSize> font_override;
+    std::optional<records::NotifySound> sound_override;
     /// Last click of "지금 불러오기".
     std::optional<std::chrono::steady_clock::time_point> last_check_now;
     /// The filter-option load in progress.
@@ -64,7 +64,7 @@ struct PanelFields {
 /// with an empty text).
 struct PanelCallbacks {
     std::function<void(const std::string& url)> open_url;
-    std::function<void(NotifySound sound)> preview_sound;
+    std::function<void(records::NotifySound sound)> preview_sound;
     std::function<Result<void>(bool enable)> set_autostart;
     std::function<Result<void>()> create_desktop_shortcut;
     /// Asks the shell for the next frame at once.
@@ -77,26 +77,26 @@ struct PanelCallbacks {
 
 /// One frame's view of everything above.
 struct PanelContext {
-    WatchForm& form;
+    document::WatchForm& form;
     std::string& status_message;
     std::optional<std::string>& editing_id;
     bool& settings_open;
     bool& autostart_on;
-    std::optional<FontSize>& font_override;
-    std::optional<NotifySound>& sound_override;
+    std::optional<records::FontSize>& font_override;
+    std::optional<records::NotifySound>& sound_override;
     std::optional<std::chrono::steady_clock::time_point>& last_check_now;
     std::optional<OptionReceiver>& option_rx;
-    ControlFlags& flags;
+    runtime::ControlFlags& flags;
     /// The shared status: only `recent_alerts` is ever emptied through it.
-    PoisonLock<SharedStatus>* status;
+    PoisonLock<runtime::SharedStatus>* status;
     const PanelCallbacks& callbacks;
     /// The monospace font for times and prices; nullptr uses the current font.
     ImFont* monospace = nullptr;
 
     /// A context over fields held together.
-    static PanelContext over(WatchForm& form, PanelFields& fields, ControlFlags& flags,
-        PoisonLock<SharedStatus>* status, const PanelCallbacks& callbacks,
-        ImFont* monospace = nullptr)
+    static PanelContext over(document::WatchForm& form, PanelFields& fields,
+        runtime::ControlFlags& flags, PoisonLock<runtime::SharedStatus>* status,
+        const PanelCallbacks& callbacks, ImFont* monospace = nullptr)
     {
         return PanelContext { form, fields.status_message, fields.editing_id, fields.settings_open,
             fields.autostart_on, fields.font_override, fields.sound_override, fields.last_check_now,
@@ -119,4 +119,4 @@ struct PanelContext {
     }
 };
 
-} // namespace quorvel
+} // namespace quorvel::app::form

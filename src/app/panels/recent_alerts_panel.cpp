@@ -9,20 +9,20 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
-float alert_text_size(FontSize size)
+float alert_text_size(records::FontSize size)
 {
     switch (size) {
-    case FontSize::Small:
+    case records::FontSize::Small:
         return 11.0f;
-    case FontSize::Normal:
+    case records::FontSize::Normal:
         return 13.0f;
-    case FontSize::Large:
+    case records::FontSize::Large:
         return 15.5f;
-    case FontSize::XLarge:
+    case records::FontSize::XLarge:
         return 18.0f;
     }
     return 13.0f;
@@ -54,19 +54,20 @@ const char* check_now_hover(bool paused, std::optional<std::chrono::steady_clock
     return "모든 감시를 즉시 다시 확인합니다 (10초 간격)";
 }
 
-void clear_recent_alerts(PoisonLock<SharedStatus>& status)
+void clear_recent_alerts(PoisonLock<runtime::SharedStatus>& status)
 {
-    (void)status.with_locked([](SharedStatus& s) { s.recent_alerts.clear(); });
+    (void)status.with_locked([](runtime::SharedStatus& s) { s.recent_alerts.clear(); });
 }
 
-void clear_alerts_button(PoisonLock<SharedStatus>* status)
+void clear_alerts_button(PoisonLock<runtime::SharedStatus>* status)
 {
     if (ImGui::SmallButton("기록 지우기") && status != nullptr)
         clear_recent_alerts(*status);
     hover_text("최근 알림 목록을 비웁니다");
 }
 
-void recent_alerts_header(const PanelContext& context, const std::vector<AlertRow>& recent_alerts)
+void recent_alerts_header(
+    const form::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts)
 {
     strong_text("최근 알림");
     ImGui::SameLine();
@@ -102,14 +103,15 @@ float min_title_width(float size)
 }
 
 // Draws `draw` with the monospace font at `size` when the panel has one.
-template <class Draw> void monospace_cell(const PanelContext& context, float size, Draw&& draw)
+template <class Draw>
+void monospace_cell(const form::PanelContext& context, float size, Draw&& draw)
 {
     if (context.monospace == nullptr) {
         draw();
         return;
     }
-    if (font_book::window_fonts().describe(context.monospace)) {
-        ScopedTextSize mono(size, font_book::Family::Monospace);
+    if (ui::font_book::window_fonts().describe(context.monospace)) {
+        ScopedTextSize mono(size, ui::font_book::Family::Monospace);
         draw();
         return;
     }
@@ -123,21 +125,21 @@ template <class Draw> void monospace_cell(const PanelContext& context, float siz
 }
 
 // The width the grid's columns before the title take, at `size`.
-float fixed_columns_width(
-    const PanelContext& context, const std::vector<AlertRow>& rows, float size, float cell_padding)
+float fixed_columns_width(const form::PanelContext& context,
+    const std::vector<runtime::AlertRow>& rows, float size, float cell_padding)
 {
     float widths[6] = {};
     {
         ScopedTextSize sized(size);
         widths[0] = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
-        for (const AlertRow& row : rows) {
+        for (const runtime::AlertRow& row : rows) {
             widths[2] = std::max(widths[2], text_width(row.kind_label));
             widths[4] = std::max(widths[4], text_width(row.quantity_text));
             widths[5] = std::max(widths[5], text_width(row.extra ? *row.extra : "-"));
         }
     }
     monospace_cell(context, size, [&] {
-        for (const AlertRow& row : rows) {
+        for (const runtime::AlertRow& row : rows) {
             widths[1] = std::max(widths[1], text_width(row.time_text));
             widths[3] = std::max(widths[3], text_width(row.price_text));
         }
@@ -150,13 +152,13 @@ float fixed_columns_width(
 
 } // namespace
 
-void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
-    bool title_below)
+void alert_rows(const form::PanelContext& context,
+    const std::vector<runtime::AlertRow>& recent_alerts, float size, bool title_below)
 {
-    const ImVec4 amber = theme::kAmber.vec();
+    const ImVec4 amber = ui::theme::kAmber.vec();
     const ImVec4 light_yellow = rgb(253, 230, 138);
     int index = 0;
-    for (const AlertRow& row : recent_alerts) {
+    for (const runtime::AlertRow& row : recent_alerts) {
         ImGui::PushID(index++);
         ImGui::TableNextRow();
 
@@ -169,7 +171,7 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         if (ImGui::SmallButton("열기") && row.url)
             context.open_url(*row.url);
         ImGui::EndDisabled();
-        probe_item("알림 열기 " + std::to_string(index - 1));
+        ui::probe_item("알림 열기 " + std::to_string(index - 1));
         hover_text("이 매물을 브라우저로 엽니다");
 
         ImGui::TableNextColumn();
@@ -219,24 +221,24 @@ void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent
         text(shown);
         if (title_below)
             ImGui::PopClipRect();
-        probe_item("알림 제목 " + std::to_string(index - 1));
+        ui::probe_item("알림 제목 " + std::to_string(index - 1));
         // The hover text is drawn at the body size: its characters are
         // asked for there before it is first shown.
-        font_book::window_fonts().note(
-            font_book::Family::Proportional, body_text_size(), row.title);
+        ui::font_book::window_fonts().note(
+            ui::font_book::Family::Proportional, body_text_size(), row.title);
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.title.c_str());
         ImGui::PopID();
     }
 }
 
-void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot)
+void recent_alerts_panel(const form::PanelContext& context, const StatusSnapshot& snapshot)
 {
     recent_alerts_header(context, snapshot.recent_alerts);
     recent_alert_list(context, snapshot);
 }
 
-void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot)
+void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& snapshot)
 {
     if (snapshot.recent_alerts.empty()) {
         space(6.0f);
@@ -271,4 +273,4 @@ void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapsh
     ImGui::PopStyleVar();
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 /// The alert text size in points for a `FontSize`: 11, 13, 15.5, 18.
-float alert_text_size(FontSize size);
+float alert_text_size(records::FontSize size);
 
 /// Cool-down of "지금 불러오기".
 inline constexpr std::chrono::seconds kCheckNowCooldown { 10 };
@@ -28,21 +28,22 @@ const char* check_now_hover(bool paused,
 
 /// Empties the recent alert rows of the shared status; a poisoned lock
 /// makes it do nothing.
-void clear_recent_alerts(PoisonLock<SharedStatus>& status);
+void clear_recent_alerts(PoisonLock<runtime::SharedStatus>& status);
 
 /// The header row: "최근 알림", "지금 불러오기", and "기록 지우기" at the right
 /// end while there are rows.
-void recent_alerts_header(const PanelContext& context, const std::vector<AlertRow>& recent_alerts);
+void recent_alerts_header(
+    const form::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts);
 /// "기록 지우기".
-void clear_alerts_button(PoisonLock<SharedStatus>* status);
+void clear_alerts_button(PoisonLock<runtime::SharedStatus>* status);
 /// The rows of the alert grid, every cell (the button too) at `size`
 /// points; with `title_below` each title takes a line of its own under its
 /// row's other cells.
-void alert_rows(const PanelContext& context, const std::vector<AlertRow>& recent_alerts, float size,
-    bool title_below = false);
+void alert_rows(const form::PanelContext& context,
+    const std::vector<runtime::AlertRow>& recent_alerts, float size, bool title_below = false);
 /// The grid of alert rows at the shown text size, or "아직 알림이 없습니다.".
-void recent_alert_list(const PanelContext& context, const StatusSnapshot& snapshot);
+void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& snapshot);
 /// The header and below it the alert list.
-void recent_alerts_panel(const PanelContext& context, const StatusSnapshot& snapshot);
+void recent_alerts_panel(const form::PanelContext& context, const StatusSnapshot& snapshot);
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

@@ -10,26 +10,26 @@
 #include <array>
 #include <utility>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
 namespace {
 
-constexpr std::array<std::pair<NotifySound, std::string_view>, 6> kSoundChoices { {
-    { NotifySound::Default, "기본" },
-    { NotifySound::Im, "메신저" },
-    { NotifySound::Mail, "메일" },
-    { NotifySound::Reminder, "리마인더" },
-    { NotifySound::Sms, "문자" },
-    { NotifySound::Silent, "무음" },
+constexpr std::array<std::pair<records::NotifySound, std::string_view>, 6> kSoundChoices { {
+    { records::NotifySound::Default, "기본" },
+    { records::NotifySound::Im, "메신저" },
+    { records::NotifySound::Mail, "메일" },
+    { records::NotifySound::Reminder, "리마인더" },
+    { records::NotifySound::Sms, "문자" },
+    { records::NotifySound::Silent, "무음" },
 } };
 
-constexpr std::array<std::pair<FontSize, std::string_view>, 4> kFontChoices { {
-    { FontSize::Small, "작게" },
-    { FontSize::Normal, "보통" },
-    { FontSize::Large, "크게" },
-    { FontSize::XLarge, "더 크게" },
+constexpr std::array<std::pair<records::FontSize, std::string_view>, 4> kFontChoices { {
+    { records::FontSize::Small, "작게" },
+    { records::FontSize::Normal, "보통" },
+    { records::FontSize::Large, "크게" },
+    { records::FontSize::XLarge, "더 크게" },
 } };
 
 // Rows whose widgets are at least 26 high, as the combo boxes beside their
@@ -71,7 +71,7 @@ std::optional<E> choice_combo(
 
 } // namespace
 
-std::string_view sound_label(NotifySound sound)
+std::string_view sound_label(records::NotifySound sound)
 {
     for (const auto& [value, label] : kSoundChoices)
         if (value == sound)
@@ -79,7 +79,7 @@ std::string_view sound_label(NotifySound sound)
     return {};
 }
 
-std::string_view font_size_label(FontSize size)
+std::string_view font_size_label(records::FontSize size)
 {
     for (const auto& [value, label] : kFontChoices)
         if (value == size)
@@ -92,37 +92,37 @@ bool write_config_setting(
 {
     if (config_path.empty())
         return false;
-    auto document = read_config_value(config_path);
+    auto document = document::read_config_value(config_path);
     if (!document || !document->is_object())
         return false;
     (*document)[key] = value;
-    return write_config_value(config_path, *document).has_value();
+    return document::write_config_value(config_path, *document).has_value();
 }
 
-void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
-    std::string_view config_path, NotifySound shown, NotifySound picked)
+void pick_sound(std::optional<records::NotifySound>& sound_override, runtime::ControlFlags& flags,
+    std::string_view config_path, records::NotifySound shown, records::NotifySound picked)
 {
     if (picked == shown)
         return;
     sound_override = picked;
     // A failed write is silent: the override shows the pick meanwhile.
-    (void)write_config_setting(config_path, "sound", notify_sound_to_value(picked));
+    (void)write_config_setting(config_path, "sound", records::notify_sound_to_value(picked));
     // Raised also when nothing was written: the loop rereads the file.
     flags.config_changed.store(true);
 }
 
-void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
-    std::string_view config_path, FontSize shown, FontSize picked)
+void pick_font_size(std::optional<records::FontSize>& font_override, runtime::ControlFlags& flags,
+    std::string_view config_path, records::FontSize shown, records::FontSize picked)
 {
     if (picked == shown)
         return;
     font_override = picked;
-    (void)write_config_setting(config_path, "font_size", font_size_to_value(picked));
+    (void)write_config_setting(config_path, "font_size", records::font_size_to_value(picked));
     flags.config_changed.store(true);
 }
 
-void clear_reported_overrides(std::optional<NotifySound>& sound_override,
-    std::optional<FontSize>& font_override, const StatusSnapshot& snapshot)
+void clear_reported_overrides(std::optional<records::NotifySound>& sound_override,
+    std::optional<records::FontSize>& font_override, const StatusSnapshot& snapshot)
 {
     if (sound_override == snapshot.sound)
         sound_override.reset();
@@ -130,8 +130,8 @@ void clear_reported_overrides(std::optional<NotifySound>& sound_override,
         font_override.reset();
 }
 
-void toggle_autostart(
-    bool& autostart_on, std::string& status_message, const PanelCallbacks& callbacks, bool enable)
+void toggle_autostart(bool& autostart_on, std::string& status_message,
+    const form::PanelCallbacks& callbacks, bool enable)
 {
     Result<void> done = callbacks.set_autostart ? callbacks.set_autostart(enable) : fail("");
     if (!done) {
@@ -142,7 +142,7 @@ void toggle_autostart(
     status_message = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
 }
 
-void make_desktop_shortcut(std::string& status_message, const PanelCallbacks& callbacks)
+void make_desktop_shortcut(std::string& status_message, const form::PanelCallbacks& callbacks)
 {
     Result<void> done
         = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
@@ -154,7 +154,7 @@ void settings_header(bool& settings_open)
 {
     {
         ScopedTextSize heading(15.0f);
-        colored_text("설정", theme::kAmber.vec());
+        colored_text("설정", ui::theme::kAmber.vec());
     }
     ImGui::SameLine();
     small_text("열림", rgb(150, 150, 150));
@@ -165,21 +165,21 @@ void settings_header(bool& settings_open)
     float right = ImGui::GetWindowContentRegionMax().x;
     if (ImGui::GetCursorPosX() < right - width)
         ImGui::SetCursorPosX(right - width);
-    ImGui::PushStyleColor(ImGuiCol_Text, theme::kOnAmber.vec());
-    ImGui::PushStyleColor(ImGuiCol_Button, theme::kAmber.vec());
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::theme::kOnAmber.vec());
+    ImGui::PushStyleColor(ImGuiCol_Button, ui::theme::kAmber.vec());
     if (button(close))
         settings_open = false;
     ImGui::PopStyleColor(2);
 }
 
-void sound_font_settings(const PanelContext& context, const StatusSnapshot& snapshot)
+void sound_font_settings(const form::PanelContext& context, const StatusSnapshot& snapshot)
 {
-    const PanelContext& fields = context;
+    const form::PanelContext& fields = context;
     MinRowHeight row(26.0f);
 
     caption("알림음:");
     ImGui::SameLine();
-    NotifySound shown_sound = fields.sound_override.value_or(snapshot.sound);
+    records::NotifySound shown_sound = fields.sound_override.value_or(snapshot.sound);
     if (auto picked = choice_combo("##notify_sound", kSoundChoices, shown_sound))
         pick_sound(
             fields.sound_override, context.flags, snapshot.config_path_text, shown_sound, *picked);
@@ -193,7 +193,7 @@ void sound_font_settings(const PanelContext& context, const StatusSnapshot& snap
     ImGui::SameLine(0.0f, ImGui::GetStyle().ItemSpacing.x + 10.0f);
     caption("글자:");
     ImGui::SameLine();
-    FontSize shown_size = fields.font_override.value_or(snapshot.font_size);
+    records::FontSize shown_size = fields.font_override.value_or(snapshot.font_size);
     if (auto picked = choice_combo("##alert_font", kFontChoices, shown_size))
         pick_font_size(
             fields.font_override, context.flags, snapshot.config_path_text, shown_size, *picked);
@@ -201,9 +201,9 @@ void sound_font_settings(const PanelContext& context, const StatusSnapshot& snap
         fields.font_override.reset();
 }
 
-void startup_and_shortcut_settings(const PanelContext& context)
+void startup_and_shortcut_settings(const form::PanelContext& context)
 {
-    const PanelContext& fields = context;
+    const form::PanelContext& fields = context;
     MinRowHeight row(26.0f);
     caption("실행:");
     ImGui::SameLine();
@@ -217,7 +217,7 @@ void startup_and_shortcut_settings(const PanelContext& context)
     hover_text("바탕화면에 토링이 바로가기를 만듭니다");
 }
 
-void site_search_link(const PanelContext& context)
+void site_search_link(const form::PanelContext& context)
 {
     if (button("바로템 검색 열기"))
         context.open_url(std::string(kMarketHomePage));
@@ -225,4 +225,4 @@ void site_search_link(const PanelContext& context)
     small_wrapped_text("바로템에서 필터 후 주소창 URL을 복사해 붙여넣으세요.", rgb(165, 165, 165));
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

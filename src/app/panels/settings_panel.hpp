@@ -14,11 +14,11 @@
 #include <optional>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 /// The popup label of a sound ("기본", "메신저", …) and of a text size ("작게", …).
-std::string_view sound_label(NotifySound sound);
-std::string_view font_size_label(FontSize size);
+std::string_view sound_label(records::NotifySound sound);
+std::string_view font_size_label(records::FontSize size);
 
 /// The autostart checkbox's caption and hover text for this platform.
 inline constexpr const char* kAutostartLabel = "로그인 시 자동 실행";
@@ -33,30 +33,30 @@ inline constexpr const char* kAutostartHover
 
 /// A pick in the sound combo: when it differs from the shown sound, sets the
 /// override, writes "sound" and raises `config_changed`.
-void pick_sound(std::optional<NotifySound>& sound_override, ControlFlags& flags,
-    std::string_view config_path, NotifySound shown, NotifySound picked);
+void pick_sound(std::optional<records::NotifySound>& sound_override, runtime::ControlFlags& flags,
+    std::string_view config_path, records::NotifySound shown, records::NotifySound picked);
 /// The same for the text-size combo and "font_size".
-void pick_font_size(std::optional<FontSize>& font_override, ControlFlags& flags,
-    std::string_view config_path, FontSize shown, FontSize picked);
+void pick_font_size(std::optional<records::FontSize>& font_override, runtime::ControlFlags& flags,
+    std::string_view config_path, records::FontSize shown, records::FontSize picked);
 /// Clears each override that the snapshot now reports.
-void clear_reported_overrides(std::optional<NotifySound>& sound_override,
-    std::optional<FontSize>& font_override, const StatusSnapshot& snapshot);
+void clear_reported_overrides(std::optional<records::NotifySound>& sound_override,
+    std::optional<records::FontSize>& font_override, const StatusSnapshot& snapshot);
 
 /// The checkbox was toggled to `enable`: calls `set_autostart` and sets the
 /// state and the message ("시작 시 자동 실행을 켰습니다." / "…껐습니다." /
 /// "자동 실행 설정 실패: {}").
-void toggle_autostart(
-    bool& autostart_on, std::string& status_message, const PanelCallbacks& callbacks, bool enable);
+void toggle_autostart(bool& autostart_on, std::string& status_message,
+    const form::PanelCallbacks& callbacks, bool enable);
 /// "바탕화면 바로가기": "바탕화면에 바로가기를 만들었습니다." or "바로가기 생성 실패: {}".
-void make_desktop_shortcut(std::string& status_message, const PanelCallbacks& callbacks);
+void make_desktop_shortcut(std::string& status_message, const form::PanelCallbacks& callbacks);
 
 /// The header row: "설정", "열림", and "닫기", which clears `settings_open`.
 void settings_header(bool& settings_open);
 /// The sound and text-size row.
-void sound_font_settings(const PanelContext& context, const StatusSnapshot& snapshot);
+void sound_font_settings(const form::PanelContext& context, const StatusSnapshot& snapshot);
 /// The autostart and desktop-shortcut row.
-void startup_and_shortcut_settings(const PanelContext& context);
+void startup_and_shortcut_settings(const form::PanelContext& context);
 /// "바로템 검색 열기" and its hint.
-void site_search_link(const PanelContext& context);
+void site_search_link(const form::PanelContext& context);
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

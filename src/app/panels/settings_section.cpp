@@ -7,19 +7,19 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
-void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot)
+void watch_form_section(const form::PanelContext& context, const StatusSnapshot& snapshot)
 {
-    const PanelContext& fields = context;
+    const form::PanelContext& fields = context;
     settings_header(fields.settings_open);
     ImGui::Separator();
     sound_font_settings(context, snapshot);
     startup_and_shortcut_settings(context);
     ImGui::Separator();
-    float field_width = form_field_width(ImGui::GetContentRegionAvail().x);
+    float field_width = form::form_field_width(ImGui::GetContentRegionAvail().x);
 
     strong_text("감시 추가");
     site_search_link(context);
@@ -28,15 +28,15 @@ void watch_form_section(const PanelContext& context, const StatusSnapshot& snaps
             "· 감시 수정 중 — '수정 저장'으로 갱신, '취소'로 신규 추가", rgb(245, 200, 90));
     space(4.0f);
 
-    direction_selector(context.form);
-    small_wrapped_text(side_hint(context.form.buy_side), rgb(150, 150, 150));
+    form::direction_selector(context.form);
+    small_wrapped_text(form::side_hint(context.form.buy_side), rgb(150, 150, 150));
     space(2.0f);
-    bool load_requested = watch_form_grid(context, field_width);
+    bool load_requested = form::watch_form_grid(context, field_width);
     if (load_requested)
-        start_option_load(
+        form::start_option_load(
             context.form, fields.option_rx, context.form.url, context.callbacks.option_loader);
     space(4.0f);
-    watch_form_buttons(context, snapshot.config_path_text);
+    form::watch_form_buttons(context, snapshot.config_path_text);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

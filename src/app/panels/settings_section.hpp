@@ -5,9 +5,9 @@
 #include "app/form/window_fields.hpp"
 #include "app/panels/status_snapshot.hpp"
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 /// The whole settings section's content, once per frame while it is open.
-void watch_form_section(const PanelContext& context, const StatusSnapshot& snapshot);
+void watch_form_section(const form::PanelContext& context, const StatusSnapshot& snapshot);
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

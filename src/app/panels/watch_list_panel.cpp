@@ -5,26 +5,27 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
-std::string watch_row_title(const WatchRow& row)
+std::string watch_row_title(const runtime::WatchRow& row)
 {
     if (row.name && !row.name->empty())
         return *row.name;
     return "이름 없는 감시";
 }
 
-void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot)
+void watch_list(
+    const form::PanelContext& context, const runtime::WatchRow& row, const StatusSnapshot& snapshot)
 {
-    ImGui::PushStyleColor(ImGuiCol_Text, theme::kStrongText.vec());
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::theme::kStrongText.vec());
     fitted_text(watch_row_title(row), "title");
     ImGui::PopStyleColor();
     watch_row_actions(context, row, snapshot.config_path_text);
 }
 
-void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapshot)
+void watch_list_panel(const form::PanelContext& context, const StatusSnapshot& snapshot)
 {
     strong_text("알림 목록");
     if (snapshot.watch_rows.empty()) {
@@ -35,7 +36,7 @@ void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapsho
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 margin(6.0f, 6.0f);
     int index = 0;
-    for (const WatchRow& row : snapshot.watch_rows) {
+    for (const runtime::WatchRow& row : snapshot.watch_rows) {
         space(6.0f);
         ImGui::PushID(index++);
         begin_frame_group(margin);
@@ -46,4 +47,4 @@ void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapsho
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

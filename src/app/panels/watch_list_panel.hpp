@@ -7,14 +7,15 @@
 
 #include <string>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 /// The title of a watch row: its name, or "이름 없는 감시" when absent or empty.
-std::string watch_row_title(const WatchRow& row);
+std::string watch_row_title(const runtime::WatchRow& row);
 
 /// The content of one watch row.
-void watch_list(const PanelContext& context, const WatchRow& row, const StatusSnapshot& snapshot);
+void watch_list(const form::PanelContext& context, const runtime::WatchRow& row,
+    const StatusSnapshot& snapshot);
 /// The heading and every row (or the hint that there are none).
-void watch_list_panel(const PanelContext& context, const StatusSnapshot& snapshot);
+void watch_list_panel(const form::PanelContext& context, const StatusSnapshot& snapshot);
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

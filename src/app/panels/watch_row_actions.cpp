@@ -7,39 +7,40 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
 namespace {
-FormEditTarget edit_target(const PanelContext& context)
+document::FormEditTarget edit_target(const form::PanelContext& context)
 {
-    return FormEditTarget { context.form, context.editing_id, context.settings_open,
+    return document::FormEditTarget { context.form, context.editing_id, context.settings_open,
         context.status_message, context.flags.config_changed, context.status };
 }
 } // namespace
 
 std::string watch_open_url(std::string_view url)
 {
-    if (const SiteAdapter* adapter = adapter_for_url(url))
-        return adapter->build_list_url(url, ListSort::LowestPrice);
+    if (const adapters::SiteAdapter* adapter = adapters::adapter_for_url(url))
+        return adapter->build_list_url(url, adapters::ListSort::LowestPrice);
     return std::string(url);
 }
 
-void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path)
+void edit_watch_row(
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
-    if (load_watch_for_edit(edit_target(context), config_path, row.id))
+    if (document::load_watch_for_edit(edit_target(context), config_path, row.id))
         context.request_repaint();
 }
 
 void delete_watch_row(
-    const PanelContext& context, const WatchRow& row, std::string_view config_path)
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
-    delete_watch_by_url(edit_target(context), config_path, row.url);
+    document::delete_watch_by_url(edit_target(context), config_path, row.url);
 }
 
 void watch_row_actions(
-    const PanelContext& context, const WatchRow& row, std::string_view config_path)
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
     if (button("열기"))
         context.open_url(watch_open_url(row.url));
@@ -50,7 +51,7 @@ void watch_row_actions(
     hover_text("이 감시를 위 폼에 불러와 수정합니다");
     ImGui::SameLine();
     bool remove = button("삭제");
-    probe_item("삭제");
+    ui::probe_item("삭제");
     if (remove)
         delete_watch_row(context, row, config_path);
     hover_text("이 감시를 삭제합니다");
@@ -64,4 +65,4 @@ void watch_row_actions(
     fitted_text(row.summary, "summary");
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 /// The address "열기" opens: the adapter's list URL sorted by lowest price
 /// when a site adapter serves the URL, else the URL unchanged.
@@ -15,13 +15,14 @@ std::string watch_open_url(std::string_view url);
 
 /// "수정": loads the watch into the form (see load_watch_for_edit) and asks
 /// for a repaint.
-void edit_watch_row(const PanelContext& context, const WatchRow& row, std::string_view config_path);
+void edit_watch_row(
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path);
 /// "삭제": removes every watch with the row's URL.
 void delete_watch_row(
-    const PanelContext& context, const WatchRow& row, std::string_view config_path);
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path);
 
 /// Draws "열기", "수정", "삭제" and the row's summary, and performs the click.
 void watch_row_actions(
-    const PanelContext& context, const WatchRow& row, std::string_view config_path);
+    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path);
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

@@ -9,7 +9,7 @@
 struct ImDrawList;
 struct ImVec2;
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 /// An N × N RGBA image: rows from the top down, four bytes per pixel,
 /// straight (not premultiplied) alpha.
@@ -32,4 +32,4 @@ void paint_brand_mark(ImDrawList* painter, ImVec2 min, ImVec2 max);
 /// rays) into the rectangle [min, max]; its tip reaches a little below it.
 void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max);
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

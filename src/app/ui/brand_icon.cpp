@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace {
 
@@ -145,4 +145,4 @@ IconRgba brand_icon_rgba(std::uint32_t n)
     return icon;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <array>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace {
 
@@ -108,4 +108,4 @@ void paint_macro_emblem(ImDrawList* painter, ImVec2 min, ImVec2 max)
         p(0.44f, 0.595f), p(0.5f, 0.655f), p(0.565f, 0.615f), rgba(49, 46, 129), outline);
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

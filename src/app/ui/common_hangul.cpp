@@ -4,7 +4,7 @@
 
 #include "app/ui/common_hangul.hpp"
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace {
 
@@ -123,4 +123,4 @@ void add_common_hangul(ImFontGlyphRangesBuilder& builder)
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -3,9 +3,9 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 /// Adds the 2,350 syllables of KS X 1001 to `builder`.
 void add_common_hangul(ImFontGlyphRangesBuilder& builder);
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace font_book {
 
@@ -186,4 +186,4 @@ std::vector<FontRequest> FontBook::take_plan()
 
 } // namespace font_book
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace font_book {
 
@@ -118,4 +118,4 @@ int size_key(float size);
 
 } // namespace font_book
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

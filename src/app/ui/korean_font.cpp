@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 using font_book::BakedFont;
 using font_book::Family;
@@ -328,4 +328,4 @@ bool rebuild_fonts_if_wanted()
     return true;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 /// Two fonts of the last atlas build: `body` is the default font, `mono`
 /// the monospace font at the alert text size last drawn (nullptr before a
@@ -43,4 +43,4 @@ const FontBuildStats& last_font_build();
 /// was found).
 const AppFonts& app_fonts();
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -9,9 +9,7 @@
 #include <cfloat>
 #include <string>
 
-namespace quorvel {
-
-namespace ui {
+namespace quorvel::app::ui {
 
 ImVec4 rgb(int r, int g, int b, int a)
 {
@@ -301,6 +299,4 @@ std::pair<ImVec2, ImVec2> end_frame_group(
     return { min, max };
 }
 
-} // namespace ui
-
-} // namespace quorvel
+} // namespace quorvel::app::ui

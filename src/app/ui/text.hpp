@@ -15,9 +15,7 @@
 #include <string_view>
 #include <utility>
 
-namespace quorvel {
-
-namespace ui {
+namespace quorvel::app::ui {
 
 /// sRGB triple (and straight alpha) as an ImGui colour.
 ImVec4 rgb(int r, int g, int b, int a = 255);
@@ -123,6 +121,4 @@ void begin_frame_group(ImVec2 margin);
 std::pair<ImVec2, ImVec2> end_frame_group(
     ImVec2 margin, ImU32 fill, ImU32 border, float border_width, float rounding);
 
-} // namespace ui
-
-} // namespace quorvel
+} // namespace quorvel::app::ui

@@ -8,7 +8,7 @@
 
 #include <array>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace {
 
@@ -74,4 +74,4 @@ void apply_theme()
     ImGui::GetStyle() = style;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

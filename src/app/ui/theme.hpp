@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 /// A straight-alpha sRGB colour, 0 to 255 per channel.
 struct Rgba {
@@ -60,4 +60,4 @@ inline constexpr float kBodyFontSize = 14.0f;
 inline constexpr float kHeadingFontSize = 18.0f;
 inline constexpr float kSmallFontSize = 11.0f;
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

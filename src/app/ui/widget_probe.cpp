@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 namespace {
 
@@ -48,7 +48,7 @@ void publish(const Record& record)
     std::string text = record_text(record);
     if (text == written)
         return;
-    if (write_file_replacing(*target, text))
+    if (records::write_file_replacing(*target, text))
         written = std::move(text);
 }
 
@@ -108,4 +108,4 @@ std::vector<ProbeFit> probe_fits()
     return g_last.fits;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

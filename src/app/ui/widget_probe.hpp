@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 struct ProbeRect {
     float x0, y0, x1, y1;
@@ -50,4 +50,4 @@ bool probe_window_shown(std::string_view title);
 /// The titles shown in the last finished frame, in drawing order.
 std::vector<std::string> probe_windows();
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

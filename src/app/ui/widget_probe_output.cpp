@@ -1,6 +1,6 @@
 #include "app/ui/widget_probe.hpp"
 
-namespace quorvel {
+namespace quorvel::app::ui {
 
 // The program writes no widget record: only a test copy of it does.
 std::optional<std::filesystem::path> widget_probe_output()
@@ -8,4 +8,4 @@ std::optional<std::filesystem::path> widget_probe_output()
     return std::nullopt;
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::ui

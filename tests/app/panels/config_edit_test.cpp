@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using nlohmann::json;
 using test_support::TempDir;
@@ -22,17 +22,17 @@ namespace {
 
 // The window fields the actions change, in one place.
 struct EditFixture {
-    WatchForm form;
+    document::WatchForm form;
     std::optional<std::string> editing_id;
     bool settings_open = true;
     std::string status_message;
     std::atomic<bool> config_changed { false };
-    PoisonLock<SharedStatus> status;
+    PoisonLock<runtime::SharedStatus> status;
 
-    FormEditTarget target()
+    document::FormEditTarget target()
     {
-        return FormEditTarget { form, editing_id, settings_open, status_message, config_changed,
-            &status };
+        return document::FormEditTarget { form, editing_id, settings_open, status_message,
+            config_changed, &status };
     }
 };
 
@@ -50,7 +50,7 @@ TEST(local_watch_id, is_siphash13_of_the_url_and_a_final_ff_in_lower_hex)
     // Reference digests of SipHash-1-3 with zero keys.
     EXPECT_EQ(siphash13_zero_key("abc"), 0xc03bc3a0042630f2ULL);
     EXPECT_EQ(siphash13_zero_key("abcdefgh12345"), 0xd5e575d748e96ec0ULL);
-    EXPECT_EQ(local_watch_id("https://www.barotem.com/product/lists/1?sell=sell"),
+    EXPECT_EQ(document::local_watch_id("https://www.barotem.com/product/lists/1?sell=sell"),
         "local-8cbf4fbab3c62e29");
 }
 
@@ -59,12 +59,12 @@ TEST(read_config_value, reports_read_and_parse_failures_with_their_cause)
     TempDir dir;
     test_support::write_file(dir / "trailing.json", "{\"a\": 1} x");
     test_support::write_file(dir / "spaces.json", "{\"a\": 1} \n\t ");
-    auto missing = read_config_value((dir / "none.json").string());
+    auto missing = document::read_config_value((dir / "none.json").string());
     EXPECT_ERROR_STARTS_WITH(missing, "설정 읽기 실패: ");
-    auto trailing = read_config_value((dir / "trailing.json").string());
+    auto trailing = document::read_config_value((dir / "trailing.json").string());
     ASSERT_FALSE(trailing);
     EXPECT_ERROR_STARTS_WITH(trailing, "설정 파싱 실패: ");
-    auto spaces = read_config_value((dir / "spaces.json").string());
+    auto spaces = document::read_config_value((dir / "spaces.json").string());
     ASSERT_TRUE(spaces);
     EXPECT_EQ((*spaces)["a"], 1);
 }
@@ -79,7 +79,7 @@ TEST(write_config_value, writes_pretty_sorted_text_and_keeps_links_and_mode)
     std::filesystem::create_symlink("real.json", link);
 
     json document = json::parse(R"({"b": [], "a": {"d": 1, "c": {}}, "f": 0.1})");
-    ASSERT_TRUE(write_config_value(link.string(), document));
+    ASSERT_TRUE(document::write_config_value(link.string(), document));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(test_support::read_file(real),
         "{\n  \"a\": {\n    \"c\": {},\n    \"d\": 1\n  },\n  \"b\": [],\n  \"f\": 0.1\n}");
@@ -87,10 +87,11 @@ TEST(write_config_value, writes_pretty_sorted_text_and_keeps_links_and_mode)
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto no_folder = write_config_value((dir / "missing" / "cfg.json").string(), document);
+    auto no_folder
+        = document::write_config_value((dir / "missing" / "cfg.json").string(), document);
     ASSERT_FALSE(no_folder);
     EXPECT_ERROR_STARTS_WITH(no_folder, "설정 쓰기 실패: ");
-    auto invalid = write_config_value(real.string(), json { { "k", "\xff" } });
+    auto invalid = document::write_config_value(real.string(), json { { "k", "\xff" } });
     ASSERT_FALSE(invalid);
     EXPECT_ERROR_STARTS_WITH(invalid, "저장 직렬화 실패: ");
 }
@@ -110,7 +111,7 @@ TEST(validate_form_url, checks_blank_then_site_then_path)
         { true, " https://www.barotem.com/x\n", "https://www.barotem.com/x", true },
     };
     for (const auto& c : cases) {
-        auto result = validate_form_url(c.has_path, c.url);
+        auto result = document::validate_form_url(c.has_path, c.url);
         if (c.ok) {
             ASSERT_OK(result) << c.url;
             EXPECT_EQ(*result, c.expected) << c.url;
@@ -122,24 +123,24 @@ TEST(validate_form_url, checks_blank_then_site_then_path)
 
 TEST(split_keywords_next, splits_at_commas_and_line_feeds_and_drops_empty_pieces)
 {
-    EXPECT_EQ(split_keywords_next(" 집행검 ,, +9\r\n 축복 ,"),
+    EXPECT_EQ(document::split_keywords_next(" 집행검 ,, +9\r\n 축복 ,"),
         (std::vector<std::string> { "집행검", "+9", "축복" }));
-    EXPECT_TRUE(split_keywords_next(" , \n").empty());
+    EXPECT_TRUE(document::split_keywords_next(" , \n").empty());
 }
 
 TEST(form_to_watch_json, builds_the_watch_object)
 {
-    WatchForm form;
+    document::WatchForm form;
     form.url = "  " + kUrl + " ";
     form.name = " 아데나 ";
     form.limit_price = "1,000";
     form.quantity_enabled = true;
     form.quantity = " 2,0 ";
-    form.quantity_op = CmpOp::Lte;
+    form.quantity_op = records::CmpOp::Lte;
     form.include_keywords = "a, b";
     form.exclude_sellers = "x\ny";
     form.notify_sold = true;
-    auto watch = form_to_watch_json("local-1", form);
+    auto watch = document::form_to_watch_json("local-1", form);
     ASSERT_TRUE(watch);
     json expected = {
         { "id", "local-1" },
@@ -186,13 +187,13 @@ TEST(form_to_watch_json, limits_quantities_sides_and_names)
         { "quantity on", "", false, true, "1,5", nullptr, nullptr, { "gte", 15 }, nullptr },
     };
     for (const auto& c : cases) {
-        WatchForm form;
+        document::WatchForm form;
         form.url = kUrl;
         form.limit_price = c.limit;
         form.buy_side = c.buy_side;
         form.quantity_enabled = c.quantity_on;
         form.quantity = c.quantity;
-        auto watch = form_to_watch_json("id", form);
+        auto watch = document::form_to_watch_json("id", form);
         if (c.error) {
             ASSERT_FALSE(watch) << c.name;
             EXPECT_ERROR(watch, c.error) << c.name;
@@ -209,19 +210,20 @@ TEST(form_to_watch_json, limits_quantities_sides_and_names)
 
 TEST(form_to_watch_json, writes_options_only_for_their_url_and_rewrites_an_existing_side)
 {
-    WatchForm form;
+    document::WatchForm form;
     form.url = "https://www.barotem.com/l?sell=sell&opt1=101";
     form.options_url = form.url;
     form.option_groups = { { "opt1", "서버", { { "101", "a" }, { "", "전체" } } },
         { "opt2", "방식", { { "safe", "b" } } }, { "opt3", "기타", { { "z", "c" } } } };
     form.option_choices = { { "opt1", "" }, { "opt2", "safe" } };
     form.buy_side = true;
-    EXPECT_EQ(
-        (*form_to_watch_json("i", form))["url"], "https://www.barotem.com/l?sell=buy&opt2=safe");
+    EXPECT_EQ((*document::form_to_watch_json("i", form))["url"],
+        "https://www.barotem.com/l?sell=buy&opt2=safe");
 
     // Choices for another URL are left out; a URL without "sell" gets none.
     form.url = "https://www.barotem.com/l?opt1=101";
-    EXPECT_EQ((*form_to_watch_json("i", form))["url"], "https://www.barotem.com/l?opt1=101");
+    EXPECT_EQ(
+        (*document::form_to_watch_json("i", form))["url"], "https://www.barotem.com/l?opt1=101");
 }
 
 TEST(watch_json_to_form, loads_a_stored_watch)
@@ -232,30 +234,30 @@ TEST(watch_json_to_form, loads_a_stored_watch)
         bool buy_side;
         const char* limit;
         bool quantity_on;
-        CmpOp op;
+        records::CmpOp op;
         const char* quantity;
     } cases[] = {
         { "sell=buy wins over direction",
             R"({"url":"https://x/l?sell=buy","direction":"low","criteria":{"max_price":1,"min_price":5000}})",
-            true, "5000", false, CmpOp::Gte, "" },
+            true, "5000", false, records::CmpOp::Gte, "" },
         { "no sell value: direction",
             R"({"url":"https://x/l?sell=","direction":"high","criteria":{"min_price":7}})", true,
-            "7", false, CmpOp::Gte, "" },
+            "7", false, records::CmpOp::Gte, "" },
         { "unreadable direction", R"({"url":"u","direction":"up","criteria":{"max_price":3}})",
-            false, "3", false, CmpOp::Gte, "" },
-        { "fractional limit", R"({"criteria":{"max_price":1.5}})", false, "", false, CmpOp::Gte,
-            "" },
+            false, "3", false, records::CmpOp::Gte, "" },
+        { "fractional limit", R"({"criteria":{"max_price":1.5}})", false, "", false,
+            records::CmpOp::Gte, "" },
         { "limit above i64", R"({"criteria":{"max_price":9223372036854775808}})", false, "", false,
-            CmpOp::Gte, "" },
+            records::CmpOp::Gte, "" },
         { "two numbers as quantity", R"({"criteria":{"quantity":[1,2]}})", false, "", true,
-            CmpOp::Gte, "2" },
+            records::CmpOp::Gte, "2" },
         { "quantity of three", R"({"criteria":{"quantity":["lte",2,3]}})", false, "", false,
-            CmpOp::Gte, "" },
-        { "quantity eq", R"({"criteria":{"quantity":["eq",-4]}})", false, "", true, CmpOp::Eq,
-            "-4" },
+            records::CmpOp::Gte, "" },
+        { "quantity eq", R"({"criteria":{"quantity":["eq",-4]}})", false, "", true,
+            records::CmpOp::Eq, "-4" },
     };
     for (const auto& c : cases) {
-        WatchForm form = watch_json_to_form(json::parse(c.watch));
+        document::WatchForm form = document::watch_json_to_form(json::parse(c.watch));
         EXPECT_EQ(form.buy_side, c.buy_side) << c.name;
         EXPECT_EQ(form.limit_price, c.limit) << c.name;
         EXPECT_EQ(form.quantity_enabled, c.quantity_on) << c.name;
@@ -263,7 +265,7 @@ TEST(watch_json_to_form, loads_a_stored_watch)
         EXPECT_EQ(form.quantity, c.quantity) << c.name;
     }
 
-    WatchForm form = watch_json_to_form(json::parse(R"({
+    document::WatchForm form = document::watch_json_to_form(json::parse(R"({
         "url": "https://x/l?opt1=1&empty=&=v&bare&opt1=2?late=3",
         "name": 5,
         "criteria": {"include_keywords": ["a", 3, "b"], "exclude_sellers": "nope",
@@ -286,10 +288,10 @@ TEST(remove_watch_by_url, removes_every_watch_with_the_url_and_keeps_the_order)
 {
     json watches = json::parse(R"([{"id":"a","url":"u"},{"id":"b","url":"v"},7,{"id":"c","url":"u"},
         {"id":"d","url":"w"}])");
-    remove_watch_by_url(watches, "u");
+    document::remove_watch_by_url(watches, "u");
     EXPECT_EQ(watches, json::parse(R"([{"id":"b","url":"v"},7,{"id":"d","url":"w"}])"));
-    EXPECT_EQ(find_watch_by_id(watches, "d"), &watches[2]);
-    EXPECT_EQ(find_watch_by_id(watches, "x"), nullptr);
+    EXPECT_EQ(document::find_watch_by_id(watches, "d"), &watches[2]);
+    EXPECT_EQ(document::find_watch_by_id(watches, "x"), nullptr);
 }
 
 TEST(add_watch_from_form, appends_and_keeps_every_other_key_sorted)
@@ -301,7 +303,7 @@ TEST(add_watch_from_form, appends_and_keeps_every_other_key_sorted)
     EditFixture app;
     app.form.url = " https://www.barotem.com/product/lists/8 ";
     app.form.name = "새 감시";
-    add_watch_from_form(app.target(), cfg.string());
+    document::add_watch_from_form(app.target(), cfg.string());
     EXPECT_EQ(app.status_message, "감시를 추가했습니다.");
     EXPECT_TRUE(app.config_changed);
     EXPECT_EQ(app.form.url, "");
@@ -309,7 +311,8 @@ TEST(add_watch_from_form, appends_and_keeps_every_other_key_sorted)
 
     json after = read_json(cfg);
     ASSERT_EQ(after["watches"].size(), 3u);
-    EXPECT_EQ(after["watches"][2]["id"], local_watch_id("https://www.barotem.com/product/lists/8"));
+    EXPECT_EQ(after["watches"][2]["id"],
+        document::local_watch_id("https://www.barotem.com/product/lists/8"));
     after["watches"].erase(2);
     EXPECT_EQ(after, before);
     // On disk: pretty, every object's keys sorted.
@@ -342,7 +345,7 @@ TEST(add_watch_from_form, failures_leave_file_form_and_flag_alone)
         EditFixture app;
         app.form.url = c.url;
         app.form.name = "keep";
-        add_watch_from_form(app.target(), cfg.string());
+        document::add_watch_from_form(app.target(), cfg.string());
         if (c.expected)
             EXPECT_EQ(app.status_message, c.expected) << c.name;
         else
@@ -354,7 +357,7 @@ TEST(add_watch_from_form, failures_leave_file_form_and_flag_alone)
 
     EditFixture app;
     app.form.url = "https://www.barotem.com/a";
-    add_watch_from_form(app.target(), "");
+    document::add_watch_from_form(app.target(), "");
     EXPECT_EQ(app.status_message, "설정 경로를 찾을 수 없습니다.");
 }
 
@@ -366,13 +369,13 @@ TEST(add_watch_from_form, creates_the_watches_array_when_missing)
     EditFixture app;
     app.form.url = "https://www.barotem.com/a?sell=sell";
     app.form.buy_side = true;
-    add_watch_from_form(app.target(), cfg.string());
+    document::add_watch_from_form(app.target(), cfg.string());
     json after = read_json(cfg);
     ASSERT_EQ(after["watches"].size(), 1u);
     EXPECT_EQ(after["watches"][0]["url"], "https://www.barotem.com/a?sell=buy");
     // The duplicate check compares the typed URL, not the rewritten one.
     app.form.url = "https://www.barotem.com/a?sell=sell";
-    add_watch_from_form(app.target(), cfg.string());
+    document::add_watch_from_form(app.target(), cfg.string());
     EXPECT_EQ(app.status_message, "감시를 추가했습니다.");
     EXPECT_EQ(read_json(cfg)["watches"].size(), 2u);
 }
@@ -383,22 +386,23 @@ TEST(save_edited_watch, replaces_the_watch_whole_and_leaves_editing)
     auto cfg = dir / "cfg.json";
     test_support::write_file(cfg, test_support::fixture("app_panels/cfg_unsorted.json"));
     EditFixture app;
-    ASSERT_TRUE(
-        app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); }));
-    ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), "w-1"));
+    ASSERT_TRUE(app.status.with_locked(
+        [](runtime::SharedStatus& s) { s.recent_alerts.push_back(runtime::AlertRow {}); }));
+    ASSERT_TRUE(document::load_watch_for_edit(app.target(), cfg.string(), "w-1"));
     EXPECT_EQ(app.editing_id, "w-1");
     EXPECT_EQ(app.form.name, "아데나");
     EXPECT_EQ(app.form.limit_price, "1200");
     EXPECT_EQ(app.form.quantity, "10");
     EXPECT_EQ(app.form.option_choices.at("opt1"), "101");
     app.form.name = "";
-    save_edited_watch(app.target(), cfg.string());
+    document::save_edited_watch(app.target(), cfg.string());
     EXPECT_EQ(app.status_message, "감시를 수정했습니다.");
     EXPECT_FALSE(app.editing_id);
     EXPECT_FALSE(app.settings_open);
     EXPECT_TRUE(app.config_changed);
     EXPECT_TRUE(
-        app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
+        app.status.with_locked([](runtime::SharedStatus& s) { return s.recent_alerts.empty(); })
+            .value());
     json saved = read_json(cfg)["watches"][0];
     EXPECT_EQ(saved["id"], "w-1");
     EXPECT_FALSE(saved.contains("name"));
@@ -430,7 +434,7 @@ TEST(save_edited_watch, reports_conflicts_and_a_vanished_watch)
         EditFixture app;
         app.editing_id = "me";
         app.form.url = c.url;
-        save_edited_watch(app.target(), cfg.string());
+        document::save_edited_watch(app.target(), cfg.string());
         EXPECT_EQ(app.status_message, c.expected) << c.name;
         EXPECT_EQ(app.editing_id, "me") << c.name;
         EXPECT_TRUE(app.settings_open) << c.name;
@@ -445,7 +449,7 @@ TEST(cancel_edit, resets_the_form_and_leaves_editing)
     app.form.url = "u";
     app.form.notify_new_lowest = false;
     app.status_message = "m";
-    cancel_edit(app.target());
+    document::cancel_edit(app.target());
     EXPECT_FALSE(app.editing_id);
     EXPECT_EQ(app.form.url, "");
     EXPECT_TRUE(app.form.notify_new_lowest);
@@ -460,12 +464,12 @@ TEST(load_watch_for_edit, shows_one_message_for_every_failure)
         { "{", R"({"watches":[]})", R"({"watches":{}})", R"({"watches":[{"id":1}]})" }) {
         test_support::write_file(cfg, content);
         EditFixture app;
-        EXPECT_FALSE(load_watch_for_edit(app.target(), cfg.string(), "1")) << content;
+        EXPECT_FALSE(document::load_watch_for_edit(app.target(), cfg.string(), "1")) << content;
         EXPECT_EQ(app.status_message, "감시를 불러오지 못했습니다.") << content;
         EXPECT_FALSE(app.editing_id);
     }
     EditFixture app;
-    EXPECT_FALSE(load_watch_for_edit(app.target(), "", "1"));
+    EXPECT_FALSE(document::load_watch_for_edit(app.target(), "", "1"));
     EXPECT_EQ(app.status_message, "감시를 불러오지 못했습니다.");
 }
 
@@ -477,7 +481,7 @@ TEST(delete_watch_by_url, removes_all_with_the_url_and_reports_success_even_when
         R"({"watches":[{"id":"a","url":"u"},{"id":"b","url":"u"},{"id":"c","url":"v"}],"z":1})");
     EditFixture app;
     app.editing_id = "a";
-    delete_watch_by_url(app.target(), cfg.string(), "u");
+    document::delete_watch_by_url(app.target(), cfg.string(), "u");
     EXPECT_EQ(app.status_message, "감시를 삭제했습니다.");
     EXPECT_TRUE(app.config_changed);
     EXPECT_EQ(app.editing_id, "a");
@@ -485,20 +489,20 @@ TEST(delete_watch_by_url, removes_all_with_the_url_and_reports_success_even_when
 
     // The form still edits the deleted watch: saving finds it gone.
     app.form.url = "https://www.barotem.com/a";
-    save_edited_watch(app.target(), cfg.string());
+    document::save_edited_watch(app.target(), cfg.string());
     EXPECT_EQ(app.status_message, "수정할 감시를 찾을 수 없습니다.");
 
     EditFixture none;
-    delete_watch_by_url(none.target(), cfg.string(), "nothing");
+    document::delete_watch_by_url(none.target(), cfg.string(), "nothing");
     EXPECT_EQ(none.status_message, "감시를 삭제했습니다.");
 
     EditFixture no_path;
-    delete_watch_by_url(no_path.target(), "", "u");
+    document::delete_watch_by_url(no_path.target(), "", "u");
     EXPECT_EQ(no_path.status_message, "설정 경로를 찾을 수 없습니다.");
     EXPECT_FALSE(no_path.config_changed);
 
     EditFixture unreadable;
-    delete_watch_by_url(unreadable.target(), (dir / "none.json").string(), "u");
+    document::delete_watch_by_url(unreadable.target(), (dir / "none.json").string(), "u");
     EXPECT_TRUE(unreadable.status_message.starts_with("설정 읽기 실패: "));
     EXPECT_FALSE(unreadable.config_changed);
 }
@@ -513,15 +517,15 @@ TEST(add_watch_from_form, a_url_whose_id_an_edited_watch_kept_gets_another_id)
     test_support::write_file(cfg, R"({"watches":[]})");
     EditFixture app;
     app.form.url = a;
-    add_watch_from_form(app.target(), cfg.string());
+    document::add_watch_from_form(app.target(), cfg.string());
     ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
-    const std::string first = local_watch_id(a);
-    ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), first));
+    const std::string first = document::local_watch_id(a);
+    ASSERT_TRUE(document::load_watch_for_edit(app.target(), cfg.string(), first));
     app.form.url = b;
-    save_edited_watch(app.target(), cfg.string());
+    document::save_edited_watch(app.target(), cfg.string());
     ASSERT_EQ(app.status_message, "감시를 수정했습니다.");
     app.form.url = a;
-    add_watch_from_form(app.target(), cfg.string());
+    document::add_watch_from_form(app.target(), cfg.string());
     ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
 
     json watches = read_json(cfg)["watches"];
@@ -530,25 +534,25 @@ TEST(add_watch_from_form, a_url_whose_id_an_edited_watch_kept_gets_another_id)
     EXPECT_EQ(watches[0]["url"], b);
     EXPECT_EQ(watches[1]["url"], a);
     EXPECT_NE(watches[1]["id"], first);
-    EXPECT_EQ(watches[1]["id"], local_watch_id(a, 1));
+    EXPECT_EQ(watches[1]["id"], document::local_watch_id(a, 1));
 
     // With the second round taken too (a hand-edited file), the third; the
     // same file always gives the same id.
-    watches.push_back({ { "id", local_watch_id(a, 1) } });
-    EXPECT_EQ(unused_local_watch_id(a, watches), local_watch_id(a, 2));
-    EXPECT_EQ(unused_local_watch_id(a, watches), local_watch_id(a, 2));
-    EXPECT_EQ(unused_local_watch_id(b, watches), local_watch_id(b));
+    watches.push_back({ { "id", document::local_watch_id(a, 1) } });
+    EXPECT_EQ(document::unused_local_watch_id(a, watches), document::local_watch_id(a, 2));
+    EXPECT_EQ(document::unused_local_watch_id(a, watches), document::local_watch_id(a, 2));
+    EXPECT_EQ(document::unused_local_watch_id(b, watches), document::local_watch_id(b));
 }
 
 TEST(local_watch_id, rounds_keep_the_local_hex_form_and_differ)
 {
     const std::string url = "https://www.barotem.com/product/lists/1?sell=sell";
-    EXPECT_EQ(local_watch_id(url, 0), local_watch_id(url));
-    std::string one = local_watch_id(url, 1);
+    EXPECT_EQ(document::local_watch_id(url, 0), document::local_watch_id(url));
+    std::string one = document::local_watch_id(url, 1);
     EXPECT_TRUE(one.starts_with("local-")) << one;
     EXPECT_EQ(one.find_first_not_of("0123456789abcdef", 6), std::string::npos) << one;
-    EXPECT_NE(one, local_watch_id(url));
-    EXPECT_NE(one, local_watch_id(url, 2));
+    EXPECT_NE(one, document::local_watch_id(url));
+    EXPECT_NE(one, document::local_watch_id(url, 2));
     std::string input = url + "\xff" + "1";
     EXPECT_EQ(one, fmt::format("local-{:x}", siphash13_zero_key(input)));
 }
@@ -566,13 +570,14 @@ TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is
         test_support::write_file(cfg, "{\"junk\":" + nested(511) + ",\"watches\":[]}");
         EditFixture app;
         app.form.url = url;
-        add_watch_from_form(app.target(), cfg.string());
+        document::add_watch_from_form(app.target(), cfg.string());
         ASSERT_EQ(app.status_message, "감시를 추가했습니다.");
-        ASSERT_TRUE(load_watch_for_edit(app.target(), cfg.string(), local_watch_id(url)));
+        ASSERT_TRUE(document::load_watch_for_edit(
+            app.target(), cfg.string(), document::local_watch_id(url)));
         app.form.name = "x";
-        save_edited_watch(app.target(), cfg.string());
+        document::save_edited_watch(app.target(), cfg.string());
         ASSERT_EQ(app.status_message, "감시를 수정했습니다.");
-        delete_watch_by_url(app.target(), cfg.string(), url);
+        document::delete_watch_by_url(app.target(), cfg.string(), url);
         ASSERT_EQ(app.status_message, "감시를 삭제했습니다.");
         json after = read_json(cfg);
         EXPECT_TRUE(after["watches"].empty());
@@ -588,16 +593,17 @@ TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is
             = "설정 파싱 실패: JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다";
         EditFixture app;
         app.form.url = url;
-        add_watch_from_form(app.target(), cfg.string());
+        document::add_watch_from_form(app.target(), cfg.string());
         EXPECT_EQ(app.status_message, refused);
         app.editing_id = "w";
-        save_edited_watch(app.target(), cfg.string());
+        document::save_edited_watch(app.target(), cfg.string());
         EXPECT_EQ(app.status_message, refused);
-        delete_watch_by_url(app.target(), cfg.string(), "https://www.barotem.com/product/lists/1");
+        document::delete_watch_by_url(
+            app.target(), cfg.string(), "https://www.barotem.com/product/lists/1");
         EXPECT_EQ(app.status_message, refused);
         EXPECT_EQ(test_support::read_file(cfg), deep);
         EXPECT_FALSE(app.config_changed);
     }
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels

@@ -24,7 +24,7 @@
 
 #include <functional>
 
-namespace quorvel {
+namespace quorvel::app::panels {
 
 using namespace ui;
 
@@ -100,11 +100,11 @@ private:
 
 // The application state around a PanelContext.
 struct App {
-    WatchForm form;
-    PanelFields fields;
-    ControlFlags flags;
-    PoisonLock<SharedStatus> status;
-    PanelCallbacks callbacks;
+    document::WatchForm form;
+    form::PanelFields fields;
+    runtime::ControlFlags flags;
+    PoisonLock<runtime::SharedStatus> status;
+    form::PanelCallbacks callbacks;
     Clock::time_point now {};
     std::vector<std::string> opened;
 
@@ -116,12 +116,15 @@ struct App {
         callbacks.request_repaint = [this] { repaint_requested = true; };
         callbacks.open_url = [this](const std::string& url) { opened.push_back(url); };
     }
-    PanelContext context() { return PanelContext::over(form, fields, flags, &status, callbacks); }
+    form::PanelContext context()
+    {
+        return form::PanelContext::over(form, fields, flags, &status, callbacks);
+    }
 };
 
-AlertRow alert(const char* kind, bool price_alert, std::optional<std::string> url)
+runtime::AlertRow alert(const char* kind, bool price_alert, std::optional<std::string> url)
 {
-    AlertRow row;
+    runtime::AlertRow row;
     row.time_text = "12:00:01";
     row.kind_label = kind;
     row.price_text = "1200원";
@@ -137,10 +140,10 @@ AlertRow alert(const char* kind, bool price_alert, std::optional<std::string> ur
 TEST(alert_text_size, follows_the_override_before_the_snapshot)
 {
     struct Case {
-        FontSize size;
+        records::FontSize size;
         float points;
-    } cases[] = { { FontSize::Small, 11 }, { FontSize::Normal, 13 }, { FontSize::Large, 15.5f },
-        { FontSize::XLarge, 18 } };
+    } cases[] = { { records::FontSize::Small, 11 }, { records::FontSize::Normal, 13 },
+        { records::FontSize::Large, 15.5f }, { records::FontSize::XLarge, 18 } };
     for (const auto& c : cases)
         EXPECT_EQ(alert_text_size(c.size), c.points);
 }
@@ -172,7 +175,7 @@ TEST(recent_alerts_header, a_click_asks_the_loop_and_starts_the_cool_down_shown_
 {
     Gui gui;
     App app;
-    std::vector<AlertRow> rows { alert("급락", true, "https://www.barotem.com/i/1") };
+    std::vector<runtime::AlertRow> rows { alert("급락", true, "https://www.barotem.com/i/1") };
     auto draw = [&] { recent_alerts_header(app.context(), rows); };
     gui.frame(draw);
     ImGuiID button = gui.id_of("지금 불러오기");
@@ -198,19 +201,20 @@ TEST(recent_alerts_header, clear_button_empties_the_shared_rows_and_is_absent_wi
 {
     Gui gui;
     App app;
-    ASSERT_TRUE(
-        app.status.with_locked([](SharedStatus& s) { s.recent_alerts.push_back(AlertRow {}); }));
-    std::vector<AlertRow> none;
+    ASSERT_TRUE(app.status.with_locked(
+        [](runtime::SharedStatus& s) { s.recent_alerts.push_back(runtime::AlertRow {}); }));
+    std::vector<runtime::AlertRow> none;
     auto draw_empty = [&] { recent_alerts_header(app.context(), none); };
     gui.frame(draw_empty);
     EXPECT_FALSE(gui.hover(gui.id_of("기록 지우기"), draw_empty, 30));
 
-    std::vector<AlertRow> rows { alert("판매됨", false, std::nullopt) };
+    std::vector<runtime::AlertRow> rows { alert("판매됨", false, std::nullopt) };
     auto draw = [&] { recent_alerts_header(app.context(), rows); };
     ASSERT_TRUE(gui.hover(gui.id_of("기록 지우기"), draw));
     gui.click(draw);
     EXPECT_TRUE(
-        app.status.with_locked([](SharedStatus& s) { return s.recent_alerts.empty(); }).value());
+        app.status.with_locked([](runtime::SharedStatus& s) { return s.recent_alerts.empty(); })
+            .value());
 }
 
 TEST(panels, draw_every_block_with_rows_alerts_and_a_loaded_form)
@@ -224,7 +228,7 @@ TEST(panels, draw_every_block_with_rows_alerts_and_a_loaded_form)
     snapshot.recent_alerts = { alert("급락", true, "https://www.barotem.com/i/1"),
         alert("판매됨", false, std::nullopt) };
     snapshot.recent_alerts[1].extra = "+9";
-    app.fields.font_override = FontSize::XLarge;
+    app.fields.font_override = records::FontSize::XLarge;
     app.fields.editing_id = "a";
     app.fields.status_message = "감시를 추가했습니다.";
     app.form.option_groups = { { "sell", "구분", { { "sell", "팝니다" } } },
@@ -291,7 +295,7 @@ TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     Gui gui;
-    install_ime_position_callback(ImGui::GetIO());
+    form::install_ime_position_callback(ImGui::GetIO());
     std::string name;
     bool focus = true;
     bool changed = false;
@@ -299,7 +303,7 @@ TEST(text_field, receives_committed_hangul_from_an_sdl_text_event)
         if (focus)
             ImGui::SetKeyboardFocusHere();
         focus = false;
-        changed = text_field("##name", name, 200, "예: 아데나 만당 감시") || changed;
+        changed = form::text_field("##name", name, 200, "예: 아데나 만당 감시") || changed;
     };
     gui.frame(draw);
     gui.frame(draw);
@@ -425,10 +429,10 @@ TEST(ScopedTextSize, draws_at_the_given_size_and_restores_the_font)
     gui.frame([] {
         float body = ImGui::GetFontSize();
         {
-            ScopedTextSize large(alert_text_size(FontSize::XLarge));
+            ScopedTextSize large(alert_text_size(records::FontSize::XLarge));
             EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
             {
-                ScopedTextSize small(alert_text_size(FontSize::Small));
+                ScopedTextSize small(alert_text_size(records::FontSize::Small));
                 EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11.0f);
             }
             EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 18.0f);
@@ -444,11 +448,11 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
     auto cfg = dir / "cfg.json";
     test_support::write_file(cfg,
         R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
-    PanelFields fields;
-    ControlFlags flags;
-    pick_sound(
-        fields.sound_override, flags, cfg.string(), NotifySound::Default, NotifySound::Silent);
-    EXPECT_EQ(fields.sound_override, NotifySound::Silent);
+    form::PanelFields fields;
+    runtime::ControlFlags flags;
+    pick_sound(fields.sound_override, flags, cfg.string(), records::NotifySound::Default,
+        records::NotifySound::Silent);
+    EXPECT_EQ(fields.sound_override, records::NotifySound::Silent);
     EXPECT_TRUE(flags.config_changed);
     EXPECT_EQ(test_support::read_file(cfg),
         "{\n  \"b\": {\n    \"a\": 2,\n    \"z\": 1\n  },\n  \"font_size\": \"normal\",\n"
@@ -456,17 +460,19 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
 
     // The loop reloads and reports the value: the override goes.
     StatusSnapshot snapshot;
-    snapshot.sound = NotifySound::Silent;
+    snapshot.sound = records::NotifySound::Silent;
     clear_reported_overrides(fields.sound_override, fields.font_override, snapshot);
     EXPECT_FALSE(fields.sound_override);
 
     // The shown value again: nothing at all.
     flags.config_changed = false;
-    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Large, FontSize::Large);
+    pick_font_size(fields.font_override, flags, cfg.string(), records::FontSize::Large,
+        records::FontSize::Large);
     EXPECT_FALSE(flags.config_changed);
     EXPECT_FALSE(fields.font_override);
 
-    pick_font_size(fields.font_override, flags, cfg.string(), FontSize::Normal, FontSize::XLarge);
+    pick_font_size(fields.font_override, flags, cfg.string(), records::FontSize::Normal,
+        records::FontSize::XLarge);
     EXPECT_EQ(json::parse(test_support::read_file(cfg))["font_size"], "x_large");
 }
 
@@ -476,10 +482,11 @@ TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_and_raises_the_f
     auto array_root = dir / "array.json";
     test_support::write_file(array_root, "[1]");
     for (std::string path : { std::string(), array_root.string(), (dir / "none.json").string() }) {
-        PanelFields fields;
-        ControlFlags flags;
-        pick_sound(fields.sound_override, flags, path, NotifySound::Default, NotifySound::Mail);
-        EXPECT_EQ(fields.sound_override, NotifySound::Mail) << path;
+        form::PanelFields fields;
+        runtime::ControlFlags flags;
+        pick_sound(fields.sound_override, flags, path, records::NotifySound::Default,
+            records::NotifySound::Mail);
+        EXPECT_EQ(fields.sound_override, records::NotifySound::Mail) << path;
         EXPECT_TRUE(flags.config_changed) << path;
         EXPECT_TRUE(fields.status_message.empty()) << path;
     }
@@ -489,8 +496,8 @@ TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_and_raises_the_f
 
 TEST(settings, autostart_and_shortcut_report_their_outcome)
 {
-    PanelFields fields;
-    PanelCallbacks callbacks;
+    form::PanelFields fields;
+    form::PanelCallbacks callbacks;
     std::vector<bool> asked;
     callbacks.set_autostart = [&](bool on) -> Result<void> {
         asked.push_back(on);
@@ -529,9 +536,9 @@ TEST(watch_form, side_selector_rewrites_only_urls_with_a_scheme)
             "https://www.barotem.com/l?sell=sell&a=1" },
     };
     for (const auto& c : cases) {
-        WatchForm form;
+        document::WatchForm form;
         form.url = c.url;
-        select_side(form, c.buy_side);
+        form::select_side(form, c.buy_side);
         EXPECT_EQ(form.url, c.expected);
         EXPECT_EQ(form.buy_side, c.buy_side);
         EXPECT_FALSE(form.url_changed_at);
@@ -551,7 +558,7 @@ TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
         { "https://www.barotem.com/l", true, true },
     };
     for (const auto& c : cases) {
-        WatchForm form;
+        document::WatchForm form;
         form.buy_side = c.side_before;
         form.url = c.url;
         form.option_groups = { { "opt1", "서버", { { "1", "a" } } } };
@@ -559,7 +566,7 @@ TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
         form.options_url = std::string(c.url) + "#old";
         form.options_error = "e";
         form.options_loading = true;
-        url_field_changed(form, Clock::time_point {} + 3s);
+        form::url_field_changed(form, Clock::time_point {} + 3s);
         EXPECT_EQ(form.buy_side, c.side_after) << c.url;
         EXPECT_TRUE(form.option_groups.empty());
         EXPECT_TRUE(form.option_choices.empty());
@@ -572,31 +579,31 @@ TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
 
 TEST(watch_form, loader_row_status_and_combo_labels)
 {
-    WatchForm form;
+    document::WatchForm form;
     form.url = "   ";
-    EXPECT_FALSE(options_load_enabled(form));
-    EXPECT_EQ(options_status(form).text, "URL을 붙여넣고 누르면 서버 등 필터를 가져옵니다");
+    EXPECT_FALSE(form::options_load_enabled(form));
+    EXPECT_EQ(form::options_status(form).text, "URL을 붙여넣고 누르면 서버 등 필터를 가져옵니다");
     form.url = "https://www.barotem.com/l";
-    EXPECT_TRUE(options_load_enabled(form));
+    EXPECT_TRUE(form::options_load_enabled(form));
     form.option_groups = { { "sell", "구분", { { "sell", "팝니다" } } },
         { "opt1", "서버", { { "101", "데포로쥬" }, { "", "전체 서버" } } } };
-    EXPECT_EQ(options_status(form).text, "옵션 2개를 불러왔습니다");
+    EXPECT_EQ(form::options_status(form).text, "옵션 2개를 불러왔습니다");
     form.options_error = "페이지를 불러오지 못했습니다: x";
-    EXPECT_TRUE(options_status(form).is_error);
+    EXPECT_TRUE(form::options_status(form).is_error);
     form.options_loading = true;
-    EXPECT_FALSE(options_load_enabled(form));
-    EXPECT_EQ(options_status(form).text, "불러오는 중…");
+    EXPECT_FALSE(form::options_load_enabled(form));
+    EXPECT_EQ(form::options_status(form).text, "불러오는 중…");
 
     const auto& group = form.option_groups[1];
-    EXPECT_EQ(option_choice_label(group, form), "전체 서버"); // no entry: the empty value
+    EXPECT_EQ(form::option_choice_label(group, form), "전체 서버"); // no entry: the empty value
     form.option_choices["opt1"] = "999";
-    EXPECT_EQ(option_choice_label(group, form), "전체");
+    EXPECT_EQ(form::option_choice_label(group, form), "전체");
     form.option_choices["opt1"] = "101";
-    EXPECT_EQ(option_choice_label(group, form), "데포로쥬");
+    EXPECT_EQ(form::option_choice_label(group, form), "데포로쥬");
 
-    EXPECT_EQ(form_field_width(100), 150);
-    EXPECT_EQ(form_field_width(354), 250);
-    EXPECT_EQ(form_field_width(1000), 300);
+    EXPECT_EQ(form::form_field_width(100), 150);
+    EXPECT_EQ(form::form_field_width(354), 250);
+    EXPECT_EQ(form::form_field_width(1000), 300);
 }
 
 TEST(watch_rows, titles_and_open_addresses)
@@ -617,7 +624,7 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
         R"({"watches":[{"id":"w","url":"https://www.barotem.com/l?sell=buy&opt1=7","direction":"low","criteria":{"min_price":5000,"max_price":1}}]})");
     App app;
     app.callbacks.option_loader = [](const std::string&) {
-        return OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
+        return form::OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
     };
     edit_watch_row(app.context(),
         { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt }, cfg.string());
@@ -628,17 +635,17 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
     EXPECT_EQ(app.form.limit_price, "5000");
     EXPECT_EQ(app.fields.status_message, "설정 창의 폼에서 수정 후 '수정 저장'을 누르세요.");
 
-    option_load_frame_steps(app.form, app.fields.option_rx, app.fields.editing_id.has_value(),
+    form::option_load_frame_steps(app.form, app.fields.option_rx, app.fields.editing_id.has_value(),
         app.now, app.callbacks.option_loader);
     EXPECT_TRUE(app.form.options_loading);
     EXPECT_EQ(app.form.options_url, "https://www.barotem.com/l?sell=buy&opt1=7");
     EXPECT_TRUE(test_support::wait_until(
         [&] {
-            receive_option_result(app.form, app.fields.option_rx);
+            form::receive_option_result(app.form, app.fields.option_rx);
             return !app.form.options_loading;
         },
         std::chrono::minutes(1), "the option load's result"));
     EXPECT_EQ(app.form.option_choices.at("opt1"), "7");
 }
 
-} // namespace quorvel
+} // namespace quorvel::app::panels
