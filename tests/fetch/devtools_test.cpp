@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::fetch {
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -268,4 +268,4 @@ TEST_F(DevTools, call_closes_each_javascript_dialog_as_it_opens)
         R"({"id":7,"method":"Page.handleJavaScriptDialog","params":{"accept":false}})");
 }
 
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-namespace quorvel {
+namespace quorvel::fetch {
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -305,4 +305,4 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     EXPECT_NE(next->find("static row 39"), std::string::npos);
 }
 
-} // namespace quorvel
+} // namespace quorvel::fetch

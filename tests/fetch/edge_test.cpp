@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace quorvel {
+namespace quorvel::fetch {
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -426,4 +426,4 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
 }
 
-} // namespace quorvel
+} // namespace quorvel::fetch

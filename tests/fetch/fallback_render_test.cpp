@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-namespace quorvel {
+namespace quorvel::fetch {
 
 using namespace fetch_test;
 using namespace std::chrono_literals;
@@ -106,4 +106,4 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
 }
 
-} // namespace quorvel
+} // namespace quorvel::fetch

@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 using namespace test_support;
 
@@ -176,4 +176,4 @@ TEST(run_command, a_program_past_its_limit_or_stop_is_killed_and_reaped)
     EXPECT_EQ(outcome->err, "done\n");
 }
 
-} // namespace quorvel
+} // namespace quorvel::platform

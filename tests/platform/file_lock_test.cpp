@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 namespace fs = std::filesystem;
 using platform::FileLock;
@@ -95,4 +95,4 @@ TEST(file_lock, is_held_until_its_owner_goes)
     EXPECT_TRUE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());
 }
 
-} // namespace quorvel
+} // namespace quorvel::platform

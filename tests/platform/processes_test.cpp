@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 using namespace fetch_test;
 namespace fs = std::filesystem;
@@ -279,4 +279,4 @@ TEST(process_exists, knows_the_living_from_the_dead)
     EXPECT_FALSE(platform::process_exists(4194305)); // above every process id
 }
 
-} // namespace quorvel
+} // namespace quorvel::platform

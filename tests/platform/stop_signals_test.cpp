@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace quorvel {
+namespace quorvel::platform {
 
 namespace {
 
@@ -59,4 +59,4 @@ TEST(stop_signals, a_closed_pipe_is_a_failed_write)
     EXPECT_NE(handler_of(SIGPIPE), SIG_DFL);
 }
 
-} // namespace quorvel
+} // namespace quorvel::platform
