@@ -10,7 +10,7 @@ CHECK = Path(__file__).resolve().parents[2] / "scripts" / "check_namespaces"
 
 
 class CheckNamespaces(unittest.TestCase):
-    def build(self, libraries):
+    def build(self, libraries, flags=()):
         """libraries: {"app/ui": source text}; each becomes src/app/ui/libqv_app_ui.a."""
         root = Path(self.enterContext(tempfile.TemporaryDirectory()))
         for folder, text in libraries.items():
@@ -18,7 +18,7 @@ class CheckNamespaces(unittest.TestCase):
             where.mkdir(parents=True)
             source = where / "part.cpp"
             source.write_text(text, encoding="utf-8")
-            subprocess.run(["g++", "-c", str(source), "-o", str(where / "part.cpp.o")], check=True)
+            subprocess.run(["g++", *flags, "-c", str(source), "-o", str(where / "part.cpp.o")], check=True)
             archive = where / ("libqv_" + folder.replace("/", "_") + ".a")
             subprocess.run(["ar", "rc", str(archive), str(where / "part.cpp.o")], check=True)
         return root
@@ -36,6 +36,13 @@ class CheckNamespaces(unittest.TestCase):
                       "template <class T> T twice(T v) { return v + v; }\n"
                       "namespace quorvel::app::ui { int draw() { return shared() + twice(1); } }\n",
         })
+        self.assertEqual(self.run_check(root), (0, []))
+
+    def test_the_address_sanitizers_global_markers_pass(self):
+        # Under -fsanitize=address each global gets a marker named after it.
+        root = self.build({
+            "fetch": "namespace quorvel::fetch { int profile_seq = 0; int next() { return ++profile_seq; } }\n",
+        }, flags=("-fsanitize=address",))
         self.assertEqual(self.run_check(root), (0, []))
 
     def test_names_outside_the_folders_namespace_are_named(self):
