@@ -11,7 +11,7 @@
 
 #include <thread>
 
-namespace quorvel::app::panels {
+namespace quorvel::app::form {
 
 using namespace std::chrono_literals;
 
@@ -41,20 +41,18 @@ protected:
 TEST_F(OptionLoadBrowser, loads_the_filter_bar_through_the_thread_and_channel)
 {
     auto table = real_chromium();
-    form::OptionLoader loader
-        = [table](const std::string& url) { return form::load_site_options(url, table); };
+    OptionLoader loader = [table](const std::string& url) { return load_site_options(url, table); };
     document::WatchForm form;
     form.url = server.url("/list?x=barotem.com&opt1=102") + " ";
     form.url_changed_at = std::chrono::steady_clock::now() - 1s;
-    std::optional<form::OptionReceiver> rx;
+    std::optional<OptionReceiver> rx;
 
     // The frame: the debounced start, then polling until the result is in.
-    form::option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
+    option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
     ASSERT_TRUE(form.options_loading);
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-            form::option_load_frame_steps(
-                form, rx, false, std::chrono::steady_clock::now(), loader);
+            option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);
             return !form.options_loading;
         },
         std::chrono::minutes(1), "the option load's result"));
@@ -76,7 +74,7 @@ TEST_F(OptionLoadBrowser, a_page_without_filter_bar_gives_no_groups)
             "<!doctype html><html><head><meta charset=\"utf-8\"><title>목록</title></head><body>"
                 + body + "</body></html>",
             false });
-    auto result = form::load_site_options(server.url("/plain?x=barotem.com"), real_chromium());
+    auto result = load_site_options(server.url("/plain?x=barotem.com"), real_chromium());
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_TRUE(result->empty());
 }
@@ -89,17 +87,16 @@ TEST_F(OptionLoadBrowser, dialogs_the_list_page_opens_do_not_stop_the_load)
     page.insert(page.find("</body>"), dialogs);
     server.route("GET", "/dialogs?x=barotem.com&opt1=102",
         fetch_test::Response { 200, "text/html; charset=utf-8", page, false });
-    auto result
-        = form::load_site_options(server.url("/dialogs?x=barotem.com&opt1=102"), real_chromium());
+    auto result = load_site_options(server.url("/dialogs?x=barotem.com&opt1=102"), real_chromium());
     ASSERT_TRUE(result) << result.error().message();
     EXPECT_EQ(*result, expected_groups());
 }
 
 TEST_F(OptionLoadBrowser, without_a_browser_reports_it)
 {
-    auto result = form::load_site_options(server.url("/list?x=barotem.com&opt1=102"), {});
+    auto result = load_site_options(server.url("/list?x=barotem.com&opt1=102"), {});
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
 }
 
-} // namespace quorvel::app::panels
+} // namespace quorvel::app::form

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace quorvel::app::panels {
+namespace quorvel::app::form {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -29,7 +29,7 @@ struct GatedLoader {
     bool released = false;
     std::vector<std::string> urls;
 
-    form::OptionLoader loader(form::OptionGroupsOrError answer)
+    OptionLoader loader(OptionGroupsOrError answer)
     {
         return [this, answer](const std::string& url) {
             std::unique_lock hold(mutex);
@@ -47,11 +47,11 @@ struct GatedLoader {
 };
 
 // Runs frames until the load has ended (the loader threads are real).
-void frames_until_loaded(document::WatchForm& form, std::optional<form::OptionReceiver>& rx)
+void frames_until_loaded(document::WatchForm& form, std::optional<OptionReceiver>& rx)
 {
     EXPECT_TRUE(test_support::wait_until(
         [&] {
-            form::receive_option_result(form, rx);
+            receive_option_result(form, rx);
             return !form.options_loading;
         },
         std::chrono::minutes(1), "the option load's result"));
@@ -68,52 +68,52 @@ std::vector<ListingOptionGroup> two_groups()
 TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
 {
     {
-        auto [tx, rx] = form::make_option_channel();
-        EXPECT_EQ(form::try_receive(rx).state, form::ReceiveState::Nothing);
-        tx.set_value(form::OptionLoadResult { std::vector<ListingOptionGroup> {}, "u" });
-        auto got = form::try_receive(rx);
-        ASSERT_EQ(got.state, form::ReceiveState::Message);
+        auto [tx, rx] = make_option_channel();
+        EXPECT_EQ(try_receive(rx).state, ReceiveState::Nothing);
+        tx.set_value(OptionLoadResult { std::vector<ListingOptionGroup> {}, "u" });
+        auto got = try_receive(rx);
+        ASSERT_EQ(got.state, ReceiveState::Message);
         EXPECT_EQ(got.message->url, "u");
-        EXPECT_EQ(form::try_receive(rx).state, form::ReceiveState::Closed); // spent
+        EXPECT_EQ(try_receive(rx).state, ReceiveState::Closed); // spent
     }
     {
-        std::optional<form::OptionReceiver> rx;
+        std::optional<OptionReceiver> rx;
         {
-            auto [tx, receiver] = form::make_option_channel();
+            auto [tx, receiver] = make_option_channel();
             rx.emplace(std::move(receiver));
         }
-        EXPECT_EQ(form::try_receive(*rx).state, form::ReceiveState::Closed);
+        EXPECT_EQ(try_receive(*rx).state, ReceiveState::Closed);
     }
     {
         // The window dropped its end: the loader's message goes nowhere.
-        auto [tx, rx] = form::make_option_channel();
+        auto [tx, rx] = make_option_channel();
         {
-            form::OptionReceiver gone = std::move(rx);
+            OptionReceiver gone = std::move(rx);
         }
-        EXPECT_NO_THROW(tx.set_value(form::OptionLoadResult { fail("e"), "u" }));
+        EXPECT_NO_THROW(tx.set_value(OptionLoadResult { fail("e"), "u" }));
     }
 }
 
 TEST(start_option_load, rejects_blank_busy_and_foreign_urls_without_a_thread)
 {
     std::atomic<int> calls = 0;
-    form::OptionLoader counting = [&](const std::string&) {
+    OptionLoader counting = [&](const std::string&) {
         ++calls;
-        return form::OptionGroupsOrError {};
+        return OptionGroupsOrError {};
     };
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, "   ", counting);
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, "   ", counting);
     EXPECT_EQ(form.options_url, "");
 
-    form::start_option_load(form, rx, " https://example.org/list ", counting);
+    start_option_load(form, rx, " https://example.org/list ", counting);
     EXPECT_EQ(form.options_url, "https://example.org/list");
     EXPECT_EQ(form.options_error, "지원하지 않는 거래소 URL입니다.");
     EXPECT_FALSE(form.options_loading);
     EXPECT_FALSE(rx);
 
     form.options_loading = true;
-    form::start_option_load(form, rx, kUrl, counting);
+    start_option_load(form, rx, kUrl, counting);
     EXPECT_EQ(form.options_url, "https://example.org/list");
     EXPECT_EQ(calls, 0);
 }
@@ -126,12 +126,12 @@ TEST(receive_option_result, stores_groups_and_completes_choices_from_the_typed_u
     form.url = "  " + kUrl + "&opt2=direct\n";
     form.option_choices["opt1"] = "101"; // picked before: kept
     form.options_error = "old";
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, form.url, gate.loader(two_groups()));
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, form.url, gate.loader(two_groups()));
     EXPECT_TRUE(form.options_loading);
     EXPECT_EQ(form.options_url, kUrl + "&opt2=direct");
     EXPECT_FALSE(form.options_error);
-    form::receive_option_result(form, rx); // nothing yet
+    receive_option_result(form, rx); // nothing yet
     EXPECT_TRUE(form.options_loading);
     EXPECT_TRUE(rx);
 
@@ -149,17 +149,17 @@ TEST(start_option_load, runs_the_loader_on_a_detached_thread_named_options_load)
     std::mutex mutex;
     std::string name;
     std::thread::id loader_thread;
-    form::OptionLoader naming = [&](const std::string&) {
+    OptionLoader naming = [&](const std::string&) {
         char buffer[32] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         std::lock_guard hold(mutex);
         name = buffer;
         loader_thread = std::this_thread::get_id();
-        return form::OptionGroupsOrError {};
+        return OptionGroupsOrError {};
     };
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, kUrl, naming);
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, naming);
     frames_until_loaded(form, rx);
     std::lock_guard hold(mutex);
     EXPECT_EQ(name, "options-load");
@@ -169,9 +169,9 @@ TEST(start_option_load, runs_the_loader_on_a_detached_thread_named_options_load)
 TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, kUrl,
-        [](const std::string&) -> form::OptionGroupsOrError { throw std::runtime_error("boom"); });
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl,
+        [](const std::string&) -> OptionGroupsOrError { throw std::runtime_error("boom"); });
     frames_until_loaded(form, rx);
     EXPECT_FALSE(form.options_loading);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: boom");
@@ -183,9 +183,8 @@ TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_resul
     document::WatchForm form;
     form.url = kUrl;
     form.option_groups = two_groups();
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(
-        form, rx, form.url, gate.loader(fail("페이지를 불러오지 못했습니다: x")));
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, form.url, gate.loader(fail("페이지를 불러오지 못했습니다: x")));
     gate.release();
     frames_until_loaded(form, rx);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: x");
@@ -195,7 +194,7 @@ TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_resul
     GatedLoader late;
     form.options_error.reset();
     form.option_groups.clear();
-    form::start_option_load(form, rx, form.url, late.loader(two_groups()));
+    start_option_load(form, rx, form.url, late.loader(two_groups()));
     form.url += "&opt2=direct";
     form.options_url.clear();
     late.release();
@@ -211,14 +210,14 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
     auto loader = gate.loader(two_groups());
     Clock::time_point t0 {};
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
+    std::optional<OptionReceiver> rx;
 
     form.url = kUrl;
     form.url_changed_at = t0;
-    form::debounced_option_load(form, rx, false, t0 + 799ms, loader);
+    debounced_option_load(form, rx, false, t0 + 799ms, loader);
     EXPECT_FALSE(form.options_loading);
     EXPECT_TRUE(form.url_changed_at);
-    form::debounced_option_load(form, rx, false, t0 + 800ms, loader);
+    debounced_option_load(form, rx, false, t0 + 800ms, loader);
     EXPECT_TRUE(form.options_loading);
     EXPECT_FALSE(form.url_changed_at);
     EXPECT_EQ(form.options_url, kUrl);
@@ -227,36 +226,36 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
 
     // The URL the options belong to is never reloaded by the debounce.
     form.url_changed_at = t0;
-    form::debounced_option_load(form, rx, true, t0 + 5s, loader);
+    debounced_option_load(form, rx, true, t0 + 5s, loader);
     EXPECT_FALSE(form.options_loading);
 
     // While editing a changed URL loads at once, without waiting.
     form.url = kUrl + "&x=1";
     form.url_changed_at.reset();
-    form::debounced_option_load(form, rx, true, t0, loader);
+    debounced_option_load(form, rx, true, t0, loader);
     EXPECT_TRUE(form.options_loading);
     frames_until_loaded(form, rx);
 
     // Without an edit time nothing starts outside editing.
     form.url = kUrl + "&x=2";
-    form::option_load_frame_steps(form, rx, false, t0 + 1h, loader);
+    option_load_frame_steps(form, rx, false, t0 + 1h, loader);
     EXPECT_FALSE(form.options_loading);
 }
 
 TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
 {
-    form::OptionLoads loads;
+    OptionLoads loads;
     auto stop = loads.stop_signal();
     std::atomic<bool> saw_stop = false;
-    form::OptionLoader until_stopped = [&](const std::string&) {
+    OptionLoader until_stopped = [&](const std::string&) {
         while (!stop->load())
             std::this_thread::sleep_for(1ms);
         saw_stop = true;
-        return form::OptionGroupsOrError { fail("stopped") };
+        return OptionGroupsOrError { fail("stopped") };
     };
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, kUrl, until_stopped, loads);
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, until_stopped, loads);
     EXPECT_EQ(loads.running(), 1u);
     EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
     EXPECT_TRUE(saw_stop);
@@ -265,11 +264,11 @@ TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
 
 TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
 {
-    form::OptionLoads loads;
+    OptionLoads loads;
     GatedLoader gate;
     document::WatchForm form;
-    std::optional<form::OptionReceiver> rx;
-    form::start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));
     EXPECT_TRUE(loads.stop_requested());
     gate.release();
@@ -279,9 +278,9 @@ TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
 TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
 {
     auto stop = std::make_shared<std::atomic<bool>>(true);
-    auto result = form::load_site_options(kUrl, platform::BrowserPathTable {}, stop);
+    auto result = load_site_options(kUrl, platform::BrowserPathTable {}, stop);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "페이지를 불러오지 못했습니다: 렌더 중단");
 }
 
-} // namespace quorvel::app::panels
+} // namespace quorvel::app::form
