@@ -5,11 +5,14 @@
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -29,6 +32,31 @@ std::pair<long, long> group_and_nice(pid_t pid)
     std::istringstream rest(stat.substr(stat.rfind(')') + 2));
     std::vector<std::string> fields { std::istream_iterator<std::string>(rest), {} };
     return { std::stol(fields.at(2)), std::stol(fields.at(16)) };
+}
+
+// Whether the shell `shell` has a child that already runs sleep. The fake
+// browser's shell forks for its sleep, and until the fork has become sleep
+// the child's command line is the shell's, naming the same profile folder.
+bool has_sleeping_child(pid_t shell)
+{
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        // Empty when the process has ended meanwhile.
+        std::string stat = test_support::read_file(entry.path() / "stat");
+        auto open = stat.find('(');
+        auto close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == shell && stat.substr(open + 1, close - open - 1) == "sleep")
+            return true;
+    }
+    return false;
 }
 
 class Processes : public BrowserTest { };
@@ -161,6 +189,10 @@ TEST_F(Processes, cmdline_search_matches_name_and_whole_folder_name_only)
     auto g12
         = platform::spawn_process(fake, { "--user-data-dir=/tmp/x/qv_headless_" + p + "_g12" });
     ASSERT_TRUE(g1.has_value() && g12.has_value());
+    for (auto* child : { &*g1, &*g12 }) {
+        ASSERT_TRUE(test_support::wait_until([&] { return has_sleeping_child(child->pid()); },
+            std::chrono::seconds(30), "the fake browser's sleep"));
+    }
 
     struct Case {
         const char* exe_name;
