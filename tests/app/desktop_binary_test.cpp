@@ -6,16 +6,13 @@
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
 // through the probe file the program writes.
 
-#include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
-#include "adapters/site_adapter.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -370,12 +367,8 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     records::Watch probe_watch;
     probe_watch.url = url;
     probe_watch.notify_new_lowest = true; // the form's "최저가" switch starts on
-    std::string list_url
-        = adapters::adapter_for_url(url)->build_list_url(url, adapters::list_sort_for(probe_watch));
-    std::string target = list_url.substr(list_url.find('/', 7));
-    auto page = [](std::vector<runtime_test::Row> rows) {
-        return fetch_test::Response { .body = runtime_test::list_page(rows) };
-    };
+    std::string target = runtime_test::list_target(probe_watch);
+    using runtime_test::page;
     server.route_sequence("GET", target,
         {
             page({ { "A", 1000, "first" }, { "B", 1200, "second" } }),
@@ -496,21 +489,14 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
 {
     TempDir home;
     fs::path data = home / "config" / "fennlow";
-    fs::path cfg = data / "cfg.json";
     records::Watch w;
     w.id = "window";
     w.url = server.url("/list?x=barotem.com");
-    records::WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    test_support::write_file(cfg, config.serialize());
+    fs::path cfg = runtime_test::write_one_watch_config(data, w);
     test_support::write_file(data / "first_run_done", "");
     test_support::write_file(data / "home_prompt_dismissed", "");
-    std::string list_url
-        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-    server.route("GET", list_url.substr(list_url.find('/', 7)),
-        fetch_test::Response { .body = runtime_test::list_page({ { "A", 1000, "first" } }) });
+    server.route(
+        "GET", runtime_test::list_target(w), runtime_test::page({ { "A", 1000, "first" } }));
 
     Child child;
     child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");

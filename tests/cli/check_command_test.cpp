@@ -2,9 +2,9 @@
 
 #include "records/config.hpp"
 #include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,8 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     // Twenty listings in falling price order; eighteen at or below 6000.
     for (int i = 0; i < 20; ++i)
         rows.push_back({ "id" + std::to_string(i), 6500 - 300 * i, "item" + std::to_string(i) });
-    server.route("GET", "/list?x=barotem.com&display=2&orderby=3",
-        Response { 200, "text/html; charset=utf-8", list_page(rows), false });
-    server.route("GET", "/empty?x=barotem.com&display=2&orderby=3",
-        Response { 200, "text/html; charset=utf-8", list_page({}), false });
+    server.route("GET", "/list?x=barotem.com&display=2&orderby=3", page(rows));
+    server.route("GET", "/empty?x=barotem.com&display=2&orderby=3", page({}));
 
     records::WatcherConfig config;
     records::Watch w;

@@ -4,16 +4,13 @@
 // and profile folder through every other copy's start-up sweep; two watch
 // loops on one configuration are refused, the second one losing nothing.
 
-#include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
-#include "adapters/site_adapter.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +32,8 @@ protected:
         records::Watch w;
         w.id = id;
         w.url = server.url("/list?x=barotem.com");
-        std::string list_url
-            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-        server.route("GET", list_url.substr(list_url.find('/', 7)),
-            Response {
-                200, "text/html; charset=utf-8", list_page({ { "A", 1000, "first" } }), false });
-        records::WatcherConfig config;
-        config.watches.push_back(w);
-        config.poll_min_secs = 3;
-        config.poll_max_secs = 3;
-        const fs::path cfg = dir / "cfg.json";
-        test_support::write_file(cfg, config.serialize());
-        return cfg;
+        server.route("GET", list_target(w), page({ { "A", 1000, "first" } }));
+        return write_one_watch_config(dir, w);
     }
     // The processes of a browser whose command line names the folder.
     static std::vector<pid_t> browser_of(const std::string& folder)

@@ -4,15 +4,12 @@
 // `check` whose reader of standard output has gone. After each: the browser
 // ended, no profile folder left (the fixture checks), histories saved.
 
-#include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
-#include "adapters/site_adapter.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +24,6 @@ namespace {
 
 class StoppedCommands : public BrowserTest {
 protected:
-    // The path and query the program requests for a watch of `url`.
-    static std::string list_target(const records::Watch& w)
-    {
-        std::string list_url
-            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-        return list_url.substr(list_url.find('/', 7));
-    }
     int requests_of(const std::string& target) const
     {
         std::string wanted = "GET ";
@@ -53,11 +43,6 @@ protected:
     }
 };
 
-Response page(const std::vector<Row>& rows)
-{
-    return Response { 200, "text/html; charset=utf-8", list_page(rows), false };
-}
-
 } // namespace
 
 // The second poll alerts and is followed by its wait; SIGHUP then ends the
@@ -66,12 +51,7 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
 {
     test_support::TempDir home, logs;
     records::Watch w = watch_of("hup", "/list?x=barotem.com");
-    records::WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    const fs::path cfg = home / "cfg.json";
-    test_support::write_file(cfg, config.serialize());
+    const fs::path cfg = write_one_watch_config(home.path(), w);
     server.route_sequence("GET", list_target(w),
         { page({ { "A", 1000, "first" } }),
             page({ { "A", 1000, "first" }, { "B", 900, "cheaper" } }) });

@@ -1,13 +1,9 @@
 // The built program's `watch` against a list page on 127.0.0.1 rendered by
 // the real headless browser: start failures and a stop by SIGINT.
 
-#include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
-#include "adapters/site_adapter.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
-#include "support/list_page.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "watch_process.hpp"
@@ -52,9 +48,7 @@ TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
     config.watches.push_back(w);
     const fs::path cfg = home / "cfg.json";
     test_support::write_file(cfg, config.serialize());
-    std::string list_url
-        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-    server.route("GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
+    server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
 
     WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n"));
@@ -73,10 +67,7 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
         w.id = config.watches.empty() ? "local-1" : "local-dup";
         w.url = server.url(path);
         config.watches.push_back(w);
-        std::string list_url
-            = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-        server.route(
-            "GET", list_url.substr(list_url.find('/', 7)), page({ { "A", 1000, "only" } }));
+        server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
     }
     const fs::path cfg = home / "cfg.json";
     test_support::write_file(cfg, config.serialize());

@@ -3,10 +3,6 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
-#include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
-#include "adapters/site_adapter.hpp"
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
@@ -25,30 +21,6 @@ namespace fs = std::filesystem;
 using testing::HasSubstr;
 
 class desktop_watch_command : public BrowserTest { };
-
-namespace {
-
-// `home`/cfg.json holding the one watch `w`, polled every 3 seconds.
-fs::path write_one_watch_config(const fs::path& home, const records::Watch& w)
-{
-    records::WatcherConfig config;
-    config.watches.push_back(w);
-    config.poll_min_secs = 3;
-    config.poll_max_secs = 3;
-    const fs::path cfg = home / "cfg.json";
-    test_support::write_file(cfg, config.serialize());
-    return cfg;
-}
-
-// The path and query at which the loop asks for the watch's list page.
-std::string list_target(const records::Watch& w)
-{
-    std::string list_url
-        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
-    return list_url.substr(list_url.find('/', 7));
-}
-
-} // namespace
 
 TEST_F(desktop_watch_command,
     alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)

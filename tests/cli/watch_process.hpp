@@ -3,11 +3,7 @@
 // output going to files that the test reads while it runs.
 
 #include "program_process.hpp"
-#include "support/list_page.hpp"
-#include "support/process.hpp"
-#include "support/temp_dir.hpp"
-#include "support/test_server.hpp"
-#include "support/wait_until.hpp"
+#include "support/watched_page.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -34,11 +30,6 @@ public:
     {
     }
 };
-
-inline fetch_test::Response page(const std::vector<Row>& rows)
-{
-    return fetch_test::Response { 200, "text/html; charset=utf-8", list_page(rows), false };
-}
 
 } // namespace runtime_test
 
