@@ -42,13 +42,6 @@ printf '%s' "$QUORVEL_UPDATED_TO" > "$QV_RECORD.updated_to"
 for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$QV_RECORD.fds"
 )";
 
-unsigned mode_of(const fs::path& path)
-{
-    struct stat st { };
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
 class SelfUpdate : public testing::Test {
 protected:
     TempDir dir;
@@ -170,7 +163,7 @@ TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
     EXPECT_EQ(r.err, warning());
     // The real file in its own folder was replaced; the link still leads to it.
     EXPECT_EQ(read_file(exe), kRelease);
-    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_EQ(test_support::file_mode(exe), 0750u);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(fs::read_symlink(dir / "link"), exe);
     EXPECT_EQ(read_file(sibling(".old")), original);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -39,6 +40,14 @@ std::string read_file(const fs::path& path)
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+unsigned file_mode(const fs::path& path)
+{
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
 }
 
 fs::path fixture_path(std::string_view name) { return fs::path(QUORVEL_FIXTURES) / name; }

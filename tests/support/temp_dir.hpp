@@ -28,6 +28,9 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view content);
 /// The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::filesystem::path& path);
+/// The permission bits (07777) of a file, following links; 0 when it cannot
+/// be read.
+unsigned file_mode(const std::filesystem::path& path);
 /// The content of tests/fixtures/<name>.
 std::string fixture(std::string_view name);
 std::filesystem::path fixture_path(std::string_view name);

@@ -36,13 +36,6 @@ struct ProcessEnded {
     int code;
 };
 
-unsigned mode_of(const fs::path& path)
-{
-    struct stat st { };
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-}
-
 class Install : public testing::Test {
 protected:
     TempDir dir;
@@ -113,7 +106,7 @@ TEST_F(Install, swaps_the_executable_keeps_its_bits_and_relaunches)
         "[update] v1.7.0 다운로드 중… (" + m.url
             + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
     EXPECT_EQ(read_file(exe), kRelease);
-    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_EQ(test_support::file_mode(exe), 0750u);
     EXPECT_EQ(read_file(sibling(".old")), kOld);
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
@@ -195,7 +188,7 @@ TEST_F(Install, five_failed_renames_roll_back_to_the_running_version)
     expected.push_back("quorvel.old -> quorvel");
     EXPECT_EQ(renames, expected);
     EXPECT_EQ(read_file(exe), kOld);
-    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_EQ(test_support::file_mode(exe), 0750u);
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_FALSE(fs::exists(sibling(".old")));
     EXPECT_FALSE(fs::exists(sibling(".update-state")));
@@ -220,7 +213,7 @@ TEST_F(Install, a_failed_rollback_names_the_backup)
     EXPECT_EQ(read_file(sibling(".old")), kOld);
     // The backup was taken beside the executable, which never went away.
     EXPECT_EQ(read_file(exe), kOld);
-    EXPECT_EQ(mode_of(exe), 0750u);
+    EXPECT_EQ(test_support::file_mode(exe), 0750u);
 }
 
 // The process may be killed at any moment of the swap: before or after each
@@ -266,7 +259,7 @@ TEST_F(Install, a_runnable_executable_exists_whenever_the_process_is_killed)
         std::string now = read_file(exe);
         EXPECT_TRUE(now == kOld || now == kRelease) << step.what << ": " << now;
         EXPECT_EQ(now == kRelease, !step.backup && step.after) << step.what;
-        EXPECT_EQ(mode_of(exe), 0750u) << step.what;
+        EXPECT_EQ(test_support::file_mode(exe), 0750u) << step.what;
         // The next start's clean-up leaves only the executable.
         cleanup_update_leftovers(exe);
         EXPECT_FALSE(fs::exists(sibling(".old"))) << step.what;
@@ -301,7 +294,7 @@ TEST(link_or_copy_file, links_or_copies_and_never_replaces)
     fs::permissions(from, static_cast<fs::perms>(0750));
     ASSERT_TRUE(platform::link_or_copy_file(from, dir / "quorvel.old").has_value());
     EXPECT_EQ(read_file(dir / "quorvel.old"), kOld);
-    EXPECT_EQ(mode_of(dir / "quorvel.old"), 0750u);
+    EXPECT_EQ(test_support::file_mode(dir / "quorvel.old"), 0750u);
     // A name already taken is an error, and the file there stays.
     write_file(dir / "taken", "mine");
     EXPECT_FALSE(platform::link_or_copy_file(from, dir / "taken").has_value());
@@ -314,7 +307,7 @@ TEST(link_or_copy_file, links_or_copies_and_never_replaces)
         auto copied = platform::link_or_copy_file(from, to);
         EXPECT_OK(copied);
         EXPECT_EQ(read_file(to), kOld);
-        EXPECT_EQ(mode_of(to), 0750u);
+        EXPECT_EQ(test_support::file_mode(to), 0750u);
         fs::remove_all(other);
     }
 }
