@@ -123,7 +123,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     test_support::TempDir home, logs, second_logs, third_logs;
     const fs::path cfg = write_config(home.path(), "one");
 
-    ProgramProcess first({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(), {});
+    ProgramProcess first({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(test_support::wait_until([&] { return fs::exists(records::history_path(cfg)); },
         90s, "the first watcher's first pass"))
         << first.err();
@@ -147,8 +147,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
     EXPECT_TRUE(test_processes_gone());
 
     // The lock went with the first watcher.
-    ProgramProcess third(
-        { "watch", cfg.string(), "--no-update" }, home.path(), third_logs.path(), {});
+    ProgramProcess third({ "watch", cfg.string(), "--no-update" }, home.path(), third_logs.path());
     EXPECT_TRUE(
         test_support::wait_until([&] { return third.out().find("[watcher] 시작") != std::string::npos; },
             60s, "the third watcher's start"))

@@ -33,6 +33,11 @@ public:
         bool stdout_pipe = false;
     };
 
+    /// The program with `args`, standard output and error to files in `logs`.
+    ProgramProcess(const std::vector<std::string>& args, const std::filesystem::path& home,
+        const std::filesystem::path& logs)
+        : ProgramProcess(args, home, logs, Options {})
+    { }
     ProgramProcess(const std::vector<std::string>& args, const std::filesystem::path& home,
         const std::filesystem::path& logs, Options options)
         : out_path_(logs / "out.txt")

@@ -56,7 +56,7 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
         { page({ { "A", 1000, "first" } }),
             page({ { "A", 1000, "first" }, { "B", 900, "cheaper" } }) });
 
-    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path(), {});
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(
         test_support::wait_until([&] { return watch.out().find("900원 cheaper\n") != std::string::npos; },
             90s, "the second poll's alert"))
@@ -84,7 +84,7 @@ TEST_F(StoppedCommands, sigint_ends_check_during_a_render_with_exit_130)
     config.watches = { slow, next };
     test_support::write_file(home / "cfg.json", config.serialize());
 
-    ProgramProcess check({ "check", (home / "cfg.json").string() }, home.path(), logs.path(), {});
+    ProgramProcess check({ "check", (home / "cfg.json").string() }, home.path(), logs.path());
     ASSERT_TRUE(test_support::wait_until(
         [&] { return requests_of(list_target(slow)) > 0; }, 60s, "the slow page's request"));
     // The render is under way: its page has been asked for and not answered.

@@ -1,12 +1,13 @@
 // The built program's `watch` against a list page on 127.0.0.1 rendered by
 // the real headless browser: start failures and a stop by SIGINT.
 
+#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
-#include "watch_process.hpp"
+#include "support/watched_page.hpp"
 
 #include <csignal>
 #include <fcntl.h>
@@ -50,7 +51,7 @@ TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
     test_support::write_file(cfg, config.serialize());
     server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
 
-    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 1개\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0);
     EXPECT_EQ(watch.err(), "");
@@ -72,7 +73,7 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
     const fs::path cfg = home / "cfg.json";
     test_support::write_file(cfg, config.serialize());
 
-    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 3개\n"));
     EXPECT_EQ(watch.stop(SIGINT), 0);
     EXPECT_EQ(watch.err(),

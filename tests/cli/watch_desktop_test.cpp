@@ -3,11 +3,12 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
+#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/desktop_daemons.hpp"
-#include "watch_process.hpp"
+#include "support/watched_page.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,7 +47,7 @@ TEST_F(desktop_watch_command,
     // processes left behind.
     test_support::NotificationDaemon daemon;
     test_support::BusMonitor monitor;
-    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     ASSERT_TRUE(watch.wait_for_output("[alert] NewLowest 1050원 cheaper\n"));
     ASSERT_TRUE(test_support::wait_until(
         [&] {
@@ -120,7 +121,7 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     server.route_sequence("GET", target, pages);
 
     test_support::SilentNotificationService silent;
-    WatchProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     // Polls go on while every alert fails: three history points after two
     // failed deliveries (each one at most the senders' 6 s).
     auto points = [&] {
