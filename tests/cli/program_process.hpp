@@ -1,6 +1,6 @@
 #pragma once
 // The built program (or a copy of it) running in the background for the
-// process tests of stopping: standard output to a file or to a pipe the
+// process tests: standard output to a file or to a pipe the
 // test reads and may close, standard error to a file, a home of its own.
 
 #include "support/process.hpp"

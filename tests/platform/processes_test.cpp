@@ -25,13 +25,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// /proc/<pid>/stat: the command name in its parentheses, and the fields
+// after it (from field 3, the state, on). Both empty when the process has
+// ended.
+struct ProcStat {
+    std::string name;
+    std::vector<std::string> fields;
+};
+
+ProcStat proc_stat(pid_t pid)
+{
+    std::string stat = test_support::read_file(fs::path("/proc") / std::to_string(pid) / "stat");
+    auto open = stat.find('(');
+    auto close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 > stat.size())
+        return {};
+    std::istringstream rest(stat.substr(close + 2));
+    return { stat.substr(open + 1, close - open - 1),
+        { std::istream_iterator<std::string>(rest), {} } };
+}
+
 // Fields 5 (process group) and 19 (nice) of /proc/<pid>/stat.
 std::pair<long, long> group_and_nice(pid_t pid)
 {
-    std::string stat = test_support::read_file(fs::path("/proc") / std::to_string(pid) / "stat");
-    std::istringstream rest(stat.substr(stat.rfind(')') + 2));
-    std::vector<std::string> fields { std::istream_iterator<std::string>(rest), {} };
-    return { std::stol(fields.at(2)), std::stol(fields.at(16)) };
+    ProcStat stat = proc_stat(pid);
+    return { std::stol(stat.fields.at(2)), std::stol(stat.fields.at(16)) };
 }
 
 // Whether the shell `shell` has a child that already runs sleep. The fake
@@ -43,17 +61,8 @@ bool has_sleeping_child(pid_t shell)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        // Empty when the process has ended meanwhile.
-        std::string stat = test_support::read_file(entry.path() / "stat");
-        auto open = stat.find('(');
-        auto close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(stat.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        rest >> state >> parent;
-        if (parent == shell && stat.substr(open + 1, close - open - 1) == "sleep")
+        ProcStat stat = proc_stat(static_cast<pid_t>(std::stol(name)));
+        if (stat.name == "sleep" && stat.fields.size() > 1 && std::stol(stat.fields[1]) == shell)
             return true;
     }
     return false;
