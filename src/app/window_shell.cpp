@@ -5,6 +5,7 @@
 #include "app/window_shell.hpp"
 
 #include "app/form/korean_input.hpp"
+#include "app/native_title.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
@@ -283,6 +284,7 @@ Result<void> open_window(Session& session, const WindowOptions& options, const W
     session.window = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
     if (session.window == nullptr)
         return fail(sdl_error());
+    set_native_title(session.window, options.title);
     if (options.min_size)
         SDL_SetWindowMinimumSize(session.window, options.min_size->first, options.min_size->second);
     if (options.icon)

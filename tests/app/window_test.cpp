@@ -498,7 +498,7 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
         .then([&](SDL_Window* window) {
             std::string id = x_window_id(window);
             net_wm_name = shell("xprop -id " + id + " _NET_WM_NAME");
-            wm_name = shell("xprop -id " + id + " WM_NAME");
+            wm_name = shell("LC_ALL=ko_KR.UTF-8 xprop -id " + id + " WM_NAME");
             return true;
         })
         .click("종료");
@@ -784,6 +784,97 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     auto ran = run_desktop_app(services, script.hooks());
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_OK(ran);
+}
+
+} // namespace quorvel::app
+
+namespace quorvel::app {
+
+namespace {
+
+// Compiles `name` (such as "ko_KR.UTF-8") into `folder`, for LOCPATH.
+bool generate_locale(const fs::path& folder, const std::string& name)
+{
+    fs::create_directories(folder);
+    auto dot = name.find('.');
+    std::string command = "localedef -i " + name.substr(0, dot) + " -f " + name.substr(dot + 1)
+        + " '" + (folder / name).string() + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+TEST_F(Window, both_windows_are_found_by_their_korean_titles_under_a_korean_and_the_c_locale)
+{
+    fs::path locales = home / "locales";
+    ASSERT_TRUE(generate_locale(locales, "ko_KR.UTF-8"));
+    test_support::ScopedEnv locpath_env("LOCPATH", locales.string());
+    struct Case {
+        const char* locale;
+        bool chrome;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "ko_KR.UTF-8", true, "토링이" },
+        { "ko_KR.UTF-8", false, "토링이 — Chrome 필요" },
+        { "C", true, "토링이" },
+        { "C", false, "토링이 — Chrome 필요" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + ", " + c.title);
+        std::optional<test_support::ScopedEnv> lc_all_env(std::in_place, "LC_ALL", c.locale);
+        Fakes fakes;
+        fakes.chrome = c.chrome;
+        // A window list of a Korean desktop looks the window up by its
+        // ICCCM name, also after the window was hidden and shown again.
+        const std::string search = "LC_ALL=ko_KR.UTF-8 xdotool search --all --pid "
+            + std::to_string(getpid()) + " --name '^" + c.title + "$' 2>/dev/null";
+        // The window list may look before the window manager has mapped the
+        // window: it is asked again for a while.
+        struct Lookup {
+            bool found = false;
+            int tries = 0;
+        };
+        Lookup at_start;
+        Lookup after_showing;
+        auto look_up = [&search](Lookup& lookup) {
+            return [&search, &lookup](SDL_Window*) {
+                lookup.found = !shell(search).empty();
+                return lookup.found || ++lookup.tries > 100;
+            };
+        };
+        std::string wm_name;
+        std::string icon_name;
+        Script script;
+        script.keep_awake()
+            .then(look_up(at_start))
+            .then([&](SDL_Window* window) {
+                std::string id = x_window_id(window);
+                wm_name = shell("LC_ALL=ko_KR.UTF-8 xprop -id " + id + " WM_NAME");
+                icon_name = shell("LC_ALL=ko_KR.UTF-8 xprop -id " + id + " WM_ICON_NAME");
+                SDL_HideWindow(window);
+                return true;
+            })
+            .then(window_flag(SDL_WINDOW_HIDDEN, true))
+            .then([](SDL_Window* window) {
+                SDL_ShowWindow(window);
+                return true;
+            })
+            .then(window_flag(SDL_WINDOW_SHOWN, true))
+            .then(look_up(after_showing));
+        if (c.chrome)
+            script.then(tray_event(fakes, "quit"));
+        else
+            script.request_close();
+        auto ran = run(fakes, script);
+        lc_all_env.reset();
+        std::setlocale(LC_ALL, "C");
+        ASSERT_OK(ran);
+        EXPECT_TRUE(at_start.found) << "found by its name when it first showed";
+        EXPECT_TRUE(after_showing.found) << "found by its name after hiding and showing";
+        EXPECT_EQ(wm_name, "WM_NAME(UTF8_STRING) = \"" + std::string(c.title) + "\"\n");
+        EXPECT_EQ(icon_name, "WM_ICON_NAME(UTF8_STRING) = \"" + std::string(c.title) + "\"\n");
+    }
 }
 
 } // namespace quorvel::app
