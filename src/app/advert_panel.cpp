@@ -56,7 +56,7 @@ void advert_panel(WatcherApp& app)
 
     if (hovered) {
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-        ImGui::SetTooltip("포롱이(매크로) 페이지를 엽니다");
+        ui::tooltip("포롱이(매크로) 페이지를 엽니다");
     }
     if (clicked)
         app.services.open_url(maker_page("/macro"));

@@ -29,7 +29,7 @@ void homepage_prompt(WatcherApp& app)
         bool never = ImGui::SmallButton("다시 보지 않기");
         ui::probe_item("다시 보지 않기");
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("다음부터 이 안내를 띄우지 않습니다");
+            ui::tooltip("다음부터 이 안내를 띄우지 않습니다");
         if (never) {
             app.services.dismiss_home_prompt();
             app.show_home_prompt = false;

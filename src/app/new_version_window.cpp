@@ -14,10 +14,10 @@ void new_version_window(WatcherApp& app, const records::UpdateManifest& manifest
 {
     if (begin_dialog("새 버전 알림")) {
         ui::gap(2);
-        ui::strong_text(fmt::format("새 버전 v{} 가 나왔어요.", manifest.version));
+        dialog_heading(fmt::format("새 버전 v{} 가 나왔어요.", manifest.version));
         if (!manifest.notes.empty()) {
             ui::gap(6);
-            ui::fine_print(manifest.notes, { 170, 170, 170 }, false);
+            dialog_notes(manifest.notes, 10);
         }
         ui::gap(10);
         if (dialog_button("지금 업데이트")) {

@@ -105,7 +105,7 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     if (coloured_button("홈페이지", ui::theme::kOnAmber, ui::theme::kAmber))
         app.services.open_url(maker_page("/watch"));
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("토링이 소개 페이지를 엽니다");
+        ui::tooltip("토링이 소개 페이지를 엽니다");
 
     float settings_width = ui::button_width("설정");
     x -= style.ItemSpacing.x + settings_width;

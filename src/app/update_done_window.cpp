@@ -19,10 +19,10 @@ void update_done_window(WatcherApp& app)
     std::string notes = app.update_notice->notes;
     if (begin_dialog("업데이트 완료")) {
         ui::gap(2);
-        ui::strong_text(fmt::format("토링이가 v{} 로 업데이트되었습니다.", version));
+        dialog_heading(fmt::format("토링이가 v{} 로 업데이트되었습니다.", version));
         if (!notes.empty()) {
             ui::gap(6);
-            ui::fine_print(notes, { 170, 170, 170 }, false);
+            dialog_notes(notes, 10);
         }
         ui::gap(10);
         if (dialog_button("확인"))

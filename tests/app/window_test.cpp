@@ -498,7 +498,7 @@ TEST_F(Window, the_browser_needed_title_reaches_the_window_manager_whole_under_t
         .then([&](SDL_Window* window) {
             std::string id = x_window_id(window);
             net_wm_name = shell("xprop -id " + id + " _NET_WM_NAME");
-            wm_name = shell("LC_ALL=ko_KR.UTF-8 xprop -id " + id + " WM_NAME");
+            wm_name = shell("xprop -id " + id + " WM_NAME");
             return true;
         })
         .click("종료");
@@ -874,6 +874,275 @@ TEST_F(Window, both_windows_are_found_by_their_korean_titles_under_a_korean_and_
         EXPECT_TRUE(after_showing.found) << "found by its name after hiding and showing";
         EXPECT_EQ(wm_name, "WM_NAME(UTF8_STRING) = \"" + std::string(c.title) + "\"\n");
         EXPECT_EQ(icon_name, "WM_ICON_NAME(UTF8_STRING) = \"" + std::string(c.title) + "\"\n");
+    }
+}
+
+} // namespace quorvel::app
+
+namespace quorvel::app {
+
+namespace {
+
+// `piece` repeated up to `characters` characters (code points).
+std::string repeated_to(std::string_view piece, std::size_t characters)
+{
+    std::string out;
+    std::size_t count = 0;
+    while (count < characters) {
+        for (std::size_t i = 0; i < piece.size() && count < characters;) {
+            std::size_t length = 1;
+            while (i + length < piece.size()
+                && (static_cast<unsigned char>(piece[i + length]) & 0xC0) == 0x80)
+                ++length;
+            out.append(piece.substr(i, length));
+            i += length;
+            ++count;
+        }
+    }
+    return out;
+}
+
+// What the window's record says of `label`, as "label: x0 y0 x1 y1" when it
+// lies outside the window's inner area of `width` × `height`.
+std::string outside_window(std::string_view label, int width, int height)
+{
+    auto rect = ui::probe_find(label);
+    if (!rect)
+        return std::string(label) + ": not drawn\n";
+    if (rect->x0 >= 0 && rect->y0 >= 0 && rect->x1 <= float(width) && rect->y1 <= float(height))
+        return "";
+    return std::string(label) + ": " + std::to_string(rect->x0) + " " + std::to_string(rect->y0)
+        + " " + std::to_string(rect->x1) + " " + std::to_string(rect->y1) + "\n";
+}
+
+// Waits until the window is `width` × `height` and the record holds `label`.
+Script::Step sized_with(int width, int height, std::string label)
+{
+    return [width, height, label](SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return w == width && h == height && ui::probe_find(label).has_value();
+    };
+}
+
+// Waits until `label` has been drawn at one place for a few frames (the
+// toolkit sizes a new window to its content before it places it).
+Script::Step settled_rect(std::string label)
+{
+    struct Seen {
+        std::optional<ui::ProbeRect> rect;
+        int same = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    return [label, seen](SDL_Window*) {
+        auto rect = ui::probe_find(label);
+        bool same = rect && seen->rect && rect->x0 == seen->rect->x0 && rect->y0 == seen->rect->y0
+            && rect->x1 == seen->rect->x1 && rect->y1 == seen->rect->y1;
+        seen->same = same ? seen->same + 1 : 0;
+        seen->rect = rect;
+        if (seen->same < 5)
+            return false;
+        seen->rect.reset();
+        seen->same = 0;
+        return true;
+    };
+}
+
+// Moves the pointer onto `label`, then waits until the hover text has
+// settled.
+void hover_until_settled(Script& script, std::string label)
+{
+    script
+        .then([label](SDL_Window* window) {
+            auto at = ui::probe_find(label);
+            if (!at)
+                return false;
+            SDL_WarpMouseInWindow(window, int(at->centre_x()), int(at->centre_y()));
+            return true;
+        })
+        .then(settled_rect("hover window"));
+}
+
+// The fit recorded under `label` when its text is wider than its room.
+std::string overflowing(std::string_view label)
+{
+    std::string out;
+    for (const ui::ProbeFit& fit : ui::probe_fits())
+        if (fit.label == label && fit.text_width > fit.room + 0.5f)
+            out += fit.label + ": " + std::to_string(fit.text_width) + " > "
+                + std::to_string(fit.room) + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST_F(Window, hover_texts_of_long_titles_and_names_wrap_inside_the_window)
+{
+    const std::string title = repeated_to("급처 아데나 팝니다 1억당 12,500원 ", 200);
+    const std::string name = repeated_to("리니지 데포로쥬 서버 아데나 ", 80);
+    // A title taller than the window when wrapped: its hover text is cut.
+    const std::string endless = repeated_to("끝없는 제목 ", 3000);
+    struct Case {
+        records::FontSize size;
+        const char* picture;
+    };
+    for (Case c : { Case { records::FontSize::Small, "small" },
+             Case { records::FontSize::XLarge, "xlarge" } }) {
+        SCOPED_TRACE(c.picture);
+        Fakes fakes;
+        AppServices services = fakes.services();
+        services.watch_thread_body
+            = [&](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+                  (void)status->with_locked([&](runtime::SharedStatus& s) {
+                      runtime::WatchRow watch;
+                      watch.id = "w1";
+                      watch.name = name;
+                      watch.url = "http://127.0.0.1:9/list";
+                      watch.summary = "≤1050원";
+                      s.watch_rows = { watch };
+                      runtime::AlertRow row;
+                      row.time_text = "12:00:01";
+                      row.kind_label = "신규";
+                      row.price_text = "1,234원";
+                      row.quantity_text = "10만";
+                      row.title = title;
+                      runtime::AlertRow older = row;
+                      older.title = endless;
+                      s.recent_alerts = { row, older };
+                      s.font_size = c.size;
+                      s.running = true;
+                  });
+                  while (!flags->quit.load())
+                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              };
+        std::string outside;
+        auto check_hover = [&](std::string picture) {
+            return [&, picture](SDL_Window* window) {
+                outside += outside_window("hover window", 400, 440);
+                outside += outside_window("hover text", 400, 440);
+                outside += overflowing("hover text");
+                EXPECT_TRUE(save_window_picture(window, picture));
+                return true;
+            };
+        };
+        Script script;
+        script.keep_awake()
+            .then([](SDL_Window* window) {
+                SDL_SetWindowSize(window, 400, 440);
+                return true;
+            })
+            .then(sized_with(400, 440, "알림 제목 0"));
+        hover_until_settled(script, "알림 제목 0");
+        script.then(check_hover(std::string("hover_alert_title_") + c.picture + ".png"));
+        hover_until_settled(script, "title");
+        script.then(check_hover(std::string("hover_watch_name_") + c.picture + ".png"));
+        hover_until_settled(script, "알림 제목 1");
+        script.then(check_hover(std::string("hover_endless_title_") + c.picture + ".png"))
+            .request_close()
+            .await_window("창 닫기")
+            .click("완전 종료");
+        auto ran = run_desktop_app(services, script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        ASSERT_OK(ran);
+        EXPECT_EQ(outside, "");
+    }
+}
+
+} // namespace quorvel::app
+
+namespace quorvel::app {
+
+TEST_F(Window, update_notes_wrap_inside_their_dialog_with_its_buttons_in_view)
+{
+    const std::string note
+        = repeated_to("글자 크기 선택이 추가되었고 기타 여러 가지 버그를 고쳤습니다. ", 300);
+    // Notes taller than the window: they scroll inside the dialog.
+    std::string release_notes;
+    for (int line = 1; line <= 60; ++line)
+        release_notes
+            += "- 고친 점 " + std::to_string(line) + ": 알림 목록과 설정 화면을 다듬었습니다\n";
+    struct Case {
+        records::FontSize size;
+        const char* picture;
+    };
+    for (Case c : { Case { records::FontSize::Small, "small" },
+             Case { records::FontSize::XLarge, "xlarge" } }) {
+        SCOPED_TRACE(c.picture);
+        Fakes fakes;
+        fakes.notice = AppUpdateNotice { "1.6.1", note };
+        AppServices services = fakes.services();
+        services.watch_thread_body = [&](runtime::SharedStatusHandle status,
+                                         runtime::ControlFlagsHandle flags) {
+            (void)status->with_locked([&](runtime::SharedStatus& s) {
+                s.update = records::UpdateManifest { .version = "1.7.0", .notes = release_notes };
+                s.font_size = c.size;
+                s.running = true;
+            });
+            while (!flags->quit.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        };
+        std::string outside;
+        auto check_dialog = [&](std::string title, std::vector<std::string> buttons, int width,
+                                int height, std::string picture) {
+            return [&, title, buttons, width, height, picture](SDL_Window* window) {
+                for (const std::string& label : buttons)
+                    outside += outside_window(label, width, height);
+                outside += outside_window(title, width, height);
+                outside += outside_window("업데이트 내용", width, height);
+                outside += overflowing("업데이트 내용");
+                EXPECT_TRUE(save_window_picture(window, picture));
+                return true;
+            };
+        };
+        auto resize = [](int width, int height) {
+            return [width, height](SDL_Window* window) {
+                SDL_SetWindowSize(window, width, height);
+                return true;
+            };
+        };
+        const std::string suffix = std::string("_") + c.picture + ".png";
+        Script script;
+        script.keep_awake()
+            .then(resize(400, 440))
+            .then(sized_with(400, 440, "확인"))
+            .then(settled_rect("업데이트 완료"))
+            .then(check_dialog("업데이트 완료", { "확인" }, 400, 440, "update_done_notes" + suffix))
+            .click("확인")
+            .await_window("새 버전 알림")
+            .then(settled_rect("새 버전 알림"))
+            .then(check_dialog("새 버전 알림", { "지금 업데이트", "나중에" }, 400, 440,
+                "new_version_notes" + suffix))
+            // The notes scroll under the wheel; the buttons stay where they are.
+            .then([](SDL_Window* window) {
+                auto notes = ui::probe_find("업데이트 내용");
+                if (!notes)
+                    return false;
+                SDL_WarpMouseInWindow(window, int(notes->centre_x()), int(notes->centre_y()));
+                SDL_Event event {};
+                event.type = SDL_MOUSEWHEEL;
+                event.wheel.windowID = SDL_GetWindowID(window);
+                event.wheel.y = -5;
+                event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+                SDL_PushEvent(&event);
+                return true;
+            })
+            .then(settled_rect("새 버전 알림"))
+            .then(check_dialog("새 버전 알림", { "지금 업데이트", "나중에" }, 400, 440,
+                "new_version_notes_scrolled" + suffix))
+            .then(resize(1000, 900))
+            .then(sized_with(1000, 900, "나중에"))
+            .then(settled_rect("새 버전 알림"))
+            .then(check_dialog("새 버전 알림", { "지금 업데이트", "나중에" }, 1000, 900,
+                "new_version_notes_large_window" + suffix))
+            .click("나중에")
+            .await_window("새 버전 알림", false)
+            .request_close()
+            .await_window("창 닫기")
+            .click("완전 종료");
+        auto ran = run_desktop_app(services, script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        ASSERT_OK(ran);
+        EXPECT_EQ(outside, "");
     }
 }
 

@@ -227,7 +227,7 @@ void alert_rows(const form::PanelContext& context,
         ui::font_book::window_fonts().note(
             ui::font_book::Family::Proportional, body_text_size(), row.title);
         if (ImGui::IsItemHovered())
-            ImGui::SetTooltip("%s", row.title.c_str());
+            tooltip(row.title);
         ImGui::PopID();
     }
 }

@@ -160,7 +160,95 @@ void space(float points)
 void hover_text(const char* content)
 {
     if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", content);
+        tooltip(content);
+}
+
+namespace {
+
+// The longest start of `content`, cut at a character boundary and ended with
+// "…", whose lines wrapped at `wrap_width` are no taller than `height`; the
+// whole text when it fits.
+std::string fit_height(std::string_view content, float wrap_width, float height)
+{
+    auto text_height = [wrap_width](std::string_view text) {
+        return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap_width).y;
+    };
+    if (text_height(content) <= height)
+        return std::string(content);
+    static constexpr std::string_view kEllipsis = "…";
+    auto cut_at = [&](std::size_t length) {
+        while (length > 0 && length < content.size()
+            && (static_cast<unsigned char>(content[length]) & 0xC0) == 0x80)
+            --length;
+        return std::string(content.substr(0, length)) + std::string(kEllipsis);
+    };
+    // The height grows with the length: search the longest start that fits.
+    std::size_t low = 0;
+    std::size_t high = content.size();
+    while (low < high) {
+        std::size_t mid = low + (high - low + 1) / 2;
+        if (text_height(cut_at(mid)) <= height)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return cut_at(low);
+}
+
+// Where a hover text of `size` goes: below and to the right of the pointer,
+// above it when there is no room below, and over it when there is room for
+// neither; always moved into the window. (The toolkit's own placement leaves
+// a hover text that fits nowhere beside the pointer partly outside.)
+ImVec2 tooltip_position(ImVec2 pointer, ImVec2 size, ImVec2 viewport)
+{
+    // The pointer's shape, which the text keeps clear of.
+    constexpr float kBelowPointer = 24.0f;
+    constexpr float kAbovePointer = 8.0f;
+    const float right = std::max(kTooltipMargin, viewport.x - kTooltipMargin - size.x);
+    const float bottom = std::max(kTooltipMargin, viewport.y - kTooltipMargin - size.y);
+    float x = std::clamp(pointer.x + kBelowPointer, kTooltipMargin, right);
+    float y = pointer.y + kBelowPointer;
+    if (y > bottom) {
+        float above = pointer.y - kAbovePointer - size.y;
+        y = above >= kTooltipMargin ? above : bottom;
+    }
+    return ImVec2(x, std::max(y, kTooltipMargin));
+}
+
+} // namespace
+
+void tooltip(std::string_view content)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImVec2 viewport = ImGui::GetMainViewport()->Size;
+    const ImVec2 room(viewport.x - 2.0f * (kTooltipMargin + style.WindowPadding.x),
+        viewport.y - 2.0f * (kTooltipMargin + style.WindowPadding.y));
+    ScopedTextSize body(body_text_size());
+    const float wrap_width = std::max(room.x, ImGui::GetFontSize());
+    const std::string shown = fit_height(content, wrap_width, room.y);
+    const ImVec2 extent
+        = ImGui::CalcTextSize(shown.data(), shown.data() + shown.size(), false, wrap_width);
+    ImGui::SetNextWindowPos(tooltip_position(ImGui::GetMousePos(),
+        ImVec2(extent.x + 2.0f * style.WindowPadding.x, extent.y + 2.0f * style.WindowPadding.y),
+        viewport));
+    // One hover text per frame: a later one replaces an earlier one, as the
+    // toolkit's own SetTooltip does.
+    ImGui::BeginTooltipEx(ImGuiTooltipFlags_OverridePreviousTooltip, ImGuiWindowFlags_None);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap_width);
+    text(shown);
+    ImGui::PopTextWrapPos();
+    probe_item("hover text");
+    // The widest line as the font measures it (the item's size is rounded up
+    // to whole points).
+    float widest = ImGui::GetFont()
+                       ->CalcTextSizeA(ImGui::GetFontSize(), FLT_MAX, wrap_width, shown.data(),
+                           shown.data() + shown.size())
+                       .x;
+    probe_fit("hover text", widest, wrap_width);
+    ImVec2 at = ImGui::GetWindowPos();
+    ImVec2 size = ImGui::GetWindowSize();
+    probe_area("hover window", ProbeRect { at.x, at.y, at.x + size.x, at.y + size.y });
+    ImGui::EndTooltip();
 }
 
 std::string ellipsize(std::string_view content, float width)
@@ -200,11 +288,10 @@ void fitted_text(std::string_view content, const char* probe_label)
     float room = ImGui::GetContentRegionAvail().x;
     std::string shown = ellipsize(content, room);
     text(shown);
+    probe_item(probe_label);
     probe_fit(probe_label, text_width(shown), room);
-    if (shown.size() != content.size() && ImGui::IsItemHovered()) {
-        std::string full(content);
-        ImGui::SetTooltip("%s", full.c_str());
-    }
+    if (shown.size() != content.size() && ImGui::IsItemHovered())
+        tooltip(content);
 }
 
 bool button(const char* label, ImVec2 size)

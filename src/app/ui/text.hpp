@@ -89,6 +89,16 @@ void space(float points);
 /// The hover text of the last item, also while it is disabled.
 void hover_text(const char* content);
 
+/// Space kept free between a hover text and each edge of the window.
+inline constexpr float kTooltipMargin = 8.0f;
+
+/// Shows `content` as this frame's hover text at the body size, wrapped at
+/// the window's width less kTooltipMargin on each side, so the toolkit keeps
+/// it inside the window. A text taller than the window is cut with "…".
+/// The probe records the text under "hover text" and its window under
+/// "hover window".
+void tooltip(std::string_view content);
+
 /// `content` cut at a character boundary so that it and "…" fit in `width`;
 /// unchanged when it fits already.
 std::string ellipsize(std::string_view content, float width);

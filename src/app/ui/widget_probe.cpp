@@ -72,6 +72,11 @@ void probe_item(std::string_view label)
     g_current.items.emplace_back(std::string(label), ProbeRect { min.x, min.y, max.x, max.y });
 }
 
+void probe_area(std::string_view label, ProbeRect rect)
+{
+    g_current.items.emplace_back(std::string(label), rect);
+}
+
 void probe_window(std::string_view title)
 {
     g_current.windows.emplace_back(title);

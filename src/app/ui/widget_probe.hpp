@@ -28,6 +28,8 @@ void probe_begin_frame();
 void probe_end_frame();
 /// Records the last drawn widget under `label`.
 void probe_item(std::string_view label);
+/// Records `rect` (a window, an area of several widgets) under `label`.
+void probe_area(std::string_view label, ProbeRect rect);
 /// Records that the window `title` was shown in this frame.
 void probe_window(std::string_view title);
 
