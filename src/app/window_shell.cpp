@@ -75,26 +75,61 @@ void set_icon(SDL_Window* window, const ui::IconRgba& icon)
     SDL_FreeSurface(surface);
 }
 
-WindowState current_state(SDL_Window* window)
+// What the shell saw of the window while it was shown: the geometry it has
+// when neither maximised nor minimised, and whether it is maximised. A
+// hidden or minimised window keeps what it had when it was last shown.
+struct ShownPlacement {
+    std::optional<WindowGeometry> normal;
+    // The normal geometry before its size last changed.
+    std::optional<WindowGeometry> earlier;
+    bool maximised = false;
+};
+
+void note_placement(SDL_Window* window, ShownPlacement& placement)
 {
-    WindowState state;
+    Uint32 flags = SDL_GetWindowFlags(window);
+    if ((flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) != 0)
+        return;
     WindowGeometry g;
     SDL_GetWindowPosition(window, &g.x, &g.y);
     SDL_GetWindowSize(window, &g.width, &g.height);
-    if (g.width > 0 && g.height > 0)
-        state.geometry = g;
+    if (g.width <= 0 || g.height <= 0)
+        return;
+    auto same_size = [&g](const std::optional<WindowGeometry>& other) {
+        return other && other->width == g.width && other->height == g.height;
+    };
+    if ((flags & SDL_WINDOW_MAXIMIZED) != 0) {
+        // The window manager may give a window the maximised size a moment
+        // before it marks it maximised; a frame in between took that size
+        // for the normal one.
+        if (!placement.maximised && same_size(placement.normal) && placement.earlier)
+            placement.normal = placement.earlier;
+        placement.maximised = true;
+        return;
+    }
+    if (placement.normal && !same_size(placement.normal))
+        placement.earlier = placement.normal;
+    placement.normal = g;
+    placement.maximised = false;
+}
+
+WindowState current_state(const ShownPlacement& placement)
+{
+    WindowState state;
+    state.geometry = placement.normal;
+    state.maximised = placement.maximised;
     size_t size = 0;
     const char* ini = ImGui::SaveIniSettingsToMemory(&size);
     state.toolkit_memory.assign(ini, size);
     return state;
 }
 
-void save_state(const std::optional<std::filesystem::path>& file, SDL_Window* window)
+void save_state(const std::optional<std::filesystem::path>& file, const ShownPlacement& placement)
 {
     // Saving the shell's memory is best effort: a failure only loses the
     // window's position for the next start.
     if (file)
-        (void)records::write_file_replacing(*file, format_window_state(current_state(window)));
+        (void)records::write_file_replacing(*file, format_window_state(current_state(placement)));
 }
 
 // FNV-1a over everything a frame's draw data would put on screen.
@@ -338,6 +373,10 @@ struct LoopState {
     // and the saved position is set again, now for the inner area.
     bool position_pending = false;
     std::pair<int, int> saved_position { 0, 0 };
+    // A window closed while maximised opens at the geometry it returns to,
+    // and is maximised once it has been placed there.
+    bool maximise_pending = false;
+    ShownPlacement placement;
 };
 
 // What the events of one frame asked for beyond the frame's input.
@@ -453,6 +492,10 @@ void apply_frame_commands(
     if (loop.position_pending && frame_no < kPlacementFrames
         && restore_position(window, loop.saved_position))
         loop.position_pending = false;
+    if (loop.maximise_pending && (!loop.position_pending || frame_no + 1 >= kPlacementFrames)) {
+        SDL_MaximizeWindow(window);
+        loop.maximise_pending = false;
+    }
     if (commands.close)
         loop.close_pending = true;
     loop.wait_ms = commands.repaint_after_ms;
@@ -509,15 +552,19 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     loop.position_pending = saved.geometry.has_value();
     if (saved.geometry)
         loop.saved_position = { saved.geometry->x, saved.geometry->y };
+    loop.maximise_pending = saved.maximised && options.resizable;
+    loop.placement.normal = saved.geometry;
     for (int frame_no = 0; run_frame(session, *app, frame_no, options, saved, hooks, loop);
          ++frame_no) {
+        if (!loop.maximise_pending)
+            note_placement(session.window, loop.placement);
         if (Clock::now() - loop.last_save >= kSaveInterval) {
-            save_state(state_file, session.window);
+            save_state(state_file, loop.placement);
             loop.last_save = Clock::now();
         }
     }
 
-    save_state(state_file, session.window);
+    save_state(state_file, loop.placement);
     // The application (and its tray icon) goes before the window.
     app.reset();
     return {};

@@ -36,6 +36,7 @@ std::string format_window_state(const WindowState& state)
     } else {
         out += "    window: None,\n";
     }
+    out += fmt::format("    maximised: {},\n", state.maximised);
     // The shortest run of '#' that no quote in the text is followed by.
     std::string closing = "\"#";
     while (state.toolkit_memory.find(closing) != std::string::npos)
@@ -78,6 +79,8 @@ WindowState parse_window_state(std::string_view text)
             state.geometry = WindowGeometry { *x, *y, *w, *h };
     }
     auto imgui = text.find("imgui: r");
+    // Files written before the maximised state was kept lack it.
+    state.maximised = text.substr(0, imgui).find("maximised: true") != std::string_view::npos;
     if (imgui != std::string_view::npos) {
         std::size_t pos = imgui + 8;
         std::size_t hashes = 0;

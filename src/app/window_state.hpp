@@ -22,9 +22,13 @@ struct WindowGeometry {
 };
 
 struct WindowState {
+    /// The window's place and size when it is neither maximised nor
+    /// minimised: where a maximised window returns to.
     std::optional<WindowGeometry> geometry;
     /// The toolkit's own settings text (open and collapsed parts and the like).
     std::string toolkit_memory;
+    /// The window was maximised.
+    bool maximised = false;
 };
 
 /// The state file of `app_name`, its folder created; nullopt when the
@@ -33,7 +37,8 @@ struct WindowState {
 std::optional<std::filesystem::path> window_state_file(
     std::string_view app_name, const platform::EnvLookup& env = platform::real_env);
 
-/// The state's text form, read back by parse_window_state.
+/// The state's text form, read back by parse_window_state. A reader that
+/// knows only the geometry and the toolkit's memory still reads both.
 std::string format_window_state(const WindowState& state);
 
 /// Reads a state text; what it cannot read is left empty.

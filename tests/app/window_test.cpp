@@ -1147,3 +1147,124 @@ TEST_F(Window, update_notes_wrap_inside_their_dialog_with_its_buttons_in_view)
 }
 
 } // namespace quorvel::app
+
+namespace quorvel::app {
+
+namespace {
+
+// The window manager's state of `window` (_NET_WM_STATE), as xprop prints it.
+std::string wm_state(SDL_Window* window)
+{
+    return shell("xprop -id " + x_window_id(window) + " _NET_WM_STATE");
+}
+
+bool wm_maximised(SDL_Window* window)
+{
+    std::string state = wm_state(window);
+    return state.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos
+        && state.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+}
+
+// A loop that reports the text size `size` and one alert, then waits.
+std::function<void(runtime::SharedStatusHandle, runtime::ControlFlagsHandle)> reporting_size(
+    records::FontSize size)
+{
+    return [size](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+        (void)status->with_locked([size](runtime::SharedStatus& s) {
+            runtime::AlertRow row;
+            row.time_text = "12:00:01";
+            row.kind_label = "최저가";
+            row.is_price_alert = true;
+            row.price_text = "1,234원";
+            row.quantity_text = "10만";
+            row.title = "아데나 팝니다";
+            s.recent_alerts = { row };
+            s.font_size = size;
+            s.running = true;
+        });
+        while (!flags->quit.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+}
+
+} // namespace
+
+TEST_F(Window, a_window_closed_maximised_comes_back_maximised_and_returns_to_its_size)
+{
+    save_geometry(200, 150, 560, 600);
+    {
+        SCOPED_TRACE("maximised by the user");
+        Fakes fakes;
+        Script script;
+        script.keep_awake()
+            .then(settled_position([](int, int) {}))
+            .then([](SDL_Window* window) {
+                SDL_MaximizeWindow(window);
+                return true;
+            })
+            .then(window_flag(SDL_WINDOW_MAXIMIZED, true))
+            .then(wm_maximised)
+            .then(tray_event(fakes, "quit"));
+        auto ran = run(fakes, script);
+        ASSERT_OK(ran);
+        std::string saved = test_support::read_file(state_file());
+        EXPECT_NE(saved.find("x: 200, y: 150, width: 560, height: 600"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("maximised: true"), std::string::npos) << saved;
+    }
+    struct Case {
+        records::FontSize size;
+        const char* picture;
+        bool restore;
+    };
+    for (Case c : { Case { records::FontSize::Small, "maximised_small.png", false },
+             Case { records::FontSize::XLarge, "maximised_xlarge.png", true } }) {
+        SCOPED_TRACE(c.picture);
+        Fakes fakes;
+        AppServices services = fakes.services();
+        services.watch_thread_body = reporting_size(c.size);
+        Script script;
+        script.keep_awake()
+            .then(window_flag(SDL_WINDOW_MAXIMIZED, true))
+            .then(wm_maximised)
+            .then([](SDL_Window*) { return ui::probe_find("알림 제목 0").has_value(); })
+            .then([&](SDL_Window* window) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                EXPECT_GT(w, 1000);
+                EXPECT_GT(h, 800);
+                EXPECT_TRUE(save_window_picture(window, c.picture));
+                return true;
+            });
+        if (c.restore) {
+            // The window manager's restore returns to the saved size and place.
+            script
+                .then([](SDL_Window* window) {
+                    SDL_RestoreWindow(window);
+                    return true;
+                })
+                .then(window_flag(SDL_WINDOW_MAXIMIZED, false))
+                .then([](SDL_Window* window) {
+                    int w = 0, h = 0;
+                    SDL_GetWindowSize(window, &w, &h);
+                    return w == 560 && h == 600;
+                })
+                .then(settled_position([](int x, int y) {
+                    EXPECT_EQ(x, 200);
+                    EXPECT_EQ(y, 150);
+                }))
+                .then([](SDL_Window* window) { return !wm_maximised(window); });
+        }
+        script.request_close().await_window("창 닫기").click("완전 종료");
+        auto ran = run_desktop_app(services, script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        ASSERT_OK(ran);
+        std::string saved = test_support::read_file(state_file());
+        EXPECT_NE(saved.find("x: 200, y: 150, width: 560, height: 600"), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find(c.restore ? "maximised: false" : "maximised: true"), std::string::npos)
+            << saved;
+    }
+}
+
+} // namespace quorvel::app
