@@ -190,15 +190,18 @@ std::string display_video_drivers()
 // window; without frame borders by then the window has none.
 constexpr int kPlacementFrames = 60;
 
-// Places the inner area at `position` once the window's frame borders are
-// known. Returns whether that is done.
-bool restore_position(SDL_Window* window, std::pair<int, int> position)
+// Places the inner area at `position`, or with `outer` the window's frame,
+// once the window's frame borders are known. Returns whether that is done.
+bool restore_position(SDL_Window* window, std::pair<int, int> position, bool outer)
 {
     int top = 0;
     int left = 0;
     if (SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr) != 0
         || (top == 0 && left == 0))
         return false;
+    // SDL places the inner area.
+    if (outer)
+        position = { position.first + left, position.second + top };
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(window, &x, &y);
@@ -218,9 +221,6 @@ void apply(SDL_Window* window, const WindowCommands& commands)
 {
     if (commands.inner_size)
         SDL_SetWindowSize(window, commands.inner_size->first, commands.inner_size->second);
-    if (commands.outer_position)
-        SDL_SetWindowPosition(
-            window, commands.outer_position->first, commands.outer_position->second);
     if (commands.minimise)
         SDL_MinimizeWindow(window);
     if (commands.visible) {
@@ -370,9 +370,12 @@ struct LoopState {
     // new window's position is where the window manager puts its frame, so
     // the window would move down by its title bar at every start. Once the
     // window manager has framed the window, SDL knows the frame's borders
-    // and the saved position is set again, now for the inner area.
+    // and the saved position is set again, now for the inner area. An outer
+    // position that the application asks for waits for the borders too.
     bool position_pending = false;
     std::pair<int, int> saved_position { 0, 0 };
+    bool position_outer = false;
+    int placement_deadline = kPlacementFrames;
     // A window closed while maximised opens at the geometry it returns to,
     // and is maximised once it has been placed there.
     bool maximise_pending = false;
@@ -486,13 +489,25 @@ void present_if_changed(SDL_Window* window, bool must_present, LoopState& loop)
 void apply_frame_commands(
     SDL_Window* window, int frame_no, const WindowCommands& commands, LoopState& loop)
 {
-    if (commands.outer_position)
-        loop.position_pending = false;
+    if (commands.outer_position) {
+        loop.position_pending = true;
+        loop.position_outer = true;
+        loop.saved_position = *commands.outer_position;
+        loop.placement_deadline = frame_no + kPlacementFrames;
+    }
     apply(window, commands);
-    if (loop.position_pending && frame_no < kPlacementFrames
-        && restore_position(window, loop.saved_position))
-        loop.position_pending = false;
-    if (loop.maximise_pending && (!loop.position_pending || frame_no + 1 >= kPlacementFrames)) {
+    if (loop.position_pending) {
+        if (restore_position(window, loop.saved_position, loop.position_outer)) {
+            loop.position_pending = false;
+        } else if (frame_no + 1 >= loop.placement_deadline) {
+            // Never framed: the window's outer area is its inner one.
+            if (loop.position_outer)
+                SDL_SetWindowPosition(
+                    window, loop.saved_position.first, loop.saved_position.second);
+            loop.position_pending = false;
+        }
+    }
+    if (loop.maximise_pending && !loop.position_pending) {
         SDL_MaximizeWindow(window);
         loop.maximise_pending = false;
     }

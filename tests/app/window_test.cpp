@@ -1268,3 +1268,53 @@ TEST_F(Window, a_window_closed_maximised_comes_back_maximised_and_returns_to_its
 }
 
 } // namespace quorvel::app
+
+namespace quorvel::app {
+
+TEST_F(Window, the_first_frame_repair_puts_the_windows_frame_at_120_120)
+{
+    struct Case {
+        records::FontSize size;
+        const char* picture;
+    };
+    for (Case c : { Case { records::FontSize::Small, "first_frame_repair_small.png" },
+             Case { records::FontSize::XLarge, "first_frame_repair_xlarge.png" } }) {
+        SCOPED_TRACE(c.picture);
+        save_geometry(300, 200, 370, 600);
+        Fakes fakes;
+        AppServices services = fakes.services();
+        services.watch_thread_body = reporting_size(c.size);
+        Script script;
+        script.keep_awake()
+            .then([](SDL_Window* window) {
+                int w = 0, h = 0;
+                SDL_GetWindowSize(window, &w, &h);
+                return w == 540 && h == 640;
+            })
+            .then(settled_position([](int, int) {}))
+            .then([&](SDL_Window* window) {
+                int top = 0, left = 0;
+                SDL_GetWindowBordersSize(window, &top, &left, nullptr, nullptr);
+                EXPECT_GT(top, 0) << "the window manager framed the window";
+                int x = 0, y = 0;
+                SDL_GetWindowPosition(window, &x, &y);
+                EXPECT_EQ(x - left, 120);
+                EXPECT_EQ(y - top, 120);
+                // The whole screen, so the frame's place shows.
+                fs::create_directories(QUORVEL_ARTEFACTS);
+                EXPECT_EQ(std::system(("timeout 20 import -window root '"
+                              + (fs::path(QUORVEL_ARTEFACTS) / c.picture).string() + "'")
+                                          .c_str()),
+                    0);
+                return true;
+            })
+            .request_close()
+            .await_window("창 닫기")
+            .click("완전 종료");
+        auto ran = run_desktop_app(services, script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        ASSERT_OK(ran);
+    }
+}
+
+} // namespace quorvel::app
