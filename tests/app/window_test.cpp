@@ -1318,3 +1318,102 @@ TEST_F(Window, the_first_frame_repair_puts_the_windows_frame_at_120_120)
 }
 
 } // namespace quorvel::app
+
+namespace quorvel::app {
+
+namespace {
+
+// A picture's pixels as rows of RGB bytes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    const unsigned char* at(int x, int y) const
+    {
+        return reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (y * width + x);
+    }
+};
+
+Picture read_picture(const fs::path& file, int width, int height)
+{
+    Picture picture { width, height, shell("convert '" + file.string() + "' -depth 8 rgb:-") };
+    EXPECT_EQ(picture.rgb.size(), std::size_t(3 * width * height));
+    return picture;
+}
+
+// The lowest row of `rect` (its columns narrowed by `inset`, its bottom
+// moved down by `below`) that holds a pixel of ink, as `is_ink` tells; -1
+// when there is none. For text, whose letters stand on the baseline, that is
+// where the baseline is drawn.
+int lowest_ink(const Picture& picture, ui::ProbeRect rect, float inset, int below,
+    const std::function<bool(const unsigned char*)>& is_ink)
+{
+    int x0 = std::max(0, int(rect.x0 + inset));
+    int x1 = std::min(picture.width, int(rect.x1 - inset));
+    int y0 = std::max(0, int(rect.y0));
+    int y1 = std::min(picture.height, int(rect.y1) + below);
+    for (int y = y1 - 1; y >= y0; --y)
+        for (int x = x0; x < x1; ++x)
+            if (is_ink(picture.at(x, y)))
+                return y;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(Window, the_settings_heading_its_mark_and_its_close_button_share_one_baseline)
+{
+    struct Case {
+        records::FontSize size;
+        const char* picture;
+    };
+    for (Case c : { Case { records::FontSize::Small, "settings_header_small.png" },
+             Case { records::FontSize::XLarge, "settings_header_xlarge.png" } }) {
+        SCOPED_TRACE(c.picture);
+        Fakes fakes;
+        AppServices services = fakes.services();
+        services.watch_thread_body = reporting_size(c.size);
+        std::optional<int> heading, mark, close;
+        fs::path file = fs::path(QUORVEL_ARTEFACTS) / c.picture;
+        Script script;
+        script.keep_awake()
+            .then(sized_with(540, 640, "설정"))
+            .click("설정")
+            .then([](SDL_Window*) { return ui::probe_find("설정 닫기").has_value(); })
+            .then(settled_rect("설정 닫기"))
+            .then([&](SDL_Window* window) {
+                EXPECT_TRUE(save_window_picture(window, c.picture));
+                Picture picture = read_picture(file, 540, 640);
+                auto heading_at = ui::probe_find("설정 제목");
+                auto mark_at = ui::probe_find("설정 열림");
+                auto close_at = ui::probe_find("설정 닫기");
+                EXPECT_TRUE(heading_at && mark_at && close_at);
+                if (picture.rgb.size() != std::size_t(3 * 540 * 640) || !heading_at || !mark_at
+                    || !close_at)
+                    return true;
+                // Amber letters, grey letters, dark letters on the amber button.
+                // Letters may reach a little below their line; the button's
+                // own edge may not count.
+                heading = lowest_ink(picture, *heading_at, 0, 4,
+                    [](const unsigned char* p) { return p[0] > 150 && p[2] < 120; });
+                mark = lowest_ink(picture, *mark_at, 0, 4,
+                    [](const unsigned char* p) { return p[1] > 90 && p[2] > 90; });
+                close = lowest_ink(
+                    picture, *close_at, 12, -2, [](const unsigned char* p) { return p[0] < 140; });
+                return true;
+            })
+            .request_close()
+            .await_window("창 닫기")
+            .click("완전 종료");
+        auto ran = run_desktop_app(services, script.hooks());
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        ASSERT_OK(ran);
+        ASSERT_TRUE(heading && mark && close);
+        EXPECT_GT(*heading, 0);
+        std::printf("[baseline] 설정 %d, 열림 %d, 닫기 %d\n", *heading, *mark, *close);
+        EXPECT_NEAR(*mark, *heading, 1);
+        EXPECT_NEAR(*close, *heading, 1);
+    }
+}
+
+} // namespace quorvel::app

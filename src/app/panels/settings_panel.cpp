@@ -2,11 +2,13 @@
 
 #include "app/document/config_document.hpp"
 #include "app/ui/text.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
 #include "records/enum_values.hpp"
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -44,6 +46,13 @@ public:
     }
     ~MinRowHeight() { ImGui::PopStyleVar(); }
 };
+
+// How far below the top of a line of the current font its baseline lies.
+float baseline_depth()
+{
+    ImFont* font = ImGui::GetFont();
+    return font->Ascent * ImGui::GetFontSize() / font->FontSize;
+}
 
 // A combo of `choices` showing `shown`; the clicked choice, if any.
 template <class E, std::size_t N>
@@ -152,12 +161,36 @@ void make_desktop_shortcut(std::string& status_message, const form::PanelCallbac
 
 void settings_header(bool& settings_open)
 {
+    // The heading, the small "열림" and the button's label have three sizes;
+    // each is moved down from the row's top so that all three stand on the
+    // deepest of their baselines.
+    constexpr float kHeadingSize = 15.0f;
+    const float small_size = body_text_size() * kSmallTextScale;
+    float heading_depth = 0.0f;
+    float small_depth = 0.0f;
     {
-        ScopedTextSize heading(15.0f);
+        ScopedTextSize heading(kHeadingSize);
+        heading_depth = baseline_depth();
+    }
+    {
+        ScopedTextSize small(small_size);
+        small_depth = baseline_depth();
+    }
+    const float button_depth = theme::kButtonPadding.y + baseline_depth();
+    const float baseline = std::max({ heading_depth, small_depth, button_depth });
+
+    ImGui::BeginGroup();
+    const float top = ImGui::GetCursorPosY();
+    {
+        ScopedTextSize heading(kHeadingSize);
+        ImGui::SetCursorPosY(top + baseline - heading_depth);
         colored_text("설정", ui::theme::kAmber.vec());
+        probe_item("설정 제목");
     }
     ImGui::SameLine();
+    ImGui::SetCursorPosY(top + baseline - small_depth);
     small_text("열림", rgb(150, 150, 150));
+    probe_item("설정 열림");
     ImGui::SameLine();
     // "닫기" at the right end of the row.
     const char* close = "닫기";
@@ -165,11 +198,15 @@ void settings_header(bool& settings_open)
     float right = ImGui::GetWindowContentRegionMax().x;
     if (ImGui::GetCursorPosX() < right - width)
         ImGui::SetCursorPosX(right - width);
+    ImGui::SetCursorPosY(top + baseline - button_depth);
     ImGui::PushStyleColor(ImGuiCol_Text, ui::theme::kOnAmber.vec());
     ImGui::PushStyleColor(ImGuiCol_Button, ui::theme::kAmber.vec());
     if (button(close))
         settings_open = false;
+    probe_item("설정 닫기");
     ImGui::PopStyleColor(2);
+    // The row is as tall as the lowest of its parts.
+    ImGui::EndGroup();
 }
 
 void sound_font_settings(const form::PanelContext& context, const StatusSnapshot& snapshot)
