@@ -6,6 +6,7 @@
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
+#include "update/ping_server.hpp"
 #include "update/sodium_ready.hpp"
 
 #include <array>
@@ -36,9 +37,7 @@ PingSettings real_ping_settings()
 {
     PingSettings settings;
     settings.data_folder = records::data_dir();
-    // A build without a ping server sends nothing.
-    if (!kPingServerHost.empty())
-        settings.ping_url = fmt::format("https://{}{}", kPingServerHost, kPingPath);
+    settings.ping_url = ping_server_url();
     return settings;
 }
 
