@@ -6,7 +6,6 @@
 #include "core/version.hpp"
 #include "integration/activation.hpp"
 #include "platform/stop_signals.hpp"
-#include "update/update_install.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -55,11 +54,8 @@ static int run(const std::vector<std::string>& args)
         return cli::run_parse_file(rest);
     if (word == "init-config")
         return cli::run_init_config(rest);
-    if (word == "self-update" || word == "update") {
-        // Exit code 0 whatever the update did; a successful one never returns.
-        update::run_self_update();
-        return 0;
-    }
+    if (word == "self-update" || word == "update")
+        return cli::run_self_update();
 
     cli::print_usage();
     return 0;
