@@ -2,14 +2,17 @@
 
 #include "cli/commands.hpp"
 #include "core/console.hpp"
+#include "core/thread_owner.hpp"
 #include "core/version.hpp"
 #include "integration/activation.hpp"
 #include "platform/stop_signals.hpp"
-#include "update/update_install.hpp"
 
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <span>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvel {
@@ -51,11 +54,8 @@ static int run(const std::vector<std::string>& args)
         return cli::run_parse_file(rest);
     if (word == "init-config")
         return cli::run_init_config(rest);
-    if (word == "self-update" || word == "update") {
-        // Exit code 0 whatever the update did; a successful one never returns.
-        update::run_self_update();
-        return 0;
-    }
+    if (word == "self-update" || word == "update")
+        return cli::run_self_update();
 
     cli::print_usage();
     return 0;
@@ -69,6 +69,28 @@ static bool output_failure_ends_in_error(const std::vector<std::string>& args)
         return false;
     const std::string& word = args[1];
     return word != "watch" && word != "tray" && word != "app" && word != "gui";
+}
+
+// How long the end of the program waits for its background threads (a
+// usage ping under way): a stop ends their requests within about a second.
+constexpr std::chrono::milliseconds kBackgroundStopWait { 2'000 };
+
+// Ends the program with `code`. A thread still inside libcurl or OpenSSL
+// while `exit` runs those libraries' clean-up (their atexit handlers and
+// static destructors) crashes the process, so the background threads are
+// stopped and waited for first. When one of them, or a thread that another
+// owner gave up on, is still running after its wait, the process ends with
+// _exit: our own output is flushed, and no library's exit handler runs
+// beside that thread.
+static int end_program(int code, bool failure_is_error)
+{
+    bool all_joined = background_threads().stop_and_wait(kBackgroundStopWait);
+    code = finish_console_output(code, failure_is_error);
+    if (!all_joined || owned_threads_left().load() != 0) {
+        std::fflush(stderr);
+        ::_exit(code);
+    }
+    return code;
 }
 
 } // namespace quorvel
@@ -86,5 +108,5 @@ int main(int argc, char** argv)
         report_uncaught(e);
         code = 1;
     }
-    return finish_console_output(code, output_failure_ends_in_error(args));
+    return end_program(code, output_failure_ends_in_error(args));
 }

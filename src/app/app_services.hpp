@@ -5,6 +5,7 @@
 // passes production_services(); the window tests pass their own.
 
 #include "core/result.hpp"
+#include "core/thread_owner.hpp"
 #include "platform/tray.hpp"
 #include "records/update_manifest.hpp"
 #include "runtime/loop_services.hpp"
@@ -52,6 +53,8 @@ struct AppServices {
         std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
         const std::vector<platform::TrayMenuEntry>& menu, std::string_view middle_click_id)>
         make_tray;
+    /// Starts the loop's thread; a test makes it fail as the system can.
+    ThreadStarter start_thread = start_system_thread;
 };
 
 /// The real collaborators; the watch loop runs with `loop_services` (the

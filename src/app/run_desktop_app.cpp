@@ -3,15 +3,15 @@
 #include "app/form/option_load_threads.hpp"
 #include "app/ui/brand.hpp"
 #include "app/watcher_app.hpp"
+#include "core/thread_owner.hpp"
 #include "platform/stop_signals.hpp"
 
-#include <pthread.h>
-
 #include <clocale>
-
-#include <optional>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <system_error>
-#include <thread>
 
 namespace quorvel::app {
 
@@ -52,26 +52,50 @@ Result<void> run_chrome_needed_window(
     return {};
 }
 
-// Starts the "quorvel-loop" thread running `body`. When no thread can be
-// started the quit flag is raised and the error returned.
-std::optional<Error> start_watch_loop(std::thread& loop, const runtime::SharedStatusHandle& status,
-    const runtime::ControlFlagsHandle& flags, const AppServices& services)
-{
-    try {
-        loop = std::thread([status = status, flags = flags, body = services.watch_thread_body] {
-            pthread_setname_np(pthread_self(), "quorvel-loop");
-            // An exception leaving a thread would end the whole process; the
-            // loop's own failures are reported in the status by its body.
-            try {
-                if (body)
-                    body(status, flags);
-            } catch (...) { }
-        });
-    } catch (const std::system_error& e) {
-        flags->quit.store(true);
-        return Error(e.what());
+// How long the end of the desktop start waits for the loop after the quit
+// flag: longer than the longest request the loop makes (the 30-second
+// manifest check), so a loop at work ends as usual, histories saved. A loop
+// that outlasts it is stuck; the program's entry then ends the process
+// without the libraries' exit handlers.
+constexpr std::chrono::seconds kLoopStopWait { 40 };
+
+// Held by the loop's thread until the window is open: a window that cannot
+// open then ends a loop that never ran and printed nothing.
+class LoopGate {
+public:
+    void open()
+    {
+        {
+            std::lock_guard hold(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
     }
-    return std::nullopt;
+    /// True once opened; false when `stop` came first.
+    bool wait_open(std::stop_token stop)
+    {
+        std::unique_lock hold(mutex_);
+        return opened_.wait(hold, stop, [&] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable_any opened_;
+    bool open_ = false; // guarded by mutex_
+};
+
+// Starts the "quorvel-loop" thread, which runs the loop's body once the gate
+// opens. Throws std::system_error when no thread can be started.
+void start_watch_loop(ThreadOwner& loop, const std::shared_ptr<LoopGate>& gate,
+    const runtime::SharedStatusHandle& status, const runtime::ControlFlagsHandle& flags,
+    const AppServices& services)
+{
+    loop.start("quorvel-loop",
+        [gate, status, flags, body = services.watch_thread_body](std::stop_token stop) {
+            // The loop's own failures are reported in the status by its body.
+            if (gate->wait_open(stop) && body)
+                body(status, flags);
+        });
 }
 
 } // namespace
@@ -91,30 +115,34 @@ Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hook
         return run_chrome_needed_window(services, hooks, stop_signalled);
 
     auto [status, flags] = runtime::make_shared_state();
-    // The loop starts once the window is open (the factory runs after the
-    // window and its context exist), so a window that cannot open starts no
-    // loop and prints nothing of it.
-    std::thread loop;
-    std::optional<Error> loop_not_started;
-    auto start_loop_and_create = [&]() {
-        loop_not_started = start_watch_loop(loop, status, flags, services);
+    // The loop's thread starts before the window, so a thread that cannot
+    // start shows no window; it runs the loop once the window is open (the
+    // creator runs after the window and its context exist), so a window that
+    // cannot open starts no loop and prints nothing of it.
+    ThreadOwner loop(services.start_thread);
+    auto gate = std::make_shared<LoopGate>();
+    try {
+        start_watch_loop(loop, gate, status, flags, services);
+    } catch (const std::system_error& e) {
+        return fail(e.what());
+    }
+    auto open_loop_and_create = [&]() {
+        gate->open();
         return WatcherApp::create(status, flags, services);
     };
 
     WindowOptions options = main_window_options();
     options.stop_request = &stop_signalled;
-    auto ran = run_window("시세 등대", options, start_loop_and_create, hooks);
-    // Whether the window ran or failed, the loop is stopped and joined
+    auto ran = run_window("시세 등대", options, open_loop_and_create, hooks);
+    // Whether the window ran or failed, the loop is stopped and waited for
     // before we return: it saves its histories and ends its browser, and no
     // thread of ours is left running while the process exits.
     flags->quit.store(true);
     // A filter-option load still running ends its browser before we go; one
-    // that outlasts the wait is left to end with the process.
+    // that outlasts the wait is left to the program's entry, which then ends
+    // the process without the libraries' exit handlers.
     (void)form::window_option_loads().stop_and_wait(std::chrono::seconds(3));
-    if (loop.joinable())
-        loop.join();
-    if (ran && loop_not_started)
-        return std::unexpected(*loop_not_started);
+    (void)loop.stop_and_wait(kLoopStopWait);
     return ran;
 }
 

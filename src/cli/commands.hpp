@@ -2,6 +2,9 @@
 // The console subcommands. Each takes the arguments after its own word and
 // returns the process's exit code; each prints its own lines.
 
+#include "update/update_install.hpp"
+
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -42,6 +45,13 @@ std::optional<std::filesystem::path> watch_config_argument(std::span<const std::
 /// `watch [config.json]`: the watch loop until the process is stopped.
 /// Takes the whole command line, the program's path first.
 int run_watch(std::span<const std::string> all_args);
+/// The steps of a real update that `stop` (raised by the stop signals) ends.
+update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop);
+
+/// `self-update` and `update`: the update with SIGHUP, SIGINT and SIGTERM
+/// ending it cleanly; always 0.
+int run_self_update();
+
 /// The desktop start (no subcommand, "tray", "app", "gui"): update leftovers,
 /// legacy migration, the update unless "--no-update", the usage ping, then
 /// the desktop application. Prints "GUI 실행 실패: {}" and returns 1 when the

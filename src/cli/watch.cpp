@@ -3,6 +3,7 @@
 #include "app/app_services.hpp"
 #include "cli/production_loop_services.hpp"
 #include "core/console.hpp"
+#include "platform/stop_signals.hpp"
 #include "runtime/watch_thread.hpp"
 #include "update/update_install.hpp"
 
@@ -25,12 +26,19 @@ std::optional<std::filesystem::path> watch_config_argument(std::span<const std::
 
 int run_watch(std::span<const std::string> all_args)
 {
+    // From the first step on, SIGHUP, SIGINT and SIGTERM end `watch` as
+    // they end its loop: during the update at start they end the update at
+    // once (nothing of the download left) and `watch` with exit code 0.
+    std::atomic<bool> stop { false };
+    platform::StopSignals stop_signals(stop);
     // A newer signed release is installed and started here, and this
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
-        update::auto_update_at_start();
-    auto result = runtime::run_watch_command(
-        watch_config_argument(all_args), app::branded_loop_services(production_loop_services()));
+        update::auto_update_at_start(steps_stopped_by(stop));
+    if (stop.load())
+        return 0;
+    auto result = runtime::run_watch_command(watch_config_argument(all_args),
+        app::branded_loop_services(production_loop_services()), &stop);
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;

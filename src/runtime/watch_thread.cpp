@@ -23,12 +23,14 @@ void report_loop_end(const SharedStatusHandle& status, const std::string& messag
 
 } // namespace
 
-Result<void> run_watch_command(
-    std::optional<std::filesystem::path> config_path, const LoopServices& services)
+Result<void> run_watch_command(std::optional<std::filesystem::path> config_path,
+    const LoopServices& services, const std::atomic<bool>* stopped_before)
 {
     auto [status, flags] = make_shared_state();
     // A closed terminal, Ctrl-C or SIGTERM end the loop as a quit does.
     platform::StopSignals stop_signals(flags->quit);
+    if (stopped_before && stopped_before->load())
+        return {};
     return run_watch_loop(std::move(config_path), status, flags, services);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // HTTP GET requests to the maker's servers (manifest, release download,
-// usage ping): TLS checked against the system's certificate store, one
-// overall time limit per request that covers the body, and a status of 400
-// or above counted as a failed request.
+// usage ping) over the program's HTTP client: TLS checked against the
+// system's certificate store, one overall time limit per request that covers
+// the body, and a status of 400 or above counted as a failed request.
 
 #include "core/result.hpp"
 
@@ -28,6 +28,9 @@ struct Request {
     /// kept (memory stays flat whatever its length); returning false ends the
     /// transfer as a body failure. `body_limit` still applies.
     std::function<bool(std::string_view piece)> on_body;
+    /// Looked at while the request is under way (at least about once a
+    /// second): true ends it at once as a failed request.
+    std::function<bool()> stop_requested;
 };
 
 /// Sends the request and returns the body (empty when not kept). A failure

@@ -36,10 +36,10 @@ Result<std::string> manifest_url()
 }
 
 Result<records::UpdateManifest> fetch_manifest_from(
-    const std::string& url, std::chrono::milliseconds timeout)
+    const std::string& url, std::chrono::milliseconds timeout, const UpdateStop& stop)
 {
-    auto body = maker_http::get(
-        maker_http::Request { .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit });
+    auto body = maker_http::get(maker_http::Request {
+        .url = url, .timeout = timeout, .body_limit = kManifestBodyLimit, .stop_requested = stop });
     if (!body) {
         if (body.error().kind() == ErrorKind::BodyFailed)
             return fail_fmt("매니페스트 본문 읽기 실패: {}", body.error().message());
@@ -57,12 +57,12 @@ Result<records::UpdateManifest> fetch_manifest_from(
     return manifest;
 }
 
-Result<records::UpdateManifest> fetch_manifest()
+Result<records::UpdateManifest> fetch_manifest(const UpdateStop& stop)
 {
     auto url = manifest_url();
     if (!url)
         return fail_fmt("매니페스트 요청 실패: {}", url.error().message());
-    return fetch_manifest_from(*url, kUpdateRequestTimeout);
+    return fetch_manifest_from(*url, kUpdateRequestTimeout, stop);
 }
 
 Result<void> verify_manifest(
@@ -93,9 +93,9 @@ Result<std::optional<records::UpdateManifest>> offer_of(
     return std::optional<records::UpdateManifest>();
 }
 
-Result<std::optional<records::UpdateManifest>> check_for_update()
+Result<std::optional<records::UpdateManifest>> check_for_update(const UpdateStop& stop)
 {
-    auto manifest = TRY(fetch_manifest());
+    auto manifest = TRY(fetch_manifest(stop));
     return offer_of(manifest, update_public_key());
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,13 +30,17 @@ inline constexpr std::string_view kManifestPath = "/api/quorvel/manifest";
 /// build's update server. The error says that the build has no update server.
 Result<std::string> manifest_url();
 
+/// Looked at while a request of the update is under way: true ends it at
+/// once (a stop signal). Empty: never.
+using UpdateStop = std::function<bool()>;
+
 /// Fetches and reads the manifest at `url` within `timeout`.
 Result<records::UpdateManifest> fetch_manifest_from(
-    const std::string& url, std::chrono::milliseconds timeout);
+    const std::string& url, std::chrono::milliseconds timeout, const UpdateStop& stop = {});
 
 /// Fetches and reads the manifest at manifest_url(). When no address is known
 /// it fails at once, without any request.
-Result<records::UpdateManifest> fetch_manifest();
+Result<records::UpdateManifest> fetch_manifest(const UpdateStop& stop = {});
 
 /// Checks the manifest's signature over version, url and sha256 with the
 /// public key given as hexadecimal text. Every failure gives the one
@@ -50,7 +55,7 @@ Result<std::optional<records::UpdateManifest>> offer_of(
     const records::UpdateManifest& manifest, std::string_view public_key_hex);
 
 /// fetch_manifest, then offer_of with the built-in key.
-Result<std::optional<records::UpdateManifest>> check_for_update();
+Result<std::optional<records::UpdateManifest>> check_for_update(const UpdateStop& stop = {});
 
 /// True when version `a` is newer than `b`: dot-separated numbers compared
 /// in order, a leading "v" and anything after a piece's digits ignored.

@@ -4,6 +4,7 @@
 #include "core/console_text.hpp"
 #include "core/text.hpp"
 #include "core/version.hpp"
+#include "platform/file_lock.hpp"
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
@@ -75,6 +76,11 @@ bool already_tried(std::string_view version, const Result<fs::path>& exe)
     return exe ? update_already_tried(version, *exe) : update_already_tried(version);
 }
 
+bool stop_requested(const InstallSteps& steps)
+{
+    return steps.stop_requested && steps.stop_requested();
+}
+
 } // namespace
 
 Result<void> relaunch_installed(const fs::path& exe, std::string_view version)
@@ -83,10 +89,21 @@ Result<void> relaunch_installed(const fs::path& exe, std::string_view version)
         exe, platform::current_arguments(), "QUORVEL_UPDATED_TO", version);
 }
 
+fs::path update_lock_path(const fs::path& exe)
+{
+    return exe_sibling_path(exe, ".update-lock");
+}
+
 void cleanup_update_leftovers(const fs::path& exe)
 {
     remove_quietly(exe_sibling_path(exe, ".old"));
-    remove_quietly(exe_sibling_path(exe, ".new"));
+    // Another copy of the program may be writing its ".new" right now: it
+    // holds the update lock meanwhile. A lock file that cannot be opened at
+    // all (a read-only folder) guards nothing, and the file goes as before.
+    auto lock
+        = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
+    if (lock || !lock.error().held)
+        remove_quietly(exe_sibling_path(exe, ".new"));
     // A recorded version newer than the running one stays, so that the
     // update check keeps refusing a release that does not report it.
     if (auto state = read_update_state(exe); state && !version_is_newer(*state, kRunningVersion))
@@ -195,7 +212,8 @@ static Result<void> download_verified(const records::UpdateManifest& manifest,
     auto body = maker_http::get(maker_http::Request { .url = manifest.url,
         .timeout = steps.download_timeout,
         .body_limit = steps.download_limit,
-        .on_body = [&](std::string_view piece) { return sink.take(piece); } });
+        .on_body = [&](std::string_view piece) { return sink.take(piece); },
+        .stop_requested = steps.stop_requested });
     if (sink.write_failure())
         return fail_fmt("새 실행파일 쓰기 실패: {}", sink.write_failure()->message());
     if (!body) {
@@ -272,8 +290,20 @@ static Error install_release(const records::UpdateManifest& manifest, const Inst
         return Error("sha256 계산 실패: libsodium 초기화 실패");
     const fs::path new_path = exe_sibling_path(exe, ".new");
     const fs::path old_path = exe_sibling_path(exe, ".old");
+    // Held until this process ends or the installation has failed, so that
+    // the start of another copy does not delete the ".new" being written.
+    auto lock
+        = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
+    if (!lock && lock.error().held)
+        return Error("새 실행파일 쓰기 실패: 다른 업데이트가 진행 중입니다");
     if (auto downloaded = download_verified(manifest, steps, exe, new_path); !downloaded)
         return std::move(downloaded).error();
+    // A stop that came with the last piece of the download: nothing is
+    // swapped, and the finished download goes too.
+    if (stop_requested(steps)) {
+        remove_quietly(new_path);
+        return Error("중지 요청");
+    }
     if (auto swapped = swap_with_rollback(exe, new_path, old_path, steps); !swapped)
         return std::move(swapped).error();
 
@@ -353,7 +383,12 @@ void update_flow(const FlowTexts& texts, const InstallSteps& steps)
     auto exe = steps.executable_path();
     if (exe)
         cleanup_update_leftovers(*exe);
-    auto offer = check_for_update();
+    auto offer = check_for_update(steps.stop_requested);
+    // A stop ends the flow with its own line, whatever the check gave.
+    if (stop_requested(steps)) {
+        print_err_text(kUpdateStoppedLine);
+        return;
+    }
     if (!offer) {
         print_err(fmt::runtime(texts.check_failed), offer.error().message());
         return;
@@ -373,6 +408,10 @@ void update_flow(const FlowTexts& texts, const InstallSteps& steps)
     print_out(fmt::runtime(texts.found), m.version, kRunningVersion, notes_part);
     write_update_notice(m.version, m.notes);
     Error failure = apply_update(m, steps);
+    if (stop_requested(steps)) {
+        print_err_text(kUpdateStoppedLine);
+        return;
+    }
     print_err(fmt::runtime(texts.apply_failed), failure.message());
 }
 

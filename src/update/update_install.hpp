@@ -51,10 +51,19 @@ struct InstallSteps {
     /// The largest download accepted (the build's setting).
     std::size_t download_limit = kUpdateDownloadLimit;
     std::chrono::milliseconds rename_retry_wait { 80 };
+    /// A stop signal: looked at during the check's and the download's
+    /// requests, which it ends at once, and between the steps. Empty: never.
+    UpdateStop stop_requested;
 };
 
-/// Deletes the ".old" and ".new" files next to the running executable, and
-/// its ".update-state" once the running version has caught up with it.
+/// The lock file next to `exe` that an update holds while it writes the
+/// ".new" file and swaps it in, so that the clean-up at the start of another
+/// copy of the program leaves that file alone. It stays in place, empty.
+std::filesystem::path update_lock_path(const std::filesystem::path& exe);
+
+/// Deletes the ".old" and ".new" files next to the running executable (the
+/// ".new" only while no update holds the update lock), and its
+/// ".update-state" once the running version has caught up with it.
 /// Failures are ignored.
 void cleanup_update_leftovers();
 void cleanup_update_leftovers(const std::filesystem::path& exe);
@@ -74,12 +83,18 @@ std::optional<UpdateNotice> take_update_notice();
 Error apply_update(const records::UpdateManifest& manifest);
 Error apply_update(const records::UpdateManifest& manifest, const InstallSteps& steps);
 
-/// The `self-update` and `update` commands: check, report, install.
+/// The line of an update flow that a stop signal ended.
+inline constexpr std::string_view kUpdateStoppedLine
+    = "[update] 중지 신호로 업데이트를 중단했습니다.\n";
+
+/// The `self-update` and `update` commands: check, report, install. A stop
+/// (steps.stop_requested) ends them at once with kUpdateStoppedLine on
+/// standard error and nothing of the download left.
 void run_self_update();
 void run_self_update(const InstallSteps& steps);
 
 /// The update at start (desktop start and `watch`): when it returns, start-up
-/// goes on with the running version.
+/// goes on with the running version, or after a stop the caller ends.
 void auto_update_at_start();
 void auto_update_at_start(const InstallSteps& steps);
 

@@ -2,17 +2,17 @@
 
 #include "build_config.hpp"
 #include "core/text.hpp"
+#include "core/thread_owner.hpp"
 #include "core/version.hpp"
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
+#include "update/ping_server.hpp"
 #include "update/sodium_ready.hpp"
 
 #include <array>
 #include <charconv>
-#include <pthread.h>
 #include <system_error>
-#include <thread>
 
 namespace quorvel::update {
 
@@ -36,9 +36,7 @@ PingSettings real_ping_settings()
 {
     PingSettings settings;
     settings.data_folder = records::data_dir();
-    // A build without a ping server sends nothing.
-    if (!kPingServerHost.empty())
-        settings.ping_url = fmt::format("https://{}{}", kPingServerHost, kPingPath);
+    settings.ping_url = ping_server_url();
     return settings;
 }
 
@@ -101,15 +99,16 @@ void write_last_ping()
     write_last_ping(records::data_dir());
 }
 
-bool send_usage_ping(
-    const PingSettings& settings, std::string_view version, std::string_view install_id)
+bool send_usage_ping(const PingSettings& settings, std::string_view version,
+    std::string_view install_id, std::stop_token stop)
 {
     if (settings.ping_url.empty())
         return false;
     std::string url = fmt::format(
         "{}?v={}&id={}&os={}", settings.ping_url, percent_encode(version), install_id, kPingOs);
-    auto sent = maker_http::get(
-        maker_http::Request { .url = url, .timeout = settings.timeout, .keep_body = false });
+    auto stopped = [&stop] { return stop.stop_requested(); };
+    auto sent = maker_http::get(maker_http::Request {
+        .url = url, .timeout = settings.timeout, .keep_body = false, .stop_requested = stopped });
     if (!sent)
         return false;
     write_last_ping(settings.data_folder);
@@ -121,21 +120,18 @@ void send_usage_ping(std::string_view version, std::string_view install_id)
     (void)send_usage_ping(real_ping_settings(), version, install_id);
 }
 
-bool usage_ping_at_start(const PingSettings& settings)
+bool usage_ping_at_start(const PingSettings& settings, ThreadOwner& owner)
 {
     if (settings.ping_url.empty() || !usage_ping_due(settings.data_folder, unix_now()))
         return false;
     std::string id = load_or_make_install_id(settings.data_folder);
+    // The owner asks the ping to stop and waits for it before the program
+    // ends: a request still inside libcurl or OpenSSL while `exit` runs
+    // their clean-up would crash the process.
     try {
-        std::thread ping([settings, id]() noexcept {
-            try {
-                (void)send_usage_ping(settings, kRunningVersion, id);
-            } catch (...) {
-                // A ping that fails in any way is dropped.
-            }
+        owner.start("telemetry-ping", [settings, id](std::stop_token stop) {
+            (void)send_usage_ping(settings, kRunningVersion, id, stop);
         });
-        pthread_setname_np(ping.native_handle(), "telemetry-ping");
-        ping.detach();
         return true;
     } catch (...) {
         return false;
@@ -145,7 +141,7 @@ bool usage_ping_at_start(const PingSettings& settings)
 void usage_ping_at_start()
 {
     try {
-        (void)usage_ping_at_start(real_ping_settings());
+        (void)usage_ping_at_start(real_ping_settings(), background_threads());
     } catch (...) {
         // Never fails towards the start-up.
     }

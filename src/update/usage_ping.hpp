@@ -2,14 +2,17 @@
 // The daily usage ping: at a desktop start, at most once per 86,400 seconds
 // counted from the last successful ping, one GET to the maker's ping server
 // with the version, a random installation id and the operating system, sent
-// from a detached thread so the start does not wait for it.
+// from a thread of its own so the start does not wait for it. The thread has
+// an owner, which stops it and waits for it before the program ends.
 
 #include "core/text.hpp"
+#include "core/thread_owner.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -44,16 +47,18 @@ std::string load_or_make_install_id(const std::filesystem::path& data_folder);
 /// A random version-4 UUID in its lower-case text form.
 std::string random_uuid_v4();
 
-/// Checks whether a ping is due and, when it is, starts the detached thread
-/// "telemetry-ping" that sends it. True when the thread was started.
-[[nodiscard]] bool usage_ping_at_start(const PingSettings& settings);
-/// The same with the real settings; never fails towards its caller.
+/// Checks whether a ping is due and, when it is, starts the thread
+/// "telemetry-ping" that sends it, owned by `owner`; a stop asked of it ends
+/// the request at once. True when the thread was started.
+[[nodiscard]] bool usage_ping_at_start(const PingSettings& settings, ThreadOwner& owner);
+/// The same with the real settings, on background_threads(), which the
+/// program's entry stops and waits for; never fails towards its caller.
 void usage_ping_at_start();
 
 /// Sends one ping and records its time on success; a failure is dropped.
 /// True on success.
-[[nodiscard]] bool send_usage_ping(
-    const PingSettings& settings, std::string_view version, std::string_view install_id);
+[[nodiscard]] bool send_usage_ping(const PingSettings& settings, std::string_view version,
+    std::string_view install_id, std::stop_token stop = {});
 /// The same with the real settings: the body of the thread "telemetry-ping".
 void send_usage_ping(std::string_view version, std::string_view install_id);
 

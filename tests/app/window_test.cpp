@@ -28,6 +28,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -209,6 +210,33 @@ protected:
 };
 
 } // namespace
+
+// A loop thread that the system refuses to start (a fake: a real start
+// cannot be made to fail on demand) ends the desktop start with the system's
+// message before any window opens; nothing of the loop runs.
+TEST_F(Window, a_loop_thread_that_cannot_start_opens_no_window_and_returns_the_error)
+{
+    Fakes fakes;
+    AppServices services = fakes.services();
+    const std::system_error refused(
+        std::make_error_code(std::errc::resource_unavailable_try_again));
+    services.start_thread
+        = [refused](std::function<void(std::stop_token)>) -> std::jthread { throw refused; };
+    int frames = 0;
+    ShellHooks hooks { [&](SDL_Window*, int) {
+        // A window that opened anyway is closed at once, so the test ends.
+        if (++frames == 1) {
+            SDL_Event quit {};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    } };
+    auto ran = run_desktop_app(services, hooks);
+    EXPECT_ERROR(ran, refused.what());
+    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(fakes.tray->pumps, 0);
+    EXPECT_FALSE(fakes.calls->loop_saw_quit);
+}
 
 TEST_F(Window, close_request_shows_the_close_dialog_until_a_real_exit)
 {

@@ -3,7 +3,9 @@
 // 127.0.0.1.
 
 #include "build_config.hpp"
+#include "program_process.hpp"
 #include "support/process.hpp"
+#include "support/scoped_env.hpp"
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
@@ -13,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -120,6 +123,62 @@ public:
         });
     }
     ~EndlessServer()
+    {
+        stopping_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_ { false };
+    std::thread thread_;
+};
+
+// A release download that stalls: every connection gets a status line and
+// the first 64 KiB of the body, then nothing more until the server goes.
+class StallingServer {
+public:
+    StallingServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(listener_, 4) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening socket";
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            std::vector<int> held;
+            for (;;) {
+                int fd = ::accept(listener_, nullptr, nullptr);
+                if (fd < 0 || stopping_) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    break;
+                }
+                char request[4096];
+                (void)::recv(fd, request, sizeof request, 0);
+                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                   "Content-Length: 100000000\r\nConnection: close\r\n\r\n";
+                head.append(std::string(64 * 1024, 'x'));
+                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                held.push_back(fd);
+            }
+            for (int fd : held)
+                ::close(fd);
+        });
+    }
+    ~StallingServer()
     {
         stopping_ = true;
         ::shutdown(listener_, SHUT_RDWR);
@@ -354,6 +413,87 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
     EXPECT_FALSE(had_to_free) << "the start blocked on the FIFO";
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
+}
+
+// SIGTERM, SIGINT or SIGHUP while the release is downloading (the server
+// holds the rest of its body, far longer than any wait here) ends
+// `self-update`, and `watch` in its update at start, at once: exit 0, one
+// line, no partial ".new" beside the executable, the executable unchanged,
+// and `watch` starts no loop.
+TEST_F(SelfUpdate, a_stop_signal_during_the_download_ends_the_update_cleanly)
+{
+    StallingServer stalling;
+    serve_manifest(signed_manifest("1.7.0", stalling.url("/release"), std::string(64, '0')));
+    auto o = options();
+    test_support::ScopedEnv manifest("QUORVEL_MANIFEST_URL", o.set_env["QUORVEL_MANIFEST_URL"]);
+    test_support::ScopedEnv updated_to("QUORVEL_UPDATED_TO", nullptr);
+    struct Case {
+        std::vector<std::string> args;
+        int signal;
+    } cases[] = {
+        { { "self-update" }, SIGTERM },
+        { { "update" }, SIGINT },
+        { { "watch", (dir / "cfg.json").string() }, SIGHUP },
+        { { "watch" }, SIGTERM },
+    };
+    for (const auto& c : cases) {
+        std::string what = c.args[0] + " " + std::to_string(c.signal);
+        test_support::TempDir logs;
+        runtime_test::ProgramProcess update(
+            c.args, dir / "home", logs.path(), { .binary = exe.string() });
+        ASSERT_TRUE(test_support::wait_until(
+            [&] { return fs::exists(sibling(".new")); }, std::chrono::minutes(1), "a partial .new"))
+            << what << ": " << update.err();
+        auto code = update.stop_within(c.signal, std::chrono::seconds(20));
+        ASSERT_TRUE(code.has_value()) << what << ": still running";
+        EXPECT_EQ(*code, 0) << what << ": " << update.err();
+        EXPECT_TRUE(update.err().ends_with("[update] 중지 신호로 업데이트를 중단했습니다.\n"))
+            << what << ": " << update.err();
+        EXPECT_FALSE(fs::exists(sibling(".new"))) << what;
+        EXPECT_FALSE(fs::exists(sibling(".old"))) << what;
+        EXPECT_TRUE(read_file(exe) == original) << what;
+        // The loop never started: no configuration was written.
+        EXPECT_EQ(update.out().find("[watcher]"), std::string::npos)
+            << what << ": " << update.out();
+    }
+}
+
+// A stop while the manifest request is under way ends the check at once too.
+TEST_F(SelfUpdate, a_stop_signal_during_the_check_ends_the_update_cleanly)
+{
+    server.route("GET", "/manifest", Response { .hang = true });
+    auto o = options();
+    test_support::ScopedEnv manifest("QUORVEL_MANIFEST_URL", o.set_env["QUORVEL_MANIFEST_URL"]);
+    test_support::TempDir logs;
+    runtime_test::ProgramProcess update(
+        { "self-update" }, dir / "home", logs.path(), { .binary = exe.string() });
+    ASSERT_TRUE(test_support::wait_until([&] { return !server.requests().empty(); },
+        std::chrono::minutes(1), "the manifest request"));
+    auto code = update.stop_within(SIGTERM, std::chrono::seconds(20));
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, 0);
+    EXPECT_EQ(update.err(), warning() + "[update] 중지 신호로 업데이트를 중단했습니다.\n");
+    EXPECT_EQ(update.out(), "");
+}
+
+// A ".new" that no update is writing is removed at the next start; one that
+// another copy of the program is writing (it holds the update lock) stays.
+TEST_F(SelfUpdate, a_leftover_new_file_is_removed_unless_another_update_writes_it)
+{
+    serve_manifest(signed_manifest("1.6.1", server.url("/release"), sha256_hex(kRelease)));
+    write_file(sibling(".new"), "being written");
+    int lock = ::open(sibling(".update-lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    auto r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
+    EXPECT_EQ(read_file(sibling(".new")), "being written");
+
+    ::close(lock);
+    r = run_process({ exe.string(), "self-update" }, options());
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(fs::exists(sibling(".new")));
 }
 
 } // namespace quorvel::cli

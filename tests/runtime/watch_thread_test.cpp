@@ -39,6 +39,19 @@ LoopServices paced(FakeWorld& world)
 
 } // namespace
 
+// A stop that reached the caller's own handlers (during the update at the
+// start of `watch`) just before the loop's took over ends the command
+// before the loop does anything: no configuration is written.
+TEST(run_watch_command, a_stop_signalled_just_before_ends_it_before_the_loop_starts)
+{
+    IsolatedHome home;
+    FakeWorld world;
+    const std::atomic<bool> stopped_before { true };
+    auto result = run_watch_command(home / "cfg.json", world.services(), &stopped_before);
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(std::filesystem::exists(home / "cfg.json"));
+}
+
 TEST(watch_thread_main, a_loop_that_fails_at_its_start_is_reported_in_the_status)
 {
     IsolatedHome home;

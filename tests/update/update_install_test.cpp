@@ -5,14 +5,18 @@
 #include "update/update_install.hpp"
 
 #include "core/version.hpp"
+#include "platform/file_lock.hpp"
 #include "support/expect_error.hpp"
 #include "support/scoped_env.hpp"
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
+#include "support/wait_until.hpp"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quorvel::update {
 
@@ -148,6 +152,45 @@ TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
     }
     EXPECT_TRUE(renames.empty());
     EXPECT_TRUE(relaunches.empty());
+}
+
+// Another copy of the program that holds the update lock is writing its
+// ".new": this one neither downloads nor touches that file.
+TEST_F(Install, an_update_under_way_in_another_copy_is_left_alone)
+{
+    write_file(sibling(".new"), "theirs");
+    auto theirs
+        = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
+    ASSERT_TRUE(theirs);
+    testing::internal::CaptureStdout();
+    Error failure = apply_update(release(), steps);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(failure.message(), "새 실행파일 쓰기 실패: 다른 업데이트가 진행 중입니다");
+    EXPECT_EQ(read_file(sibling(".new")), "theirs");
+    EXPECT_EQ(read_file(exe), kOld);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A stop ends the download at once; nothing of it stays beside the executable.
+TEST_F(Install, a_stop_during_the_download_leaves_no_new_file)
+{
+    server.route("GET", "/hang", Response { .hang = true });
+    InstallSteps these = steps;
+    these.download_timeout = std::chrono::hours(1);
+    std::atomic<bool> stop { false };
+    these.stop_requested = [&] { return stop.load(); };
+    std::thread stopper([&] {
+        (void)test_support::wait_until([&] { return !server.requests().empty(); },
+            std::chrono::minutes(1), "the download's request");
+        stop = true;
+    });
+    testing::internal::CaptureStdout();
+    Error failure = apply_update(release("/hang"), these);
+    (void)testing::internal::GetCapturedStdout();
+    stopper.join();
+    EXPECT_TRUE(failure.message().starts_with("다운로드 요청 실패: ")) << failure.message();
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+    EXPECT_EQ(read_file(exe), kOld);
 }
 
 TEST_F(Install, a_manifest_changed_after_signing_is_not_even_downloaded)

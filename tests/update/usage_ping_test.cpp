@@ -153,14 +153,15 @@ TEST(usage_ping_at_start, pings_from_its_own_thread_when_due)
     PingSettings settings { .data_folder = dir.path(),
         .ping_url = server.url(std::string(kPingPath)) };
 
-    ASSERT_TRUE(usage_ping_at_start(settings));
-    // The thread is detached: wait for its result.
+    ThreadOwner owner;
+    ASSERT_TRUE(usage_ping_at_start(settings, owner));
+    // The ping runs on its own thread: wait for its result.
     ASSERT_TRUE(test_support::wait_until(
         [&] { return fs::exists(dir / "last_ping"); }, std::chrono::minutes(1), "last_ping"));
     EXPECT_EQ(server.requests(), std::vector<std::string> { "GET " + ping_target(kId) });
 
     // Not due again the same day: no thread, no request.
-    EXPECT_FALSE(usage_ping_at_start(settings));
+    EXPECT_FALSE(usage_ping_at_start(settings, owner));
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -180,12 +181,14 @@ static bool has_thread(std::string_view wanted)
 TEST(usage_ping_at_start, the_ping_runs_on_the_thread_telemetry_ping)
 {
     TempDir dir;
+    ThreadOwner owner;
     {
         TestServer server;
         server.route("GET", ping_target(kId), Response { .hang = true });
         write_file(dir / "install_id", kId);
-        ASSERT_TRUE(usage_ping_at_start(PingSettings {
-            .data_folder = dir.path(), .ping_url = server.url(std::string(kPingPath)) }));
+        ASSERT_TRUE(usage_ping_at_start(PingSettings { .data_folder = dir.path(),
+                                            .ping_url = server.url(std::string(kPingPath)) },
+            owner));
         // While the server holds the request, the thread is there to be seen.
         ASSERT_TRUE(test_support::wait_until(
             [&] { return !server.requests().empty() && has_thread("telemetry-ping"); },
@@ -197,10 +200,32 @@ TEST(usage_ping_at_start, the_ping_runs_on_the_thread_telemetry_ping)
     EXPECT_FALSE(fs::exists(dir / "last_ping"));
 }
 
+// The owner's stop ends a ping that the server holds at once, long before
+// its own time limit, and the owner's wait then sees the thread gone.
+TEST(usage_ping_at_start, a_stop_ends_a_held_ping_and_records_nothing)
+{
+    TempDir dir;
+    TestServer server;
+    server.route("GET", ping_target(kId), Response { .hang = true });
+    write_file(dir / "install_id", kId);
+    ThreadOwner owner;
+    ASSERT_TRUE(usage_ping_at_start(PingSettings { .data_folder = dir.path(),
+                                        .ping_url = server.url(std::string(kPingPath)),
+                                        .timeout = std::chrono::hours(1) },
+        owner));
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return !server.requests().empty(); }, std::chrono::minutes(1), "the ping's request"));
+    EXPECT_TRUE(owner.stop_and_wait(std::chrono::minutes(1)));
+    EXPECT_EQ(owner.running(), 0u);
+    EXPECT_FALSE(fs::exists(dir / "last_ping"));
+}
+
 TEST(usage_ping_at_start, a_build_without_a_ping_server_sends_and_stores_nothing)
 {
     TempDir dir;
-    EXPECT_FALSE(usage_ping_at_start(PingSettings { .data_folder = dir.path(), .ping_url = "" }));
+    ThreadOwner owner;
+    EXPECT_FALSE(
+        usage_ping_at_start(PingSettings { .data_folder = dir.path(), .ping_url = "" }, owner));
     EXPECT_TRUE(fs::is_empty(dir.path()));
     EXPECT_FALSE(
         send_usage_ping(PingSettings { .data_folder = dir.path(), .ping_url = "" }, "1.6.1", kId));

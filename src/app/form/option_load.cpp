@@ -73,9 +73,16 @@ void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>&
     form.options_loading = true;
     form.options_error.reset();
     try {
-        std::thread(load_options_thread_main, trimmed, std::move(sender), std::move(loader),
-            loads.enter(), loads.stop_signal())
-            .detach();
+        // std::function needs a copyable body: the one-shot sender and the
+        // ticket travel in shared pointers.
+        auto sender_box = std::make_shared<OptionSender>(std::move(sender));
+        auto ticket = std::make_shared<OptionLoads::Ticket>(loads.enter());
+        loads.start("options-load",
+            [trimmed, sender_box, ticket, loader = std::move(loader),
+                stop = loads.stop_signal()]() mutable {
+                load_options_thread_main(std::move(trimmed), std::move(*sender_box),
+                    std::move(loader), std::move(*ticket), std::move(stop));
+            });
     } catch (...) {
         option_rx.reset();
         form.options_loading = false;

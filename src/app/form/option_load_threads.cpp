@@ -53,17 +53,21 @@ std::size_t OptionLoads::running() const
     return state_->running;
 }
 
+void OptionLoads::start(std::string name, std::function<void()> body) const
+{
+    threads_->start(std::move(name), [body = std::move(body)](std::stop_token) { body(); });
+}
+
 bool OptionLoads::stop_and_wait(std::chrono::milliseconds limit) const
 {
     state_->stop->store(true);
-    std::unique_lock hold(state_->mutex);
-    return state_->ended.wait_for(hold, limit, [&] { return state_->running == 0; });
+    return threads_->stop_and_wait(limit);
 }
 
 OptionLoads& window_option_loads()
 {
-    // Never destroyed: detached loader threads may still hold tickets while
-    // the process ends.
+    // Never destroyed: a loader thread that outlasted the wait at quit may
+    // still hold a ticket while the process ends.
     static OptionLoads* loads = new OptionLoads();
     return *loads;
 }

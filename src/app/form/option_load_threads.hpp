@@ -1,13 +1,20 @@
 #pragma once
-// The running filter-option loads of the window. Their threads are detached,
-// so at quit the window raises their shared stop signal and waits a little
-// for them: each load then gives up, and its engine ends its browser and
-// removes its profile folder before the process goes.
+// The running filter-option loads of the window. Their threads belong to
+// this object: at quit the window raises their shared stop signal and waits
+// a little for them, so each load gives up, and its engine ends its browser
+// and removes its profile folder before the process goes. A load that
+// outlasts the wait stays counted (core/thread_owner.hpp), and the program
+// then ends without the libraries' exit handlers.
+
+#include "core/thread_owner.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
+#include <stop_token>
+#include <string>
 
 namespace quorvel::app::form {
 
@@ -37,12 +44,17 @@ public:
     bool stop_requested() const;
     std::size_t running() const;
 
+    /// Starts a load's thread named `name`, owned by this object. Throws
+    /// std::system_error when no thread can be started.
+    void start(std::string name, std::function<void()> body) const;
+
     /// Raises the stop signal, then waits until no load runs, at most
-    /// `limit`; true when none runs any more.
+    /// `limit`, and joins their threads; true when none runs any more.
     [[nodiscard]] bool stop_and_wait(std::chrono::milliseconds limit) const;
 
 private:
     std::shared_ptr<Ticket::State> state_;
+    std::shared_ptr<ThreadOwner> threads_ = std::make_shared<ThreadOwner>();
 };
 
 /// The window's loads: the ones `start_option_load` starts by default. The

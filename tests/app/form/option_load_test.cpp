@@ -275,6 +275,24 @@ TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
     EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
 }
 
+// A load still running after the wait at quit stays counted among the
+// program's threads, so the program ends without the libraries' exit
+// handlers instead of running them beside it; once joined it is not.
+TEST(OptionLoads, a_load_left_running_after_the_wait_stays_counted_until_joined)
+{
+    const std::size_t before = owned_threads_left().load();
+    OptionLoads loads;
+    GatedLoader gate;
+    document::WatchForm form;
+    std::optional<OptionReceiver> rx;
+    start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
+    EXPECT_FALSE(loads.stop_and_wait(20ms));
+    EXPECT_EQ(owned_threads_left().load(), before + 1);
+    gate.release();
+    EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
+    EXPECT_EQ(owned_threads_left().load(), before);
+}
+
 TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
 {
     auto stop = std::make_shared<std::atomic<bool>>(true);

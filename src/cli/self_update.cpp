@@ -1,0 +1,26 @@
+#include "cli/commands.hpp"
+
+#include "platform/stop_signals.hpp"
+#include "update/update_install.hpp"
+
+namespace quorvel::cli {
+
+update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop)
+{
+    update::InstallSteps steps;
+    steps.stop_requested = [&stop] { return stop.load(); };
+    return steps;
+}
+
+int run_self_update()
+{
+    // From the first step on, SIGHUP, SIGINT and SIGTERM end the update at
+    // once with its own line, nothing of the download left behind.
+    std::atomic<bool> stop { false };
+    platform::StopSignals stop_signals(stop);
+    // Exit code 0 whatever the update did; a successful one never returns.
+    update::run_self_update(steps_stopped_by(stop));
+    return 0;
+}
+
+} // namespace quorvel::cli
