@@ -287,6 +287,21 @@ TEST_F(RealSession, tiny_page_is_an_empty_dom)
     ASSERT_ERROR(page, "빈 DOM");
 }
 
+// The browser shows its own error page or the server's error body; neither
+// is the page. The browser is still good for the next page.
+TEST_F(RealSession, page_that_cannot_be_opened_fails_with_its_cause)
+{
+    auto session = launch(real_chromium());
+    ASSERT_OK(session);
+    for (const auto& failing : serve_failing_pages(server)) {
+        auto page = fetch::render_in_session(**session, failing.url, 8000);
+        EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+    }
+    auto next = fetch::render_in_session(**session, server.url("/static"), 8000);
+    ASSERT_OK(next);
+    EXPECT_NE(next->find("static row 39"), std::string::npos);
+}
+
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
 {
     auto session = launch(real_chromium());

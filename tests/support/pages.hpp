@@ -4,6 +4,8 @@
 #include "support/test_server.hpp"
 
 #include <string>
+#include <cstdint>
+#include <vector>
 
 namespace quorvel {
 
@@ -84,6 +86,39 @@ li.textContent = 'after the dialogs: confirm=' + confirmed + ' prompt=' + named;
 document.getElementById('list').appendChild(li);
 setInterval(function () { alert('again'); }, 300);
 </script></body></html>)";
+}
+
+/// A port of 127.0.0.1 where nothing listens: a server's that has stopped.
+inline std::uint16_t closed_port()
+{
+    return TestServer().port();
+}
+
+/// Pages that cannot be opened, each with the cause the render names:
+/// /unavailable (503 with a body of its own), /missing (404 with a body),
+/// /moved-to-unavailable (a redirect to /unavailable), /loop (a redirect to
+/// itself), and a port where nothing listens.
+struct FailingPage {
+    std::string url;
+    std::string cause;
+};
+inline std::vector<FailingPage> serve_failing_pages(TestServer& server)
+{
+    const std::string error_body = "<html><body><h1>Service Unavailable</h1>"
+        + std::string(400, '.') + "</body></html>";
+    server.route("GET", "/unavailable", Response { 503, "text/html", error_body, false });
+    server.route("GET", "/missing", Response { 404, "text/html", error_body, false });
+    server.route("GET", "/moved-to-unavailable",
+        Response { 302, "text/html", "", false, false, server.url("/unavailable") });
+    server.route("GET", "/loop", Response { 302, "text/html", "", false, false, "/loop" });
+    return {
+        { server.url("/unavailable"), "HTTP 503" },
+        { server.url("/missing"), "HTTP 404" },
+        { server.url("/moved-to-unavailable"), "HTTP 503" },
+        { server.url("/loop"), "net::ERR_TOO_MANY_REDIRECTS" },
+        { "http://127.0.0.1:" + std::to_string(closed_port()) + "/list",
+            "net::ERR_CONNECTION_REFUSED" },
+    };
 }
 
 /// Serves all of them: /static, /scripted, /growing, /stuck (with /hang.js), /tiny, /dialogs.
