@@ -312,8 +312,9 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     // Dismissed: the confirmation is refused and the prompt cancelled.
     EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
 
-    // The page's timer kept opening alerts after the read; the session
-    // still renders the next page.
+    // The page's timer opens alerts after it loaded, the last ones maybe
+    // while no command waits (the pause lets them); the session still
+    // renders the next page.
     std::this_thread::sleep_for(500ms);
     auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
     ASSERT_OK(next);

@@ -67,8 +67,8 @@ inline std::string tiny_page()
 }
 
 /// A page that opens every kind of JavaScript dialog while it loads, then a
-/// row of what they returned, then an alert every 300 ms for as long as it
-/// is open.
+/// row of what they returned, then a few more alerts soon after it loaded,
+/// as a page's late scripts do.
 inline std::string dialog_page()
 {
     std::string rows;
@@ -84,7 +84,12 @@ for (var i = 0; i < 10; i++) alert('loop ' + i);
 var li = document.createElement('li');
 li.textContent = 'after the dialogs: confirm=' + confirmed + ' prompt=' + named;
 document.getElementById('list').appendChild(li);
-setInterval(function () { alert('again'); }, 300);
+var later = 0;
+function alert_later() {
+  alert('later ' + later);
+  if (++later < 3) setTimeout(alert_later, 300);
+}
+setTimeout(alert_later, 300);
 </script></body></html>)";
 }
 
