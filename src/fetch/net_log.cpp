@@ -174,7 +174,8 @@ private:
         if (constants_.request_alive && *type == *constants_.request_alive
             && event.value("phase", 0) == kPhaseEnd)
             main.ended = true;
-        if (auto error = params.find("net_error"); error != params.end() && error->is_number_integer())
+        if (auto error = params.find("net_error");
+            error != params.end() && error->is_number_integer())
             main.net_error = error->get<int>();
     }
 

@@ -19,7 +19,8 @@ Result<void> check_navigation(const nlohmann::json& navigate_result)
     if (!navigate_result.is_object())
         return {};
     auto error = navigate_result.find("errorText");
-    if (error == navigate_result.end() || !error->is_string() || error->get_ref<const std::string&>().empty())
+    if (error == navigate_result.end() || !error->is_string()
+        || error->get_ref<const std::string&>().empty())
         return {};
     return page_open_failed(error->get_ref<const std::string&>());
 }
@@ -28,7 +29,8 @@ Result<void> check_document_status_value(const nlohmann::json& value)
 {
     if (value.is_number_unsigned() && value.get<std::uint64_t>() < 1000)
         return check_document_status(static_cast<int>(value.get<std::uint64_t>()));
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() < 1000)
+    if (value.is_number_integer() && value.get<std::int64_t>() >= 0
+        && value.get<std::int64_t>() < 1000)
         return check_document_status(static_cast<int>(value.get<std::int64_t>()));
     return {};
 }

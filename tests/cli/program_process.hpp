@@ -10,10 +10,10 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <filesystem>
-#include <optional>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>

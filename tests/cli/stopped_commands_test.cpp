@@ -4,10 +4,10 @@
 // `check` whose reader of standard output has gone. After each: the browser
 // ended, no profile folder left (the fixture checks), histories saved.
 
+#include "fetch/edge.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
-#include "fetch/edge.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/watched_page.hpp"

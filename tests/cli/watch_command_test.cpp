@@ -159,8 +159,8 @@ TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
 
     ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
     // Two requests after the last error answer: a good poll after it is done.
-    ASSERT_TRUE(test_support::wait_until([&] { return requests_of(server, target) >= 6; }, 150s,
-        "two polls after the errors"))
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(server, target) >= 6; }, 150s, "two polls after the errors"))
         << watch.err();
     EXPECT_EQ(watch.stop(SIGINT), 0);
 

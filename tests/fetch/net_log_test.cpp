@@ -19,14 +19,14 @@ constexpr int kRequestAlive = 2;
 
 std::string log_of(const std::vector<nlohmann::json>& events, bool closed = true)
 {
-    nlohmann::json constants = { { "logEventTypes",
-                                     { { "REQUEST_ALIVE", kRequestAlive },
-                                         { "URL_REQUEST_START_JOB", kStartJob },
-                                         { "HTTP_TRANSACTION_READ_RESPONSE_HEADERS",
-                                             kResponseHeaders } } },
+    nlohmann::json constants = {
+        { "logEventTypes",
+            { { "REQUEST_ALIVE", kRequestAlive }, { "URL_REQUEST_START_JOB", kStartJob },
+                { "HTTP_TRANSACTION_READ_RESPONSE_HEADERS", kResponseHeaders } } },
         { "netError",
             { { "ERR_ABORTED", -3 }, { "ERR_CONNECTION_REFUSED", -102 },
-                { "ERR_TOO_MANY_REDIRECTS", -310 }, { "ERR_CONTENT_LENGTH_MISMATCH", -354 } } } };
+                { "ERR_TOO_MANY_REDIRECTS", -310 }, { "ERR_CONTENT_LENGTH_MISMATCH", -354 } } }
+    };
     std::string text = R"({"constants":)" + constants.dump() + ",\n\"events\": [\n";
     for (std::size_t i = 0; i < events.size(); ++i)
         text += events[i].dump() + (i + 1 < events.size() ? ",\n" : "\n");

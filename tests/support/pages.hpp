@@ -3,8 +3,8 @@
 
 #include "support/test_server.hpp"
 
-#include <string>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -109,8 +109,8 @@ struct FailingPage {
 };
 inline std::vector<FailingPage> serve_failing_pages(TestServer& server)
 {
-    const std::string error_body = "<html><body><h1>Service Unavailable</h1>"
-        + std::string(400, '.') + "</body></html>";
+    const std::string error_body
+        = "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>";
     server.route("GET", "/unavailable", Response { 503, "text/html", error_body, false });
     server.route("GET", "/missing", Response { 404, "text/html", error_body, false });
     server.route("GET", "/moved-to-unavailable",
