@@ -167,10 +167,17 @@ int exec_first_candidate(const ChildPlan& plan)
 // The parent-death signal is set before anything else of the child runs.
 // The starting thread waits in start_process until the exec, so it cannot
 // end in between; only the whole program can, and then the signal was never
-// sent: the child is re-parented, which getppid tells.
-void end_with_starter(pid_t parent)
+// sent: the child is re-parented, which getppid tells, and ends at once.
+// A prctl that fails is reported as a failed start.
+void end_with_starter(const ChildPlan& plan)
 {
-    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent)
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        int error = errno;
+        ssize_t ignored = write(plan.report, &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    if (getppid() != plan.parent)
         _exit(127);
 }
 
@@ -178,7 +185,7 @@ void end_with_starter(pid_t parent)
 {
     const ProcessStart& start = *plan.start;
     if (start.ends_with_starter)
-        end_with_starter(plan.parent);
+        end_with_starter(plan);
     if (start.own_group)
         setpgid(0, 0);
     if (start.nice != 0)

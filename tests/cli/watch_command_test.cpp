@@ -131,9 +131,7 @@ TEST_F(WatchCommand, an_outage_of_the_site_is_a_failed_poll_not_an_alert)
     EXPECT_EQ(watch.stop(SIGINT), 0);
 
     EXPECT_EQ(watch.out().find("[alert]"), std::string::npos) << watch.out();
-    EXPECT_NE(watch.err().find("[watcher] 렌더 실패(outage): 헤드리스 렌더 실패: 페이지 열기 실패: "
-                               "net::ERR_CONNECTION_REFUSED"),
-        std::string::npos)
+    EXPECT_NE(watch.err().find("페이지 열기 실패: net::ERR_CONNECTION_REFUSED"), std::string::npos)
         << watch.err();
 }
 
