@@ -153,8 +153,9 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
     EXPECT_EQ(*page, html);
-    // Page events on, navigate, one state reading, three length readings, the read.
-    EXPECT_EQ((*session)->next_id, 8u);
+    // Page events on, navigate, one state reading, the document's status,
+    // three length readings, the read.
+    EXPECT_EQ((*session)->next_id, 9u);
 }
 
 TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)
