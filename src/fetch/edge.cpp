@@ -60,7 +60,20 @@ platform::SpawnOptions browser_spawn_options(const fs::path& profile_dir)
 {
     platform::SpawnOptions options;
     options.nice = platform::kBelowNormalNice;
+    // The browser writes only into its profile folder: its crash database
+    // (which Chromium keeps under its configuration home, whatever the
+    // user-data-dir) and the caches that would go into the user's home.
+    // XDG_CONFIG_HOME stays: the browser reads the desktop's proxy settings
+    // through it.
     options.environment.push_back("TMPDIR=" + browser_temp_dir(profile_dir).string());
+    options.environment.push_back("CHROME_CONFIG_HOME=" + (profile_dir / "config").string());
+    options.environment.push_back("XDG_CACHE_HOME=" + (profile_dir / "cache").string());
+    // Ended with the rendering thread, and so with the program, even by
+    // SIGKILL: every engine starts its browsers on the thread that renders
+    // with it, and that thread drops the engine (and its browser) before it
+    // ends. A browser whose thread ended anyway is a dead session, which
+    // the next render replaces.
+    options.ends_with_starter = true;
     return options;
 }
 

@@ -91,6 +91,11 @@ struct BrowserDeadlines {
 
 struct EdgeSession;
 
+/// A browser that an engine starts is killed when the thread that started it
+/// ends, so that it never outlives the program. Each engine is therefore
+/// created, rendered with and dropped on one thread (the watch loop's, an
+/// option load's, the check command's). A session whose browser was ended
+/// that way fails its next render, which launches a new one.
 class EdgeEngine {
 public:
     /// Sweeps stale profile folders, then picks the first installed browser
@@ -134,7 +139,9 @@ private:
 
 /// The fallback render: one --dump-dom run of the engine's browser with a
 /// profile folder of its own, cleaned up before it returns. Errors:
-/// "실행 실패: {}", "빈 DOM(폴백)".
+/// "실행 실패: {}", "빈 DOM(폴백)", and "페이지 열기 실패: {}" when the
+/// browser's network log shows that the page could not be opened (a network
+/// error, or an HTTP status of 400 or more for the main document).
 Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url);
 
 } // namespace quorvel::fetch

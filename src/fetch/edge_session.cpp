@@ -4,6 +4,7 @@
 #include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
+#include "fetch/page_failure.hpp"
 
 #include <charconv>
 #include <thread>
@@ -214,7 +215,10 @@ Result<std::string> render_in_session(
     TRY(cdp_call(socket, id, "Page.enable", nlohmann::json::object(), 5s, stop));
     nlohmann::json params = nlohmann::json::object();
     params["url"] = std::string(url);
-    TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));
+    // A navigation that failed (no connection, a redirect loop) commits the
+    // browser's own error page, which must not pass for the page.
+    auto navigated = TRY(cdp_call(socket, id, "Page.navigate", params, 10s, stop));
+    TRY_VOID(check_navigation(navigated));
 
     const auto deadline = Clock::now() + std::chrono::milliseconds(wait_ms) + 6s;
     for (;;) {
@@ -227,6 +231,9 @@ Result<std::string> render_in_session(
             return fail(std::string(EdgeEngine::kStoppedMessage));
         std::this_thread::sleep_for(150ms);
     }
+    // An error status brings the server's error page, also not the page.
+    auto status = TRY(cdp_evaluate(socket, id, kDocumentStatusExpression, 5s, stop));
+    TRY_VOID(check_document_status_value(status));
 
     std::int64_t last = 0;
     bool settled_before = false;

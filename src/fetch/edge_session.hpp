@@ -57,7 +57,10 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path&
 
 /// Navigates the session's page to `url`, waits until the document is
 /// loaded and its size has settled (at most wait_ms + 6000 ms), and returns
-/// its outer HTML. A raised `stop` ends the waits with an error.
+/// its outer HTML. A raised `stop` ends the waits with an error. A page the
+/// browser could not open (an "errorText" in the answer to Page.navigate)
+/// or whose document came with an HTTP status of 400 or more fails with
+/// "페이지 열기 실패: {}" and its cause.
 Result<std::string> render_in_session(EdgeSession& session, std::string_view url,
     std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
 

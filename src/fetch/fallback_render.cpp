@@ -6,11 +6,16 @@
 
 #include "core/limits.hpp"
 #include "core/text.hpp"
+#include "core/whole_file.hpp"
+#include "fetch/net_log.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
+#include <pthread.h>
+#include <stop_token>
 #include <thread>
 #include <unistd.h>
 
@@ -19,6 +24,10 @@ namespace quorvel::fetch {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The browser's network log in the profile folder: it tells whether the
+// page that --dump-dom printed is the page or an error.
+static constexpr std::string_view kNetLogName = "qv_net_log.json";
 
 static std::vector<std::string> dump_dom_args(
     const fs::path& profile_dir, std::uint32_t wait_ms, std::string_view url)
@@ -30,22 +39,24 @@ static std::vector<std::string> dump_dom_args(
         { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
             "--blink-settings=imagesEnabled=false", "--mute-audio", "--window-size=1280,1024",
             "--user-data-dir=" + profile_dir.string(),
+            "--log-net-log=" + (profile_dir / std::string(kNetLogName)).string(),
             fmt::format("--virtual-time-budget={}", wait_ms), "--dump-dom", std::string(url) });
     return args;
 }
 
 // Reads a pipe to its end into `out`. Once `stop_at` (a steady-clock count)
-// is set and passed, it stops waiting: a stray process that inherited the
-// pipe must not keep the reader alive after the browser is gone. A read
-// error ends the reading; what was read stays. The pipe closes when the
-// reading ends.
-static void drain_child_pipe(
-    platform::UniqueFd fd, std::string& out, const std::atomic<Clock::rep>& stop_at)
+// is set and passed, or `stop` is raised, it stops waiting: a stray process
+// that inherited the pipe must not keep the reader alive after the browser
+// is gone. A read error ends the reading; what was read stays. The pipe
+// closes when the reading ends.
+static void drain_child_pipe(platform::UniqueFd fd, std::string& out,
+    const std::atomic<Clock::rep>& stop_at, std::stop_token stop)
 {
     char buffer[65536];
     for (;;) {
-        Clock::rep stop = stop_at.load();
-        if (stop != 0 && Clock::now().time_since_epoch().count() >= stop)
+        Clock::rep until = stop_at.load();
+        if (stop.stop_requested()
+            || (until != 0 && Clock::now().time_since_epoch().count() >= until))
             break;
         pollfd p { fd.get(), POLLIN, 0 };
         int ready = poll(&p, 1, 100);
@@ -69,6 +80,41 @@ static void drain_child_pipe(
         out.append(buffer, static_cast<std::size_t>(n));
     }
 }
+
+namespace {
+
+// The thread "dump-dom-read" that reads the browser's standard output, owned
+// so that it is stopped and joined on every way out of the run, an
+// exception included: no reader outlives the render.
+class PipeReader {
+public:
+    explicit PipeReader(platform::UniqueFd fd)
+        : thread_([this, fd = std::move(fd)](std::stop_token stop) mutable {
+            pthread_setname_np(pthread_self(), "dump-dom-read");
+            drain_child_pipe(std::move(fd), output_, stop_at_, std::move(stop));
+        })
+    { }
+    // The thread holds `this`.
+    PipeReader(PipeReader&&) = delete;
+
+    /// Lets the reader take what is still in the pipe for at most `grace`,
+    /// then joins it and returns what it read.
+    std::string finish(std::chrono::milliseconds grace)
+    {
+        stop_at_.store((Clock::now() + grace).time_since_epoch().count());
+        thread_.join();
+        return std::move(output_);
+    }
+
+private:
+    // Both are in place before the thread starts.
+    std::string output_;
+    std::atomic<Clock::rep> stop_at_ { 0 };
+    // Last: destroyed first, it asks the reader to stop and joins it.
+    std::jthread thread_;
+};
+
+} // namespace
 
 // Ends what is left of the browser's run and removes its profile folder,
 // which a process still ending may hold for a moment.
@@ -135,21 +181,23 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     }
     const std::string exe_name = browser_exe_name(engine.browser_path());
 
-    std::string output;
-    std::atomic<Clock::rep> stop_at { 0 };
-    std::thread reader;
+    std::optional<PipeReader> reader;
     try {
-        reader = std::thread(drain_child_pipe, platform::UniqueFd(child->take_stdout()),
-            std::ref(output), std::cref(stop_at));
+        reader.emplace(platform::UniqueFd(child->take_stdout()));
     } catch (const std::exception& e) {
         kill_tree(*child);
         remove_profile(profile_dir, exe_name);
         return fail_fmt("실행 실패: {}", e.what());
     }
     wait_for_browser(engine, *child);
-    stop_at.store((Clock::now() + 2s).time_since_epoch().count());
-    reader.join();
+    std::string output = reader->finish(2s);
+    auto net_log = read_whole_file(profile_dir / std::string(kNetLogName), kMaxPageBytes);
     remove_profile(profile_dir, exe_name);
+    // A page that could not be opened prints the server's error body, or
+    // nothing: its cause comes from the log. Without a log (a browser that
+    // writes none) the output alone decides.
+    if (net_log)
+        TRY_VOID(check_main_document(*net_log));
     return printed_document(output);
 }
 

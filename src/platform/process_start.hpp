@@ -54,6 +54,11 @@ struct ProcessStart {
     /// this program's variables of the same names (or in addition to them).
     std::vector<std::string> environment;
     ChildSignals signals = ChildSignals::Inherited;
+    /// The child is killed (SIGKILL) when the thread that started it ends,
+    /// and so also when this program ends, however it ends: the kernel's
+    /// parent-death signal follows the starting thread, not the process. A
+    /// child that must outlive its starting thread leaves this off.
+    bool ends_with_starter = false;
 };
 
 /// Starts the child and returns once it runs the program: its pid, or the

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <string_view>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -94,6 +95,8 @@ struct ChildPlan {
     sigset_t final_mask;
     /// The write end of the pipe that reports a failed exec.
     int report;
+    /// This program's process id, taken before the fork.
+    pid_t parent;
 };
 
 void set_child_streams(const int (&stdio)[3])
@@ -161,9 +164,28 @@ int exec_first_candidate(const ChildPlan& plan)
     return denied ? EACCES : error;
 }
 
+// The parent-death signal is set before anything else of the child runs.
+// The starting thread waits in start_process until the exec, so it cannot
+// end in between; only the whole program can, and then the signal was never
+// sent: the child is re-parented, which getppid tells, and ends at once.
+// A prctl that fails is reported as a failed start.
+void end_with_starter(const ChildPlan& plan)
+{
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        int error = errno;
+        ssize_t ignored = write(plan.report, &error, sizeof error);
+        (void)ignored;
+        _exit(127);
+    }
+    if (getppid() != plan.parent)
+        _exit(127);
+}
+
 [[noreturn]] void run_child(const ChildPlan& plan)
 {
     const ProcessStart& start = *plan.start;
+    if (start.ends_with_starter)
+        end_with_starter(plan);
     if (start.own_group)
         setpgid(0, 0);
     if (start.nice != 0)
@@ -264,7 +286,7 @@ std::expected<pid_t, int> start_process(const ProcessStart& start)
     ChildPlan plan { &start,
         { stream_fd(start.stdin_to, null_fd.get()), stream_fd(start.stdout_to, null_fd.get()),
             stream_fd(start.stderr_to, null_fd.get()) },
-        argv.data(), envp.data(), {}, {}, report->write.get() };
+        argv.data(), envp.data(), {}, {}, report->write.get(), getpid() };
     for (const auto& candidate : candidates)
         plan.candidates.push_back(candidate.c_str());
 

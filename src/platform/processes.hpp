@@ -28,6 +28,9 @@ struct SpawnOptions {
     /// "NAME=value" entries that the child's environment holds in place of
     /// this program's variables of the same names (or in addition to them).
     std::vector<std::string> environment;
+    /// The child is killed when the thread that started it ends, and so
+    /// when this program ends, however it ends (ProcessStart::ends_with_starter).
+    bool ends_with_starter = false;
 };
 
 /// A started child process: the leader of its own process group. Dropping

@@ -103,7 +103,8 @@ Result<ChildProcess> spawn_process(
         .args = args,
         .own_group = true,
         .nice = options.nice,
-        .environment = options.environment };
+        .environment = options.environment,
+        .ends_with_starter = options.ends_with_starter };
     UniqueFd out_read;
     UniqueFd out_write;
     if (options.capture_stdout) {

@@ -11,8 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <optional>
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -56,6 +57,9 @@ public:
             int err = open(err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out, 1);
             dup2(err, 2);
+            // The program holds no descriptor of the test: a listening
+            // socket of a test server it held would outlive the server.
+            close_range(3, ~0U, 0);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
             std::vector<std::string> all { binary };

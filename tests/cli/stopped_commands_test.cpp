@@ -4,6 +4,7 @@
 // `check` whose reader of standard output has gone. After each: the browser
 // ended, no profile folder left (the fixture checks), histories saved.
 
+#include "fetch/edge.hpp"
 #include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
@@ -118,6 +119,26 @@ TEST_F(StoppedCommands, check_whose_reader_went_away_stops_and_reports_the_faile
     EXPECT_TRUE(check.err().starts_with("표준 출력 쓰기 실패: ")) << check.err();
     EXPECT_LE(requests_of(list_target(config.watches[0])), 2);
     EXPECT_TRUE(test_processes_gone());
+}
+
+// SIGKILL leaves the program no time to end its browser: the browser ends
+// with it by itself. Its profile folder stays for the next start's sweep.
+TEST_F(StoppedCommands, sigkill_of_watch_ends_its_browser_too)
+{
+    test_support::TempDir home, logs;
+    records::Watch w = watch_of("kill", "/list?x=barotem.com");
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    server.route("GET", list_target(w), page({ { "A", 1000, "first" } }));
+
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(list_target(w)) >= 1; }, 90s, "the browser's first render"));
+    ASSERT_FALSE(test_processes().empty());
+    EXPECT_EQ(watch.stop(SIGKILL), 128 + SIGKILL);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return test_processes().empty(); }, 2s, "the end of the killed program's browser"));
+
+    fetch::sweep_stale_profiles(real_chromium());
 }
 
 } // namespace quorvel::cli

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -24,7 +25,21 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test_support::read_file;
 
-class WatchCommand : public BrowserTest { };
+class WatchCommand : public BrowserTest {
+protected:
+    static int requests_of(const TestServer& site, const std::string& target)
+    {
+        int n = 0;
+        for (const std::string& r : site.requests())
+            n += r == "GET " + target;
+        return n;
+    }
+    /// The list page of two listings that the watch matches.
+    static Response two_listings()
+    {
+        return page({ { "A", 1000, "first" }, { "B", 1200, "second" } });
+    }
+};
 
 TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_once)
 {
@@ -79,6 +94,76 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
     EXPECT_EQ(watch.err(),
         "[watcher] 감시 id 중복: local-dup — 같은 id의 감시는 상태를 함께 씁니다. id를 서로 다르게 "
         "고치세요\n");
+}
+
+// The site goes away and comes back on the same address: the polls of the
+// outage fail as renders, and the first good poll after it compares with
+// the last good one before it, so no listing is "Sold" and then a "Match".
+TEST_F(WatchCommand, an_outage_of_the_site_is_a_failed_poll_not_an_alert)
+{
+    test_support::TempDir home, logs;
+    std::optional<TestServer> site;
+    site.emplace();
+    const std::uint16_t port = site->port();
+    records::Watch w;
+    w.id = "outage";
+    w.url = site->url("/list?x=barotem.com");
+    const std::string target = list_target(w);
+    site->route("GET", target, two_listings());
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    // The second request starts the second poll: the baseline is done.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(*site, target) >= 2; }, 90s, "two polls before the outage"));
+    site.reset();
+    ASSERT_TRUE(test_support::wait_until(
+        [&] {
+            return watch.err().find("렌더 실패(outage)") != std::string::npos
+                || watch.out().find("[alert]") != std::string::npos;
+        },
+        90s, "a poll during the outage"))
+        << watch.err();
+    site.emplace(port);
+    site->route("GET", target, two_listings());
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(*site, target) >= 2; }, 90s, "two polls after the outage"));
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+
+    EXPECT_EQ(watch.out().find("[alert]"), std::string::npos) << watch.out();
+    EXPECT_NE(watch.err().find("페이지 열기 실패: net::ERR_CONNECTION_REFUSED"), std::string::npos)
+        << watch.err();
+}
+
+// A site that answers with an error status for a while: its error body is
+// no list page without listings.
+TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
+{
+    test_support::TempDir home, logs;
+    records::Watch w;
+    w.id = "busy";
+    w.url = server.url("/list?x=barotem.com");
+    const std::string target = list_target(w);
+    const Response unavailable { 503, "text/html",
+        "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>",
+        false };
+    // One good page, enough error answers for a whole failed poll (two
+    // attempts and the fallback), then good pages again.
+    std::vector<Response> answers { two_listings() };
+    answers.insert(answers.end(), 3, unavailable);
+    answers.push_back(two_listings());
+    server.route_sequence("GET", target, answers);
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    // Two requests after the last error answer: a good poll after it is done.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(server, target) >= 6; }, 150s, "two polls after the errors"))
+        << watch.err();
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+
+    EXPECT_EQ(watch.out().find("[alert]"), std::string::npos) << watch.out();
+    EXPECT_NE(watch.err().find("페이지 열기 실패: HTTP 503"), std::string::npos) << watch.err();
 }
 
 } // namespace quorvel::cli

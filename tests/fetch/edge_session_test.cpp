@@ -153,8 +153,9 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
     EXPECT_EQ(*page, html);
-    // Page events on, navigate, one state reading, three length readings, the read.
-    EXPECT_EQ((*session)->next_id, 8u);
+    // Page events on, navigate, one state reading, the document's status,
+    // three length readings, the read.
+    EXPECT_EQ((*session)->next_id, 9u);
 }
 
 TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)
@@ -287,6 +288,21 @@ TEST_F(RealSession, tiny_page_is_an_empty_dom)
     ASSERT_ERROR(page, "빈 DOM");
 }
 
+// The browser shows its own error page or the server's error body; neither
+// is the page. The browser is still good for the next page.
+TEST_F(RealSession, page_that_cannot_be_opened_fails_with_its_cause)
+{
+    auto session = launch(real_chromium());
+    ASSERT_OK(session);
+    for (const auto& failing : serve_failing_pages(server)) {
+        auto page = fetch::render_in_session(**session, failing.url, 8000);
+        EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+    }
+    auto next = fetch::render_in_session(**session, server.url("/static"), 8000);
+    ASSERT_OK(next);
+    EXPECT_NE(next->find("static row 39"), std::string::npos);
+}
+
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
 {
     auto session = launch(real_chromium());
@@ -297,8 +313,9 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     // Dismissed: the confirmation is refused and the prompt cancelled.
     EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
 
-    // The page's timer kept opening alerts after the read; the session
-    // still renders the next page.
+    // The page's timer opens alerts after it loaded, the last ones maybe
+    // while no command waits (the pause lets them); the session still
+    // renders the next page.
     std::this_thread::sleep_for(500ms);
     auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
     ASSERT_OK(next);

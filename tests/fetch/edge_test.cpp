@@ -370,8 +370,8 @@ TEST_F(Engine, later_renders_reuse_the_session)
 }
 
 // A navigation error tears the session down; the second attempt starts a new
-// browser with the next number; the fallback gets too little of a page that
-// cannot be loaded.
+// browser with the next number; the fallback's browser cannot open the page
+// either and names why.
 TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
 {
     auto engine = fetch::EdgeEngine::create(real_chromium());
@@ -380,11 +380,32 @@ TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
     auto page = engine->render_page("not a url");
     EXPECT_ERROR_THAT(page,
         testing::AllOf(testing::StartsWith("헤드리스 렌더 실패: CDP 오류: {"),
-            testing::EndsWith(" / 빈 DOM(폴백)")));
+            testing::HasSubstr(" / 페이지 열기 실패: net::ERR_")));
     // Two session launches and one fallback run.
     EXPECT_EQ(peek_profile_number(), first_number + 3);
     EXPECT_EQ(session(*engine), nullptr);
     EXPECT_TRUE(profile_folders().empty());
+}
+
+// Chromium keeps its crash database under its configuration home whatever
+// its user-data-dir, and its caches under the user's: both go into the
+// profile folder, which goes with the engine.
+TEST_F(Engine, browser_writes_nothing_outside_its_profile)
+{
+    test_support::TempDir home;
+    test_support::ScopedEnv home_env("HOME", home.path().c_str());
+    test_support::ScopedEnv config_env("XDG_CONFIG_HOME", home.path().c_str());
+    test_support::ScopedEnv cache_env("XDG_CACHE_HOME", nullptr);
+    {
+        auto engine = fetch::EdgeEngine::create(real_chromium());
+        ASSERT_TRUE(engine.has_value());
+        ASSERT_OK(engine->render_page(server.url("/static")));
+        ASSERT_OK(fetch::render_dump_dom(*engine, server.url("/static")));
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        written.push_back(entry.path().lexically_relative(home.path()).string());
+    EXPECT_TRUE(written.empty()) << "written into the home: " << written.front();
 }
 
 // After a failed render the next render works in a new session.

@@ -106,4 +106,23 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
 }
 
+// --dump-dom prints the server's error body (or nothing, for a page that
+// never came) and ends as after any page; the network log tells why.
+TEST_F(Fallback, real_browser_page_that_cannot_be_opened_fails_with_its_cause)
+{
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    // One page of each cause: every run takes a browser start.
+    auto pages = serve_failing_pages(server);
+    std::erase_if(pages, [](const FailingPage& p) {
+        return !p.url.ends_with("/unavailable") && !p.url.ends_with("/loop")
+            && !p.url.ends_with("/list");
+    });
+    for (const auto& failing : pages) {
+        auto page = fetch::render_dump_dom(*engine, failing.url);
+        EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+    }
+    EXPECT_TRUE(profile_folders().empty());
+}
+
 } // namespace quorvel::fetch

@@ -281,6 +281,29 @@ TEST_F(Processes, dropped_child_is_killed_unless_released)
     EXPECT_EQ(::waitpid(released, &status, 0), released);
 }
 
+// The child of a thread that ends is killed with it, as it is when the
+// whole program ends, by SIGKILL too.
+TEST_F(Processes, child_that_ends_with_its_starter_is_killed_when_the_starting_thread_ends)
+{
+    pid_t pid = -1;
+    std::thread starter([&] {
+        platform::SpawnOptions options;
+        options.ends_with_starter = true;
+        auto child = platform::spawn_process(
+            test_support::fixture_path("fake_browsers/never_writes_port"), {}, options);
+        ASSERT_OK(child);
+        pid = child->release();
+    });
+    starter.join();
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    EXPECT_TRUE(test_support::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+        std::chrono::seconds(30), "the child's end"));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The script's own child (sleep) goes with the group.
+    ::kill(-pid, SIGKILL);
+}
+
 // Processes that end while the scan reads their files are skipped: the scan
 // runs in destructors, where an exception would end the program.
 TEST_F(Processes, scan_survives_processes_that_come_and_go)

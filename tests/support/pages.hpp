@@ -3,7 +3,9 @@
 
 #include "support/test_server.hpp"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -65,8 +67,8 @@ inline std::string tiny_page()
 }
 
 /// A page that opens every kind of JavaScript dialog while it loads, then a
-/// row of what they returned, then an alert every 300 ms for as long as it
-/// is open.
+/// row of what they returned, then a few more alerts soon after it loaded,
+/// as a page's late scripts do.
 inline std::string dialog_page()
 {
     std::string rows;
@@ -82,8 +84,46 @@ for (var i = 0; i < 10; i++) alert('loop ' + i);
 var li = document.createElement('li');
 li.textContent = 'after the dialogs: confirm=' + confirmed + ' prompt=' + named;
 document.getElementById('list').appendChild(li);
-setInterval(function () { alert('again'); }, 300);
+var later = 0;
+function alert_later() {
+  alert('later ' + later);
+  if (++later < 3) setTimeout(alert_later, 300);
+}
+setTimeout(alert_later, 300);
 </script></body></html>)";
+}
+
+/// A port of 127.0.0.1 where nothing listens: a server's that has stopped.
+inline std::uint16_t closed_port()
+{
+    return TestServer().port();
+}
+
+/// Pages that cannot be opened, each with the cause the render names:
+/// /unavailable (503 with a body of its own), /missing (404 with a body),
+/// /moved-to-unavailable (a redirect to /unavailable), /loop (a redirect to
+/// itself), and a port where nothing listens.
+struct FailingPage {
+    std::string url;
+    std::string cause;
+};
+inline std::vector<FailingPage> serve_failing_pages(TestServer& server)
+{
+    const std::string error_body
+        = "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>";
+    server.route("GET", "/unavailable", Response { 503, "text/html", error_body, false });
+    server.route("GET", "/missing", Response { 404, "text/html", error_body, false });
+    server.route("GET", "/moved-to-unavailable",
+        Response { 302, "text/html", "", false, false, server.url("/unavailable") });
+    server.route("GET", "/loop", Response { 302, "text/html", "", false, false, "/loop" });
+    return {
+        { server.url("/unavailable"), "HTTP 503" },
+        { server.url("/missing"), "HTTP 404" },
+        { server.url("/moved-to-unavailable"), "HTTP 503" },
+        { server.url("/loop"), "net::ERR_TOO_MANY_REDIRECTS" },
+        { "http://127.0.0.1:" + std::to_string(closed_port()) + "/list",
+            "net::ERR_CONNECTION_REFUSED" },
+    };
 }
 
 /// Serves all of them: /static, /scripted, /growing, /stuck (with /hang.js), /tiny, /dialogs.

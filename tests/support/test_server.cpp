@@ -140,6 +140,8 @@ struct TestServer::Impl {
                     static_cast<http::status>(response.status), request.version()
                 };
                 answer.set(http::field::content_type, response.content_type);
+                if (!response.location.empty())
+                    answer.set(http::field::location, response.location);
                 answer.body() = response.body;
                 answer.keep_alive(request.keep_alive());
                 answer.prepare_payload();
@@ -191,10 +193,10 @@ struct TestServer::Impl {
     }
 };
 
-TestServer::TestServer()
+TestServer::TestServer(std::uint16_t port)
     : impl_(std::make_unique<Impl>())
 {
-    tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), 0);
+    tcp::endpoint endpoint(net::ip::make_address("127.0.0.1"), port);
     impl_->acceptor.open(endpoint.protocol());
     impl_->acceptor.set_option(net::socket_base::reuse_address(true));
     impl_->acceptor.bind(endpoint);

@@ -25,6 +25,8 @@ struct Response {
     /// Announce a body longer than `body`, send `body` and close: the
     /// status and headers arrive, the body breaks off.
     bool cut_body = false;
+    /// A Location header (for a redirect status), when not empty.
+    std::string location;
 };
 
 /// One frame the scripted WebSocket target sends.
@@ -48,7 +50,9 @@ struct Handshake {
 
 class TestServer {
 public:
-    TestServer();
+    /// Listens on a free port, or on `port` when it is not 0 (a server that
+    /// was stopped and comes back on the same address).
+    explicit TestServer(std::uint16_t port = 0);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

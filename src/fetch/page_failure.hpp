@@ -1,0 +1,38 @@
+#pragma once
+// When a page that the browser shows is not the page that was asked for:
+// the navigation failed (the site is down, the connection dropped, a
+// redirect loop) and the browser shows its own error page, or the server
+// answered the document with an error status and its error body. Either is
+// a failed render, never a page without listings.
+
+#include "core/result.hpp"
+
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+namespace quorvel::fetch {
+
+/// The error of a page that could not be opened, "페이지 열기 실패: {}" with
+/// its cause: a network error name ("net::ERR_CONNECTION_REFUSED") or
+/// "HTTP {status}".
+std::unexpected<Error> page_open_failed(std::string_view cause);
+
+/// The error of an HTTP status of 400 or more for the main document, none
+/// for any other status.
+Result<void> check_document_status(int status);
+
+/// The failure that the reply of Page.navigate reports: a non-empty
+/// "errorText" (such as "net::ERR_CONNECTION_REFUSED").
+Result<void> check_navigation(const nlohmann::json& navigate_result);
+
+/// A script expression whose value is the HTTP status of the document now
+/// shown, or null (also 0) when the browser does not tell it.
+inline constexpr std::string_view kDocumentStatusExpression
+    = "(() => { const e = performance.getEntriesByType('navigation')[0];"
+      " return e && typeof e.responseStatus === 'number' ? e.responseStatus : null; })()";
+
+/// The error of the value of kDocumentStatusExpression: a status of 400 or
+/// more. A value that is no status is none.
+Result<void> check_document_status_value(const nlohmann::json& value);
+
+} // namespace quorvel::fetch
