@@ -200,6 +200,7 @@ void fitted_text(std::string_view content, const char* probe_label)
     float room = ImGui::GetContentRegionAvail().x;
     std::string shown = ellipsize(content, room);
     text(shown);
+    probe_item(probe_label);
     probe_fit(probe_label, text_width(shown), room);
     if (shown.size() != content.size() && ImGui::IsItemHovered()) {
         std::string full(content);
