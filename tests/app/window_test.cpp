@@ -1209,6 +1209,14 @@ TEST_F(WindowBrowser, no_presented_frame_shows_a_fallback_glyph_for_a_character_
                 return true;
             });
     }
+    // The form's messages again, at the largest text size.
+    script.click("설정")
+        .then([](SDL_Window*) { return ui::probe_find("감시 추가").has_value(); })
+        .then(frames(10))
+        .then([](SDL_Window* window) {
+            EXPECT_TRUE(save_window_picture(window, "fallback_form_messages_xlarge.png"));
+            return true;
+        });
     script.then([tray = fakes.tray](SDL_Window*) {
         tray->menu_events.push_back("quit");
         return true;
