@@ -1002,6 +1002,15 @@ TEST_F(Window, hover_texts_follow_a_pointer_moved_without_clicks)
             .then(await_hover(true, "onto the alert title after a click"))
             .then(move_to(neutral))
             .then(await_hover(false, "away from the alert title after a click"))
+            // Out of the window: nothing is hovered any more.
+            .then(move_to(onto("지금 불러오기")))
+            .then(await_hover(true, "onto 지금 불러오기 once more"))
+            .then([&](SDL_Window*) {
+                shell("xdotool mousemove 1275 1019");
+                moved_at = Clock::now();
+                return true;
+            })
+            .then(await_hover(false, "out of the window"))
             .then(tray_event(fakes, "quit"));
         FallbackWatch fallbacks;
         ShellHooks hooks = script.hooks();
