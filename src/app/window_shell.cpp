@@ -441,27 +441,37 @@ bool rebuild_atlas()
 // How often one frame runs again for its atlas; a frame that still lacks
 // glyphs then is shown as it is (each run bakes what it asked for, and a
 // character is asked for once, so this is not reached in practice).
-constexpr int kAtlasReruns = 3;
+constexpr int kAtlasReruns = 4;
 
 // Runs the application's frame between the toolkit's frame calls. A frame
 // that drew a size or a character the atlas lacked is never shown: the
 // atlas is rebuilt and the frame runs again at once, so no frame shows the
-// fallback glyph for a character an installed font has. The run again takes
-// no new events: what the first run consumed (a press, typed text, a wheel
-// turn) is not seen twice, and the application's commands of both runs add
-// up in `frame`.
+// fallback glyph for a character an installed font has. The toolkit sizes
+// windows that fit their content (hover texts among them) by the content of
+// the run before, which was measured in fallback glyphs; so the run with
+// the full atlas is followed by one more that lays out by its own sizes.
+// The runs again take no new events: what the first run consumed (a press,
+// typed text, a wheel turn) is not seen twice, and the application's
+// commands of all runs add up in `frame`.
 void run_app_frame(SDL_Window* window, ShellApp& app, Frame& frame)
 {
     // What a frame asked for after its last run again.
-    rebuild_atlas();
+    bool rebuilt = rebuild_atlas();
     for (int run = 0;; ++run) {
         begin_toolkit_frame(window);
         ui::probe_begin_frame();
         app.update(frame);
         ui::probe_end_frame();
         ImGui::Render();
-        if (run == kAtlasReruns || !rebuild_atlas())
+        if (run == kAtlasReruns)
             return;
+        if (rebuild_atlas()) {
+            rebuilt = true;
+        } else if (rebuilt) {
+            rebuilt = false;
+        } else {
+            return;
+        }
     }
 }
 

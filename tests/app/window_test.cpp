@@ -795,6 +795,9 @@ namespace {
 struct ShownHover {
     bool shown = false;
     ImRect rect;
+    // Its text is wider than the window the toolkit gave it, which was
+    // fitted to an earlier frame's text.
+    bool cut = false;
 };
 
 ShownHover hover_in_presented_frame()
@@ -804,6 +807,9 @@ ShownHover hover_in_presented_frame()
         if ((window->Flags & ImGuiWindowFlags_Tooltip) != 0 && window->Active && !window->Hidden) {
             hover.shown = true;
             hover.rect = window->Rect();
+            float content = window->DC.CursorMaxPos.x - window->DC.CursorStartPos.x;
+            float room = window->Size.x - 2.0f * window->WindowPadding.x;
+            hover.cut = content > room + 1.0f;
         }
     return hover;
 }
@@ -989,6 +995,10 @@ TEST_F(Window, hover_texts_follow_a_pointer_moved_without_clicks)
             .then(await_hover(true, "onto the cut watch name", "watch_name"))
             .then(move_to(neutral))
             .then(await_hover(false, "away from the watch name"))
+            .then(move_to(onto("알림 열기 0")))
+            .then(await_hover(true, "onto the alert's 열기", "alert_open"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from the alert's 열기"))
             // A click on the heading, then the same again.
             .then([&](SDL_Window*) {
                 shell("xdotool click 1");
@@ -1013,15 +1023,19 @@ TEST_F(Window, hover_texts_follow_a_pointer_moved_without_clicks)
             .then(await_hover(false, "out of the window"))
             .then(tray_event(fakes, "quit"));
         FallbackWatch fallbacks;
+        std::string cut_hovers;
         ShellHooks hooks = script.hooks();
         hooks.after_present = [&](SDL_Window*) {
             on_screen = hover_in_presented_frame();
+            if (on_screen.cut)
+                cut_hovers += "frame " + std::to_string(fallbacks.presented + 1) + "\n";
             fallbacks.check();
         };
         auto ran = run_desktop_app(services, hooks);
         ASSERT_OK(ran);
         EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
         EXPECT_EQ(fallbacks.faults, "") << "frames that showed a character as its fallback glyph";
+        EXPECT_EQ(cut_hovers, "") << "frames that showed a hover text cut by its own window";
         std::printf("[hover %s] time from the move to the screen:\n%s", c.name, waits.c_str());
     }
 }

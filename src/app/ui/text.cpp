@@ -159,8 +159,12 @@ void space(float points)
 
 void hover_text(const char* content)
 {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+        // Drawn with the font in use, which may be a size (an alert row's)
+        // whose atlas lacks the text's characters.
+        note_text(content);
         ImGui::SetTooltip("%s", content);
+    }
 }
 
 std::string ellipsize(std::string_view content, float width)
