@@ -19,6 +19,7 @@
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
 
+#include <cfloat>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -437,33 +438,93 @@ void read_window_input(SDL_Window* window, int frame_no, const WindowOptions& op
         input.inner_size = std::pair { saved.geometry->width, saved.geometry->height };
 }
 
-// Runs the application's frame between the toolkit's frame calls. A size or
-// character the last frame drew and the atlas lacked is baked first: the
-// atlas is rebuilt between two frames and the texture made anew.
-void run_app_frame(ShellApp& app, Frame& frame)
+// The pointer where the window's own motion events left it. Under X11 the
+// toolkit's SDL back end reads SDL's global pointer state, which SDL renews
+// only from raw input and button events: a pointer moved through XTest (as
+// xdotool, remote desktops and accessibility tools move it) left it where
+// the last click was, so hover texts and highlights followed clicks instead
+// of the pointer. SDL's state for the window follows every motion event the
+// window received; outside the window (and not dragging) there is no pointer.
+void read_pointer(SDL_Window* window)
 {
-    if (ui::rebuild_fonts_if_wanted()) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-        ImGui::GetIO().Fonts->ClearTexData();
+    ImGuiIO& io = ImGui::GetIO();
+    bool over = SDL_GetMouseFocus() == window;
+    bool captured = (SDL_GetWindowFlags(window) & SDL_WINDOW_MOUSE_CAPTURE) != 0;
+    if (!over && !captured) {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        return;
     }
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    io.MousePos = ImVec2(float(x), float(y));
+}
 
+// Starts a toolkit frame with the input SDL has taken in so far.
+void begin_toolkit_frame(SDL_Window* window)
+{
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    read_pointer(window);
     ImGui::NewFrame();
-    ui::probe_begin_frame();
+}
 
-    app.update(frame);
-    ui::probe_end_frame();
+// Bakes the sizes and characters that the last frame drew and the atlas
+// lacked, and makes the texture anew; true when it did. Only between two
+// toolkit frames.
+bool rebuild_atlas()
+{
+    if (!ui::rebuild_fonts_if_wanted())
+        return false;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    ImGui::GetIO().Fonts->ClearTexData();
+    return true;
+}
 
-    ImGui::Render();
+// How often one frame runs again for its atlas; a frame that still lacks
+// glyphs then is shown as it is (each run bakes what it asked for, and a
+// character is asked for once, so this is not reached in practice).
+constexpr int kAtlasReruns = 4;
+
+// Runs the application's frame between the toolkit's frame calls. A frame
+// that drew a size or a character the atlas lacked is never shown: the
+// atlas is rebuilt and the frame runs again at once, so no frame shows the
+// fallback glyph for a character an installed font has. The toolkit sizes
+// windows that fit their content (hover texts among them) by the content of
+// the run before, which was measured in fallback glyphs; so the run with
+// the full atlas is followed by one more that lays out by its own sizes.
+// The runs again take no new events: what the first run consumed (a press,
+// typed text, a wheel turn) is not seen twice, and the application's
+// commands of all runs add up in `frame`.
+void run_app_frame(SDL_Window* window, ShellApp& app, Frame& frame)
+{
+    // What a frame asked for after its last run again.
+    bool rebuilt = rebuild_atlas();
+    for (int run = 0;; ++run) {
+        begin_toolkit_frame(window);
+        ui::probe_begin_frame();
+        app.update(frame);
+        ui::probe_end_frame();
+        ImGui::Render();
+        if (run == kAtlasReruns)
+            return;
+        if (rebuild_atlas()) {
+            rebuilt = true;
+        } else if (rebuilt) {
+            rebuilt = false;
+        } else {
+            return;
+        }
+    }
 }
 
 // Draws the frame and swaps the buffers when it shows something new or the
 // window system may have lost what was shown. Most idle frames draw exactly
 // what is on screen already; those skip the (possibly software) rasteriser
 // and the buffer swap.
-void present_if_changed(SDL_Window* window, bool must_present, LoopState& loop)
+void present_if_changed(
+    SDL_Window* window, bool must_present, const ShellHooks& hooks, LoopState& loop)
 {
     ImGuiIO& io = ImGui::GetIO();
     std::uint64_t drawn = draw_data_hash(ImGui::GetDrawData());
@@ -476,6 +537,8 @@ void present_if_changed(SDL_Window* window, bool must_present, LoopState& loop)
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
         loop.last_drawn = drawn;
+        if (hooks.after_present)
+            hooks.after_present(window);
     }
     if (!loop.texture_released) {
         // The atlas lives in the GPU texture now; its CPU copy is large.
@@ -532,12 +595,13 @@ bool run_frame(Session& session, ShellApp& app, int frame_no, const WindowOption
     loop.follow_up_frames = events.any ? 1 : std::max(0, loop.follow_up_frames - 1);
     read_window_input(session.window, frame_no, options, saved, frame.input);
 
-    run_app_frame(app, frame);
-    present_if_changed(session.window, frame_no < 2 || events.window_event, loop);
+    run_app_frame(session.window, app, frame);
+    present_if_changed(session.window, frame_no < 2 || events.window_event, hooks, loop);
 
     if (hooks.after_frame)
         hooks.after_frame(session.window, frame_no);
-    // The frame after a rebuild comes at once, drawn with the new atlas.
+    // A frame that gave up running again is followed at once by one drawn
+    // with the new atlas.
     if (ui::font_book::window_fonts().rebuild_wanted())
         loop.follow_up_frames = std::max(loop.follow_up_frames, 1);
 

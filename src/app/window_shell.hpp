@@ -89,6 +89,9 @@ using AppCreator = std::function<std::unique_ptr<ShellApp>()>;
 struct ShellHooks {
     /// After every frame, with the window and the frame's number from 0.
     std::function<void(SDL_Window*, int)> after_frame;
+    /// Right after each buffer swap, with the toolkit's draw data of the
+    /// frame now on screen (frames that show nothing new are not swapped).
+    std::function<void(SDL_Window*)> after_present;
 };
 
 /// Runs `creator`'s application in a new window until the window closes for

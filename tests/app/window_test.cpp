@@ -10,12 +10,14 @@
 #include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
 #include "fake_services.hpp"
+#include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -812,6 +815,470 @@ TEST_F(Window, alert_titles_draw_every_character_a_font_has_crisp_at_the_largest
     auto ran = run_desktop_app(services, script.hooks());
     EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
     ASSERT_OK(ran);
+}
+
+namespace {
+
+// The hover text on screen: the tooltip window of the frame last presented.
+struct ShownHover {
+    bool shown = false;
+    ImRect rect;
+    // Its text is wider than the window the toolkit gave it, which was
+    // fitted to an earlier frame's text.
+    bool cut = false;
+};
+
+ShownHover hover_in_presented_frame()
+{
+    ShownHover hover;
+    for (ImGuiWindow* window : GImGui->Windows)
+        if ((window->Flags & ImGuiWindowFlags_Tooltip) != 0 && window->Active && !window->Hidden) {
+            hover.shown = true;
+            hover.rect = window->Rect();
+            float content = window->DC.CursorMaxPos.x - window->DC.CursorStartPos.x;
+            float room = window->Size.x - 2.0f * window->WindowPadding.x;
+            hover.cut = content > room + 1.0f;
+        }
+    return hover;
+}
+
+// The glyphs of the frame just presented that are a font's fallback glyph
+// ("?" when the font has no U+FFFD), drawn where the font lacked a
+// character: their number per font size. A text glyph is four vertices with
+// the glyph's corners as texture coordinates, in the order the toolkit
+// writes them.
+std::map<float, int> fallback_glyphs_presented()
+{
+    struct Corners {
+        float u0, v0, u1, v1, size;
+    };
+    std::vector<Corners> fallbacks;
+    for (ImFont* font : ImGui::GetIO().Fonts->Fonts)
+        if (const ImFontGlyph* g = font->FallbackGlyph)
+            fallbacks.push_back({ g->U0, g->V0, g->U1, g->V1, font->FontSize });
+    auto at = [](const ImDrawVert& v, float u, float w) { return v.uv.x == u && v.uv.y == w; };
+    std::map<float, int> found;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int n = 0; n < data->CmdListsCount; ++n) {
+        const ImVector<ImDrawVert>& v = data->CmdLists[n]->VtxBuffer;
+        for (int i = 0; i + 3 < v.Size; ++i)
+            for (const Corners& f : fallbacks)
+                if (at(v[i], f.u0, f.v0) && at(v[i + 1], f.u1, f.v0) && at(v[i + 2], f.u1, f.v1)
+                    && at(v[i + 3], f.u0, f.v1))
+                    ++found[f.size];
+    }
+    return found;
+}
+
+// Notes each presented frame that shows a fallback glyph, as lines of
+// "frame N: count at size".
+struct FallbackWatch {
+    int presented = 0;
+    std::string faults;
+
+    void check()
+    {
+        ++presented;
+        for (auto [size, count] : fallback_glyphs_presented())
+            faults += "frame " + std::to_string(presented) + ": " + std::to_string(count) + " at "
+                + std::to_string(size) + " px\n";
+    }
+};
+
+// Moves the pointer through the X server's test extension, as xdotool and
+// a real mouse move it (no SDL warp), to `at` in the window's inner area.
+void move_pointer(SDL_Window* window, ImVec2 at)
+{
+    shell("xdotool mousemove --window " + x_window_id(window) + " " + std::to_string(int(at.x))
+        + " " + std::to_string(int(at.y)));
+}
+
+// A loop that reports one watch and one alert whose name and title are too
+// long for the window, at the text size `size`.
+AppServices services_with_long_names(const Fakes& fakes, records::FontSize size)
+{
+    AppServices services = fakes.services();
+    auto calls = fakes.calls;
+    services.watch_thread_body
+        = [calls, size](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+              (void)status->with_locked([size](runtime::SharedStatus& s) {
+                  runtime::WatchRow watch;
+                  watch.id = "w1";
+                  watch.url = "http://127.0.0.1:9/list";
+                  watch.summary = "≤1050원";
+                  watch.name = "아데나 만당 감시 — 리니지 서버 전체와 계정 거래까지 모두 포함하고 "
+                               "매일 아침저녁으로 확인하는 아주 긴 이름의 감시";
+                  s.watch_rows = { watch };
+                  runtime::AlertRow row;
+                  row.time_text = "12:00:01";
+                  row.kind_label = "최저가";
+                  row.is_price_alert = true;
+                  row.price_text = "1,234원";
+                  row.quantity_text = "10만";
+                  row.title = "아데나 1억 급처분 합니다 — 켄라우헬 서버 안전거래만 받습니다 "
+                              "빠른 거래 원하시는 분 연락 주세요";
+                  row.url = "https://www.barotem.com/product/1";
+                  s.recent_alerts = { row };
+                  s.font_size = size;
+                  s.running = true;
+              });
+              while (!flags->quit.load())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              calls->loop_saw_quit = true;
+          };
+    return services;
+}
+
+} // namespace
+
+// The pointer is moved by the X server's test extension, never clicked
+// first: each hover text appears while the pointer rests on its widget and
+// goes when the pointer moves away, also after a click elsewhere. Frames
+// come at the window's own pace (no wake-up events).
+TEST_F(Window, hover_texts_follow_a_pointer_moved_without_clicks)
+{
+    using Clock = std::chrono::steady_clock;
+    // Generous for a busy machine: a motion event starts a frame at once and
+    // the hover text shows in the frame after it.
+    constexpr auto kDeadline = std::chrono::seconds(3);
+    struct Case {
+        records::FontSize size;
+        const char* name;
+    };
+    for (Case c : { Case { records::FontSize::Small, "small" },
+             Case { records::FontSize::XLarge, "xlarge" } }) {
+        SCOPED_TRACE(c.name);
+        Fakes fakes;
+        AppServices services = services_with_long_names(fakes, c.size);
+        ShownHover on_screen;
+        Clock::time_point moved_at;
+        ImVec2 pointer;
+        std::string waits;
+        // The spot the pointer rests on between widgets: the heading "최근
+        // 알림", left of "지금 불러오기", which has no hover text.
+        auto neutral = [] {
+            auto button = ui::probe_find("지금 불러오기");
+            return ImVec2(button->x0 - 25.0f, button->centre_y());
+        };
+        auto move_to = [&](std::function<std::optional<ImVec2>()> where) {
+            return [&, where](SDL_Window* window) {
+                std::optional<ImVec2> at = where();
+                if (!at)
+                    return false;
+                pointer = *at;
+                move_pointer(window, pointer);
+                moved_at = Clock::now();
+                return true;
+            };
+        };
+        auto onto = [](std::string label) {
+            return [label]() -> std::optional<ImVec2> {
+                auto rect = ui::probe_find(label);
+                if (!rect)
+                    return std::nullopt;
+                return ImVec2(rect->centre_x(), rect->centre_y());
+            };
+        };
+        auto await_hover = [&](bool shown, std::string what, std::string picture = "") {
+            return [&, shown, what, picture](SDL_Window* window) {
+                auto waited = Clock::now() - moved_at;
+                // A shown hover text lies beside the pointer.
+                bool beside = on_screen.rect.Min.x <= pointer.x + 40.0f
+                    && on_screen.rect.Max.x >= pointer.x - 40.0f
+                    && on_screen.rect.Min.y <= pointer.y + 60.0f
+                    && on_screen.rect.Max.y >= pointer.y - 60.0f;
+                if (on_screen.shown == shown && (!shown || beside)) {
+                    waits += what + ": "
+                        + std::to_string(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(waited).count())
+                        + " ms\n";
+                    if (!picture.empty()) {
+                        EXPECT_TRUE(save_window_picture(
+                            window, "hover_" + picture + "_" + std::string(c.name) + ".png"));
+                    }
+                    return true;
+                }
+                if (waited < kDeadline)
+                    return false;
+                ADD_FAILURE() << what << ": the hover text is " << (on_screen.shown ? "" : "not ")
+                              << "on screen " << kDeadline.count() << " s after the move";
+                return true;
+            };
+        };
+        Script script;
+        script
+            .then([](SDL_Window*) {
+                return ui::probe_find("지금 불러오기") && ui::probe_find("알림 제목 0")
+                    && ui::probe_find("title");
+            })
+            .then(move_to(onto("지금 불러오기")))
+            .then(await_hover(true, "onto 지금 불러오기", "check_now"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from 지금 불러오기"))
+            .then(move_to(onto("알림 제목 0")))
+            .then(await_hover(true, "onto the cut alert title", "alert_title"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from the alert title"))
+            .then(move_to(onto("title")))
+            .then(await_hover(true, "onto the cut watch name", "watch_name"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from the watch name"))
+            .then(move_to(onto("알림 열기 0")))
+            .then(await_hover(true, "onto the alert's 열기", "alert_open"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from the alert's 열기"))
+            // A click on the heading, then the same again.
+            .then([&](SDL_Window*) {
+                shell("xdotool click 1");
+                return true;
+            })
+            .then(move_to(onto("지금 불러오기")))
+            .then(await_hover(true, "onto 지금 불러오기 after a click"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from 지금 불러오기 after a click"))
+            .then(move_to(onto("알림 제목 0")))
+            .then(await_hover(true, "onto the alert title after a click"))
+            .then(move_to(neutral))
+            .then(await_hover(false, "away from the alert title after a click"))
+            // Out of the window: nothing is hovered any more.
+            .then(move_to(onto("지금 불러오기")))
+            .then(await_hover(true, "onto 지금 불러오기 once more"))
+            .then([&](SDL_Window*) {
+                shell("xdotool mousemove 1275 1019");
+                moved_at = Clock::now();
+                return true;
+            })
+            .then(await_hover(false, "out of the window"))
+            .then(tray_event(fakes, "quit"));
+        FallbackWatch fallbacks;
+        std::string cut_hovers;
+        ShellHooks hooks = script.hooks();
+        hooks.after_present = [&](SDL_Window*) {
+            on_screen = hover_in_presented_frame();
+            if (on_screen.cut)
+                cut_hovers += "frame " + std::to_string(fallbacks.presented + 1) + "\n";
+            fallbacks.check();
+        };
+        auto ran = run_desktop_app(services, hooks);
+        ASSERT_OK(ran);
+        EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+        EXPECT_EQ(fallbacks.faults, "") << "frames that showed a character as its fallback glyph";
+        EXPECT_EQ(cut_hovers, "") << "frames that showed a hover text cut by its own window";
+        std::printf("[hover %s] time from the move to the screen:\n%s", c.name, waits.c_str());
+    }
+}
+
+namespace {
+
+// The characters of `text` beyond ASCII that no installed font has, as
+// fontconfig's font list (fc-list) answers.
+std::string characters_no_font_has(std::u32string_view text)
+{
+    std::string missing;
+    std::u32string asked;
+    for (char32_t c : text) {
+        if (c < 0x80 || asked.find(c) != std::u32string::npos)
+            continue;
+        asked += c;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%x", unsigned(c));
+        if (shell(std::string("fc-list ':charset=") + hex + "' file | head -n 1").empty())
+            missing += std::string("U+") + hex + " ";
+    }
+    return missing;
+}
+
+// The alert rows the loop reports, two per text size, each with syllables
+// outside the common set that the body size holds from the start.
+struct AlertLevel {
+    records::FontSize size;
+    std::u32string titles[2];
+};
+const AlertLevel kAlertLevels[] = {
+    { records::FontSize::Small, { U"똠방 급처 — 햏 아이템 삩쥽", U"아데나 만당 뷁 판매" } },
+    { records::FontSize::Normal, { U"훪꺞 퇐쀱 세트 팝니다", U"끬룠 떁쪎 계정 거래" } },
+    { records::FontSize::Large, { U"쌰 믜 툎쀈 매물 급구", U"쬶뒔 쀶굂 신규 등록" } },
+    { records::FontSize::XLarge, { U"샾 꺆 읎 뷈쵎 최저가", U"싋뫴 쯑뤗 눤띡 아이템" } },
+};
+
+std::string utf8(std::u32string_view text)
+{
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A loop that knows the configuration file and adds the rows of one more
+// level each time `levels` grows, newest first.
+void feed_alert_levels(std::shared_ptr<std::atomic<int>> levels, std::string config_path,
+    runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags)
+{
+    (void)status->with_locked([&](runtime::SharedStatus& s) {
+        s.config_path_text = config_path;
+        s.running = true;
+        s.font_size = records::FontSize::Small;
+    });
+    int given = 0;
+    while (!flags->quit.load()) {
+        for (; given < levels->load(); ++given) {
+            const AlertLevel& level = kAlertLevels[given];
+            (void)status->with_locked([&](runtime::SharedStatus& s) {
+                s.font_size = level.size;
+                for (const std::u32string& title : level.titles) {
+                    runtime::AlertRow row;
+                    row.time_text = "12:00:0" + std::to_string(given);
+                    row.kind_label = "신규";
+                    row.price_text = "1,050원";
+                    row.quantity_text = "5만";
+                    row.title = utf8(title);
+                    row.url = "https://www.barotem.com/product/1";
+                    s.recent_alerts.insert(s.recent_alerts.begin(), row);
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The window with the real filter-option load: Chromium renders a list page
+// with a filter bar served on 127.0.0.1.
+class WindowBrowser : public fetch_test::BrowserTest {
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        config_env.emplace("XDG_CONFIG_HOME", (home / "config").string());
+        server.route("GET", "/barotem.com/list",
+            fetch_test::Response { 200, "text/html; charset=utf-8",
+                test_support::fixture("barotem_list.html"), false });
+    }
+
+    test_support::TempDir home;
+    std::optional<test_support::ScopedEnv> config_env;
+};
+
+// Types `text` into the focused field, as the input method hands it over.
+Script::Step type_text(std::string text)
+{
+    return [text](SDL_Window* window) {
+        for (std::size_t at = 0; at < text.size(); at += 16) {
+            SDL_Event event {};
+            event.type = SDL_TEXTINPUT;
+            event.text.windowID = SDL_GetWindowID(window);
+            text.copy(event.text.text, 16, at);
+            SDL_PushEvent(&event);
+        }
+        return true;
+    };
+}
+
+} // namespace
+
+// Each new text is drawn first in a frame whose atlas lacks some of its
+// characters: the validation message and the options message at the small
+// size, and alert rows at each of the four alert sizes. No frame that
+// reaches the screen shows a fallback glyph in place of a character that a
+// font has.
+TEST_F(WindowBrowser, no_presented_frame_shows_a_fallback_glyph_for_a_character_a_font_has)
+{
+    std::u32string shown_texts = U"URL을 입력하세요. 옵션 2개를 불러왔습니다 불러오는 중…";
+    for (const AlertLevel& level : kAlertLevels)
+        for (const std::u32string& title : level.titles)
+            shown_texts += title;
+    ASSERT_EQ(characters_no_font_has(shown_texts), "");
+
+    fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, R"({"watches":[]})");
+    Fakes fakes;
+    AppServices services = fakes.services();
+    auto levels = std::make_shared<std::atomic<int>>(0);
+    services.watch_thread_body = [levels, path = cfg.string()](runtime::SharedStatusHandle status,
+                                     runtime::ControlFlagsHandle flags) {
+        feed_alert_levels(levels, path, std::move(status), std::move(flags));
+    };
+    FallbackWatch fallbacks;
+    // Some frames run after a change (frames that change nothing are not
+    // presented again).
+    auto frames = [](int count) {
+        auto left = std::make_shared<int>(count);
+        return [left](SDL_Window*) { return --*left <= 0; };
+    };
+    Script script;
+    script
+        .then([](SDL_Window* window) {
+            SDL_SetWindowSize(window, 540, 960);
+            return true;
+        })
+        .then([](SDL_Window* window) {
+            int h = 0;
+            SDL_GetWindowSize(window, nullptr, &h);
+            return h == 960;
+        })
+        .click("설정")
+        .then([](SDL_Window*) { return ui::probe_find("감시 추가").has_value(); })
+        // The empty URL's validation message.
+        .click("감시 추가")
+        .then(frames(10))
+        .then([](SDL_Window* window) {
+            EXPECT_TRUE(save_window_picture(window, "fallback_validation_message.png"));
+            return true;
+        })
+        // The list URL typed in: its options load and their message shows.
+        .click("##url")
+        .then(type_text(server.url("/barotem.com/list")))
+        .then([](SDL_Window*) { return probe_fit_shown("##combo"); })
+        .then(frames(10))
+        .then([](SDL_Window* window) {
+            EXPECT_TRUE(save_window_picture(window, "fallback_options_loaded.png"));
+            return true;
+        })
+        .click("설정");
+    for (int level = 0; level < int(std::size(kAlertLevels)); ++level) {
+        const std::string last_row = "알림 제목 " + std::to_string(2 * level + 1);
+        script
+            .then([levels, level](SDL_Window*) {
+                levels->store(level + 1);
+                return true;
+            })
+            .then([last_row](SDL_Window*) { return ui::probe_find(last_row).has_value(); })
+            .then(frames(10));
+        if (level == 0 || level + 1 == int(std::size(kAlertLevels)))
+            script.then([level](SDL_Window* window) {
+                EXPECT_TRUE(save_window_picture(window,
+                    level == 0 ? "fallback_alerts_small.png" : "fallback_alerts_xlarge.png"));
+                return true;
+            });
+    }
+    // The form's messages again, at the largest text size.
+    script.click("설정")
+        .then([](SDL_Window*) { return ui::probe_find("감시 추가").has_value(); })
+        .then(frames(10))
+        .then([](SDL_Window* window) {
+            EXPECT_TRUE(save_window_picture(window, "fallback_form_messages_xlarge.png"));
+            return true;
+        });
+    script.then([tray = fakes.tray](SDL_Window*) {
+        tray->menu_events.push_back("quit");
+        return true;
+    });
+    ShellHooks hooks = script.hooks();
+    hooks.after_present = [&](SDL_Window*) { fallbacks.check(); };
+    auto ran = run_desktop_app(services, hooks);
+    ASSERT_OK(ran);
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    EXPECT_EQ(fallbacks.faults, "") << "frames that showed a character as its fallback glyph";
+    EXPECT_GT(fallbacks.presented, 10);
 }
 
 } // namespace quorvel::app

@@ -80,6 +80,7 @@ void recent_alerts_header(
         context.flags.check_now.store(true);
     }
     ImGui::EndDisabled();
+    ui::probe_item("지금 불러오기");
     hover_text(check_now_hover(paused, context.last_check_now, now));
 
     if (!recent_alerts.empty()) {
@@ -222,8 +223,11 @@ void alert_rows(const form::PanelContext& context,
         if (title_below)
             ImGui::PopClipRect();
         ui::probe_item("알림 제목 " + std::to_string(index - 1));
-        // The hover text is drawn at the body size: its characters are
-        // asked for there before it is first shown.
+        // The hover text is drawn with the font in use (the row's size):
+        // the whole title's characters are asked for there, and at the body
+        // size, before it is first shown; the cut text asked only for its
+        // own.
+        note_text(row.title);
         ui::font_book::window_fonts().note(
             ui::font_book::Family::Proportional, body_text_size(), row.title);
         if (ImGui::IsItemHovered())

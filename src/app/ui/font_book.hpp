@@ -4,8 +4,10 @@
 // glyphs than an atlas can hold at every size (Hangul alone is 11,172
 // syllables, Hanja twice that). So the atlas holds the sizes and characters
 // the window asked for; drawing a size or a character the atlas lacks asks
-// for a rebuild, which the window shell performs between two frames. Until
-// then a missing size is drawn with the nearest baked size, scaled.
+// for a rebuild, which the window shell performs between two frames. A frame
+// that asked is not shown: the shell rebuilds the atlas and runs the frame
+// again. Within such a frame a missing size is drawn with the nearest baked
+// size, scaled.
 //
 // Used on the window's thread only.
 

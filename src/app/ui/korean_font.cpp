@@ -2,7 +2,8 @@
 // and every baked size costs the atlas every glyph of that size; so the
 // atlas holds, for each size the window draws, a small base set and the
 // characters the window has drawn at that size, and it is rebuilt between
-// frames when a frame draws a new size or character (font_book.hpp). The
+// frames when a frame draws a new size or character (font_book.hpp); the
+// window shell then runs that frame again before anything is shown. The
 // body size always holds the common Hangul syllables, which cover the
 // program's own texts. Characters the Korean font lacks come from another
 // installed font that has them (fontconfig chooses), merged into the same
