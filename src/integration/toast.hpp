@@ -62,7 +62,7 @@ struct FallbackText {
 };
 FallbackText fallback_text(const ToastRequest& request);
 
-/// The two senders show_toast tries in turn.
+/// The two senders a toast is tried with, in turn.
 struct ToastSenders {
     /// Shows the notification read from the toast document within the limit.
     std::function<Result<void>(const platform::NotificationRequest&, const platform::WaitLimit&)>
