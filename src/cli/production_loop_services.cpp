@@ -2,7 +2,7 @@
 
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
-#include "integration/toast.hpp"
+#include "integration/toast_notifier.hpp"
 #include "update/update_check.hpp"
 
 #include <ctime>
@@ -39,9 +39,12 @@ runtime::LoopServices production_loop_services()
         engine->set_stop_signal(std::move(stop));
         return std::make_unique<EngineRenderer>(std::move(*engine));
     };
-    services.show_toast
-        = [](const ToastRequest& request, records::NotifySound sound,
-              const std::atomic<bool>& stop) { integration::show_toast(request, sound, &stop); };
+    // Owned by the loop's services: the delivery thread ends, and is waited
+    // for, when the last copy of them goes with the loop.
+    services.show_toast = [toasts = std::shared_ptr(integration::make_app_toast_notifier())](
+                              const ToastRequest& request, records::NotifySound sound) {
+        toasts->deliver(request, sound);
+    };
     services.register_app_identity = [] { integration::register_app_identity(); };
     services.check_update = [] { return update::check_update_in_loop(); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };

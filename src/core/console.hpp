@@ -30,12 +30,17 @@ namespace quorvel {
 /// of it could not be written (errno tells why). Never throws.
 [[nodiscard]] inline bool write_console_line(std::FILE* stream, std::string_view line) noexcept
 {
+    // The loop and the toast delivery thread both write lines: the stream
+    // is held for the whole line, so that no other line lands inside it.
+    flockfile(stream);
     // An earlier failure leaves the error mark set; each line is judged on
     // its own, so a disk that has room again is written to again.
     std::clearerr(stream);
     bool written = std::fwrite(line.data(), 1, line.size(), stream) == line.size();
     written = std::fputc('\n', stream) != EOF && written;
-    return std::fflush(stream) == 0 && written;
+    written = std::fflush(stream) == 0 && written;
+    funlockfile(stream);
+    return written;
 }
 
 /// A line of the watch loop or the window on standard output. The first

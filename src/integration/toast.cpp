@@ -170,55 +170,62 @@ FallbackText fallback_text(const ToastRequest& request)
     return { request.title, without_control_chars(body) };
 }
 
+static bool held_absent(const std::optional<ToastOutage::Clock::time_point>& until)
+{
+    return until && ToastOutage::Clock::now() < *until;
+}
+
+// After a failed attempt: a sender that used up its whole time is held
+// absent for a while.
+static void note_failure(const platform::WaitLimit& limit,
+    std::optional<ToastOutage::Clock::time_point>& absent_until, const ToastOutage& outage)
+{
+    if (limit.expired())
+        absent_until = ToastOutage::Clock::now() + outage.absence;
+}
+
+void deliver_toast(const ToastRequest& request, records::NotifySound sound,
+    const ToastSenders& senders, ToastOutage& outage, const std::atomic<bool>* stop)
+{
+    auto stopped = [&] { return stop && stop->load(); };
+    std::string failure = "알림 서비스와 대체 발송이 모두 응답하지 않습니다";
+    if (!held_absent(outage.notify_absent_until)) {
+        auto document = read_toast_document(toast_xml(request, sound));
+        const auto limit = platform::WaitLimit::from_now(kNotifyTimeLimit, stop);
+        Result<void> shown = document ? senders.notify(*document, limit)
+                                      : Result<void>(std::unexpected(document.error()));
+        if (shown) {
+            outage.reported = false;
+            return;
+        }
+        // A quit ends the delivery: nothing more is tried or reported.
+        if (stopped())
+            return;
+        note_failure(limit, outage.notify_absent_until, outage);
+        failure = shown.error().message();
+    }
+    // The first sender's failure is not reported: the fallback shows the text.
+    if (!held_absent(outage.fallback_absent_until)) {
+        const auto limit = platform::WaitLimit::from_now(kFallbackTimeLimit, stop);
+        auto sent = senders.fallback(fallback_text(request), limit);
+        if (sent) {
+            outage.reported = false;
+            return;
+        }
+        if (stopped())
+            return;
+        note_failure(limit, outage.fallback_absent_until, outage);
+        failure = sent.error().message();
+    }
+    if (!std::exchange(outage.reported, true))
+        print_err_line(fmt::format("[notify] 토스트 실패: {}", console_safe(failure)));
+}
+
 void show_toast_with(const ToastRequest& request, records::NotifySound sound,
     const ToastSenders& senders, const std::atomic<bool>* stop)
 {
-    auto stopped = [&] { return stop && stop->load(); };
-    auto document = read_toast_document(toast_xml(request, sound));
-    if (document
-        && senders.notify(*document, platform::WaitLimit::from_now(kNotifyTimeLimit, stop)))
-        return;
-    // A quit ends the delivery: nothing more is tried or reported.
-    if (stopped())
-        return;
-    // The first sender's failure is not reported: the fallback shows the text.
-    auto sent = senders.fallback(
-        fallback_text(request), platform::WaitLimit::from_now(kFallbackTimeLimit, stop));
-    if (!sent && !stopped())
-        print_err_line(
-            fmt::format("[notify] 토스트 실패: {}", console_safe(sent.error().message())));
-}
-
-static void play_theme_event(const std::string& event)
-{
-    (void)platform::play_sound_file(platform::sound_theme_file(event));
-}
-
-static void open_activation_link(const std::string& link)
-{
-    follow_open_link(link, [](std::string_view url) { open_url(url); });
-}
-
-// One notifier for the program's life: libnotify is bound to the thread and
-// main context it first ran on, and clicks on shown notifications arrive
-// there long after show_toast returned.
-static platform::Notifier& app_notifier()
-{
-    static platform::Notifier notifier(
-        { std::string(kAppDisplayName), std::string(kAppIdentifier), notification_icon() },
-        open_activation_link, play_theme_event);
-    return notifier;
-}
-
-void show_toast(
-    const ToastRequest& request, records::NotifySound sound, const std::atomic<bool>* stop)
-{
-    show_toast_with(request, sound,
-        { [](const platform::NotificationRequest& request, const platform::WaitLimit& limit) {
-             return app_notifier().show(request, limit);
-         },
-            send_with_notify_send },
-        stop);
+    ToastOutage fresh;
+    deliver_toast(request, sound, senders, fresh, stop);
 }
 
 static std::string trimmed(std::string text)

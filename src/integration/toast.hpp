@@ -62,7 +62,7 @@ struct FallbackText {
 };
 FallbackText fallback_text(const ToastRequest& request);
 
-/// The two senders show_toast tries in turn.
+/// The two senders a toast is tried with, in turn.
 struct ToastSenders {
     /// Shows the notification read from the toast document within the limit.
     std::function<Result<void>(const platform::NotificationRequest&, const platform::WaitLimit&)>
@@ -71,17 +71,39 @@ struct ToastSenders {
     std::function<Result<void>(const FallbackText&, const platform::WaitLimit&)> fallback;
 };
 
-/// show_toast with its senders given: the toast document through `notify`
-/// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit); when both
-/// fail, "[notify] 토스트 실패: {}" on standard error. A raised `stop` (the
-/// watch loop's quit) ends the delivery at once, without a report.
+/// How long a sender that ran out of time is passed over: a service that
+/// owns its name and never answers would otherwise cost every alert its
+/// full time limit.
+inline constexpr std::chrono::minutes kSenderAbsence { 5 };
+
+/// What the deliveries of one notifier learned of its senders.
+struct ToastOutage {
+    using Clock = std::chrono::steady_clock;
+    /// The notification service ran out of time: until then alerts go
+    /// straight to the fallback.
+    std::optional<Clock::time_point> notify_absent_until;
+    /// The fallback ran out of time too: until then it is not tried either.
+    std::optional<Clock::time_point> fallback_absent_until;
+    std::chrono::milliseconds absence { kSenderAbsence };
+    /// The failure line of the current outage has been printed; the next
+    /// toast that is shown ends the outage.
+    bool reported = false;
+};
+
+/// Delivers one toast: the toast document through `notify`
+/// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit), each skipped
+/// while `outage` holds it absent. A sender that runs out of time is held
+/// absent for `outage.absence`. When neither shows it and no line was
+/// printed since the last toast shown, "[notify] 토스트 실패: {}" goes to
+/// standard error: one line per outage, not per alert. A raised `stop` ends
+/// the delivery at once, without a report.
+void deliver_toast(const ToastRequest& request, records::NotifySound sound,
+    const ToastSenders& senders, ToastOutage& outage, const std::atomic<bool>* stop = nullptr);
+
+/// deliver_toast with nothing learned before and nothing kept: both senders
+/// are tried, and a double failure is always reported.
 void show_toast_with(const ToastRequest& request, records::NotifySound sound,
     const ToastSenders& senders, const std::atomic<bool>* stop = nullptr);
-
-/// Shows a request as a desktop notification and returns when it is shown,
-/// has failed, or `stop` rose; reports nothing to its caller.
-void show_toast(const ToastRequest& request, records::NotifySound sound,
-    const std::atomic<bool>* stop = nullptr);
 
 /// The fallback sender: notify-send with the summary and body, no actions,
 /// killed when the limit runs out. The body is escaped for markup unless

@@ -56,9 +56,11 @@ using SoundPlayer = std::function<void(const std::string& event_name)>;
 class Notifier {
 public:
     Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer play_sound);
-    /// Stops the thread; notifications still shown stay with the server. A
-    /// thread held by a server that does not answer is left to end on its
-    /// own after a short wait.
+    /// Stops the thread and waits for it; notifications still shown stay
+    /// with the server. A show under way stops waiting for the service at
+    /// once. Only a thread held inside libnotify's own bus call (a server
+    /// that answered the capability query and then went silent) is left to
+    /// end on its own, after a wait of a second.
     ~Notifier();
     Notifier(const Notifier&) = delete;
     Notifier& operator=(const Notifier&) = delete;

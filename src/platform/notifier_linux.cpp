@@ -27,6 +27,9 @@ struct Notifier::State {
     // Set while a show runs on the thread; a caller that gave up on it
     // leaves it set until the server answers or its call times out.
     std::atomic<bool> busy { false };
+    // Raised by the destructor: a show under way gives up its wait for the
+    // service at once.
+    std::atomic<bool> stopping { false };
     // Raised by the thread as its last step, for the destructor's wait.
     std::mutex end_mutex;
     std::condition_variable end_changed;
@@ -214,12 +217,15 @@ Notifier::~Notifier()
     GMainLoop* loop = state_->loop;
     // Posted rather than called: a quit before the loop runs would be lost.
     post(*state_, [loop] { g_main_loop_quit(loop); });
-    // A server that never answers may hold the thread in a bus call for up
-    // to 25 s; the program does not wait for that. The thread owns a share
-    // of the state and ends on its own.
+    // The service's capabilities are asked in a way that the stop flag ends
+    // at once. A server that answers them and then never answers the show
+    // itself holds the thread in libnotify's bus call for up to 25 s; the
+    // program does not wait for that. The thread owns a share of the state
+    // and ends on its own.
+    state_->stopping = true;
     std::unique_lock lock(state_->end_mutex);
     bool ended = state_->end_changed.wait_for(
-        lock, std::chrono::milliseconds(250), [&] { return state_->ended; });
+        lock, std::chrono::seconds(1), [&] { return state_->ended; });
     lock.unlock();
     if (ended)
         state_->thread.join();
@@ -239,11 +245,11 @@ Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit&
     // the time it runs.
     auto abandoned = std::make_shared<std::atomic<bool>>(false);
     State* state = state_.get();
-    // The thread's own wait ends at the deadline only: the caller's stop
-    // flag may be gone by the time the task runs, and `abandoned` stands in
-    // for it.
-    const WaitLimit deadline_only { limit.deadline, nullptr };
-    post(*state_, [state, promise, abandoned, request, deadline_only] {
+    // The thread's own wait ends at the deadline or when the notifier goes:
+    // the caller's stop flag may be gone by the time the task runs, and
+    // `abandoned` stands in for it.
+    const WaitLimit thread_limit { limit.deadline, &state_->stopping };
+    post(*state_, [state, promise, abandoned, request, thread_limit] {
         if (*abandoned) {
             promise->set_value(fail("취소됨"));
             return;
@@ -251,7 +257,7 @@ Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit&
         state->busy = true;
         Result<void> outcome;
         try {
-            outcome = show_here(*state, request, deadline_only);
+            outcome = show_here(*state, request, thread_limit);
         } catch (...) {
             outcome = fail("알림 표시 중 예외");
         }

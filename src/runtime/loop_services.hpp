@@ -43,10 +43,10 @@ struct LoopServices {
     std::function<Result<std::unique_ptr<PageRenderer>>(
         std::shared_ptr<const std::atomic<bool>> stop)>
         make_renderer;
-    /// Raises the desktop notification of an alert with the given sound, in
-    /// a bounded time; a raised `stop` (the loop's quit) cuts it short.
-    std::function<void(const ToastRequest&, records::NotifySound, const std::atomic<bool>& stop)>
-        show_toast;
+    /// Hands the desktop notification of an alert, with the given sound,
+    /// over for delivery and returns at once: a notification service that
+    /// is slow or silent holds up neither the polls nor a stop.
+    std::function<void(const ToastRequest&, records::NotifySound)> show_toast;
     /// Registers the notification identity and the URL scheme.
     std::function<void()> register_app_identity;
     /// The hourly update check: a newer release, if one is offered.

@@ -153,7 +153,7 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
             context.services.show_toast(
                 ToastRequest {
                     std::string(engine::alert_kind_texts(alert.kind).toast_title), alert.listing },
-                context.config.sound, context.flags.quit);
+                context.config.sound);
             state.last_notified = now;
             ++delivered.toasts;
         }

@@ -6,6 +6,7 @@
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
 // through the probe file the program writes.
 
+#include "fetch/edge.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
@@ -348,6 +349,17 @@ void click_at(const std::string& window, std::pair<int, int> at)
 
 class desktop_binary_browser : public fetch_test::BrowserTest { };
 
+// How long one poll of the program may take on a busy machine while its
+// browser cannot start in time: two starts that each wait out the DevTools
+// port, the fallback render, then the wait between polls (3 s here). The
+// program keeps its own deadlines; a test that waits on polls gives them
+// this room.
+constexpr std::chrono::milliseconds slowest_poll()
+{
+    constexpr fetch::BrowserDeadlines deadlines {};
+    return 2 * deadlines.port_wait + deadlines.dump_dom_wait + std::chrono::seconds(3);
+}
+
 } // namespace
 
 TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_its_delete_removes_it)
@@ -416,26 +428,46 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     click_at(window, widgets["##url"]);
     shell("xdotool type --delay 30 '" + url + "'");
     // Buttons below the central panel's fold: the wheel scrolls them into
-    // view (down for a widget under the fold, up for one above it).
+    // view (down for a widget under the fold, up for one above it). One
+    // wheel step at a time, each waited for until the probe shows the
+    // widget moved: a busy window takes its input late, and steps sent on
+    // a stale picture would scroll past the widget, and the click after
+    // them would land beside it.
     auto scrolled_into_view = [&](const std::string& label) {
-        return eventually([&] {
-            if (!shows(label))
+        for (int step = 0; step < 40; ++step) {
+            if (!eventually([&] { return shows(label); }))
                 return false;
-            int y = widgets[label].second;
+            const int y = widgets[label].second;
             if (y > 100 && y < 540)
                 return true;
-            shell("xdotool mousemove --window " + window + " 270 300 click --delay 100 "
+            shell("xdotool mousemove --window " + window + " 270 300 click "
                 + (y >= 540 ? "5" : "4"));
-            return false;
-        });
+            (void)test_support::wait_until(
+                [&] { return !shows(label) || widgets[label].second != y; },
+                std::chrono::seconds(15), label + " scrolled");
+        }
+        return false;
     };
-    ASSERT_TRUE(scrolled_into_view("감시 추가")) << test_support::read_file(probe);
-    click_at(window, widgets["감시 추가"]);
-
-    ASSERT_TRUE(eventually([&] {
+    // Clicks a button below the fold until `done` holds, scrolling it into
+    // view before each click (the window may have moved it meanwhile).
+    auto click_below_fold_until = [&](const std::string& label, auto done) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (done())
+                return true;
+            if (!scrolled_into_view(label))
+                return false;
+            click_at(window, widgets[label]);
+            if (test_support::wait_until(done, std::chrono::seconds(15), label))
+                return true;
+        }
+        return done();
+    };
+    auto watch_count = [&](std::size_t count) {
         auto saved = records::WatcherConfig::deserialize(test_support::read_file(cfg));
-        return saved && saved->watches.size() == 1;
-    })) << test_support::read_file(cfg);
+        return saved && saved->watches.size() == count;
+    };
+    ASSERT_TRUE(click_below_fold_until("감시 추가", [&] { return watch_count(1); }))
+        << test_support::read_file(cfg) << test_support::read_file(probe);
     auto saved = records::WatcherConfig::deserialize(test_support::read_file(cfg));
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->watches[0].url, url);
@@ -457,23 +489,24 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
             n += r == "GET " + target;
         return n;
     };
-    EXPECT_TRUE(eventually([&] { return page_requests() >= 4; })) << [&] {
-        std::string all;
-        for (const std::string& r : server.requests())
-            all += r + "\n";
-        return all;
-    }();
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return page_requests() >= 4; }, 3 * slowest_poll(), "the polls that alert"))
+        << [&] {
+               std::string all;
+               for (const std::string& r : server.requests())
+                   all += r + "\n";
+               return all;
+           }();
     shell("import -window " + window + " '" + (artefacts / "watch_and_alerts.png").string()
         + "' 2>/dev/null");
 
-    ASSERT_TRUE(scrolled_into_view("삭제")) << test_support::read_file(probe);
-    click_at(window, widgets["삭제"]);
-    EXPECT_TRUE(eventually([&] {
-        auto now = records::WatcherConfig::deserialize(test_support::read_file(cfg));
-        return now && now->watches.empty();
-    })) << test_support::read_file(cfg);
+    EXPECT_TRUE(click_below_fold_until("삭제", [&] { return watch_count(0); }))
+        << test_support::read_file(cfg) << test_support::read_file(probe);
     EXPECT_EQ(test_support::read_file(cfg).find(url), std::string::npos);
-    EXPECT_TRUE(eventually([&] { return !shows("삭제"); })) << test_support::read_file(probe);
+    // The loop takes the change at its next cycle, after the poll under way.
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return !shows("삭제"); }, slowest_poll() + std::chrono::seconds(60), "the row gone"))
+        << test_support::read_file(probe);
 
     kill(child.pid, SIGTERM);
     EXPECT_EQ(child.wait_exit(), 0);

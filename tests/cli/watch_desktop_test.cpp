@@ -149,6 +149,99 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
         records::read_price_history_file(records::history_path(cfg))["silent"].points.size(), 3u);
 }
 
+// Twenty new listings in one poll while the notification service owns its
+// name and never answers: the alert lines come out together, the next poll
+// comes on time, the outage is one line, and SIGTERM ends the watch.
+// Delivering each alert on the loop cost it both senders' time limits (6 s)
+// before the next line, and the next poll came two minutes late.
+TEST_F(
+    desktop_watch_command, twenty_alerts_to_a_silent_service_are_printed_together_and_polls_go_on)
+{
+    test_support::TempDir home, logs;
+    records::Watch w;
+    w.id = "twenty";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 5000;
+    w.notify_new = true;
+    w.notify_new_lowest = false;
+    w.notify_sold = false;
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    const std::string target = list_target(w);
+    std::vector<Row> rows { { "A", 1000, "first" } };
+    std::vector<fetch_test::Response> pages { page(rows) };
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back({ fmt::format("N{}", i), 1000 + 10 * i, fmt::format("new{}", i) });
+    pages.push_back(page(rows));
+    server.route_sequence("GET", target, pages);
+    auto page_requests = [&] {
+        std::size_t n = 0;
+        for (const std::string& r : server.requests())
+            n += r == "GET " + target;
+        return n;
+    };
+    auto alert_lines = [&] {
+        const std::string out = test_support::read_file(logs.path() / "out.txt");
+        std::size_t n = 0;
+        for (auto at = out.find("[alert] Match "); at != std::string::npos;
+             at = out.find("[alert] Match ", at + 1))
+            ++n;
+        return n;
+    };
+
+    test_support::SilentNotificationService silent;
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    // The output file is read every 20 ms, and the moments the first and
+    // the twentieth alert line appeared are kept.
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> first_line, twentieth_line;
+    std::size_t requests_at_first_line = 0;
+    const auto give_up = Clock::now() + 180s;
+    while (!twentieth_line && Clock::now() < give_up) {
+        std::size_t lines = alert_lines();
+        if (lines >= 1 && !first_line) {
+            first_line = Clock::now();
+            requests_at_first_line = page_requests();
+        }
+        if (lines >= 20)
+            twentieth_line = Clock::now();
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(first_line) << watch.out() << watch.err();
+    ASSERT_TRUE(twentieth_line) << watch.out() << watch.err();
+    const double lines_apart = std::chrono::duration<double>(*twentieth_line - *first_line).count();
+    // The next poll: the page is asked for once more after the wait of 3 s.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return page_requests() > requests_at_first_line; }, 60s, "the next poll"));
+    const double next_poll_after
+        = std::chrono::duration<double>(Clock::now() - *first_line).count();
+    // The first delivery runs out of both senders' time; the rest are only
+    // printed, and the outage is reported once.
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return watch.err().find("[notify] 토스트 실패: ") != std::string::npos; }, 60s,
+        "the failure line"));
+
+    const auto stopped_at = Clock::now();
+    auto code = watch.stop_within(SIGTERM, 10s);
+    const double stop_seconds = std::chrono::duration<double>(Clock::now() - stopped_at).count();
+    std::printf("twenty alert lines within %.2f s, next poll %.2f s after the first, exit %.2f s "
+                "after SIGTERM\n",
+        lines_apart, next_poll_after, stop_seconds);
+    RecordProperty("alert_lines_apart_seconds", fmt::format("{:.2f}", lines_apart));
+    RecordProperty("next_poll_after_seconds", fmt::format("{:.2f}", next_poll_after));
+    RecordProperty("sigterm_to_exit_seconds", fmt::format("{:.2f}", stop_seconds));
+
+    // Generous bounds that still tell the two apart: one held delivery
+    // alone takes 3 s before the old loop printed its next line.
+    EXPECT_LT(lines_apart, 2.5);
+    EXPECT_LT(next_poll_after, 30.0);
+    ASSERT_TRUE(code.has_value()) << "watch still running 10 s after SIGTERM";
+    EXPECT_EQ(*code, 0);
+    const std::string err = watch.err();
+    EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_GE(silent.calls_held(), 1u);
+}
+
 // `watch` with standard output on a pipe whose reader has gone: the alert
 // lines cannot be written, yet the loop goes on. Its notifications still
 // reach the daemon, its histories are still saved, standard error says once

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel {
@@ -29,6 +31,42 @@ TEST(write_console_line, writes_the_line_and_a_line_feed_and_tells_a_failure)
     ASSERT_NE(full, nullptr);
     EXPECT_FALSE(write_console_line(full, "lost"));
     std::fclose(full);
+}
+
+// The watch loop and the toast delivery thread write lines to the same
+// stream at once: every line arrives whole, its line feed included.
+TEST(write_console_line, lines_of_two_threads_never_mix)
+{
+    TempDir dir;
+    const auto path = dir / "err.txt";
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    const std::string loop_line = "[watcher] 렌더 실패(w1): 시간 초과";
+    const std::string toast_line = "[notify] 토스트 실패: 시간 초과";
+    constexpr int kLines = 5000;
+    auto write_lines = [&](const std::string& line) {
+        for (int i = 0; i < kLines; ++i)
+            (void)write_console_line(file, line);
+    };
+    std::thread loop(write_lines, loop_line);
+    std::thread toasts(write_lines, toast_line);
+    loop.join();
+    toasts.join();
+    std::fclose(file);
+
+    std::istringstream lines(read_file(path));
+    int loop_count = 0;
+    int toast_count = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == loop_line)
+            ++loop_count;
+        else if (line == toast_line)
+            ++toast_count;
+        else
+            ADD_FAILURE() << "a mixed line: " << line;
+    }
+    EXPECT_EQ(loop_count, kLines);
+    EXPECT_EQ(toast_count, kLines);
 }
 
 // Standard output on a full device, standard error on a file: the lines on

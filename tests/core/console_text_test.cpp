@@ -27,6 +27,31 @@ TEST(console_safe, control_characters_become_visible_escapes)
         EXPECT_EQ(console_safe(c.input), c.expected) << c.input;
 }
 
+// An override in a title would show the rest of the line reversed on the
+// terminal ("1000원" read as "원0001"), or make it read as something else.
+TEST(console_safe, bidirectional_controls_become_visible_escapes)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        { "a\u202Eb", "a\\u202eb" },
+        { "\u202A\u202B\u202C\u202D", "\\u202a\\u202b\\u202c\\u202d" },
+        { "\u2066x\u2067y\u2068z\u2069", "\\u2066x\\u2067y\\u2068z\\u2069" },
+        { "\u200E1000\u200F\u061C", "\\u200e1000\\u200f\\u061c" },
+        { "검\u202E000,001 원", "검\\u202e000,001 원" },
+        // Neighbours of the controls are ordinary text.
+        { "\u2029\u202F\u2065\u206A\u200D\u2010\u061B\u061D",
+            "\u2029\u202F\u2065\u206A\u200D\u2010\u061B\u061D" },
+        // A sequence cut short is copied as it is.
+        { "cut\xe2\x80", "cut\xe2\x80" },
+        { "cut\xd8", "cut\xd8" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console_safe(c.input), c.expected) << c.expected;
+}
+
 TEST(without_control_chars, keeps_line_feeds_tabs_and_text_and_drops_the_rest)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "integration/app_icon.hpp"
 #include "integration/identity.hpp"
 #include "integration/toast.hpp"
+#include "integration/toast_notifier.hpp"
 #include "support/desktop_daemons.hpp"
 #include "support/scoped_env.hpp"
 
@@ -59,6 +60,15 @@ struct TestNotifier {
             } };
     }
 };
+
+// Delivers one toast through the program's own notifier and waits until its
+// delivery ended; the notifier stays, so clicks can still arrive.
+void deliver_and_wait(
+    ToastNotifier& notifier, const ToastRequest& request, records::NotifySound sound)
+{
+    notifier.deliver(request, sound);
+    EXPECT_TRUE(notifier.wait_until_idle(std::chrono::seconds(30)));
+}
 
 } // namespace
 
@@ -178,8 +188,10 @@ TEST(desktop_toast, program_notifier_shows_through_the_daemon)
 {
     NotificationDaemon daemon;
     BusMonitor monitor;
+    auto notifier = make_app_toast_notifier();
     testing::internal::CaptureStderr();
-    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Mail);
+    deliver_and_wait(*notifier, listing_alert("매물", "https://www.barotem.com/item/1"),
+        records::NotifySound::Mail);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     std::string call = monitor.notify_call();
@@ -202,7 +214,9 @@ TEST(desktop_toast, the_installed_icon_is_the_notifications_application_icon)
     const std::string icon = app_icon_file(64)->string();
     NotificationDaemon daemon;
     BusMonitor monitor;
-    show_toast(listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Mail);
+    auto notifier = make_app_toast_notifier();
+    deliver_and_wait(*notifier, listing_alert("매물", "https://www.barotem.com/item/1"),
+        records::NotifySound::Mail);
     EXPECT_THAT(monitor.notify_call(),
         HasSubstr("string \"토링이\"\n   uint32 0\n   string \"" + icon + "\""));
 
@@ -240,9 +254,10 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
 
 TEST(desktop_toast, without_a_notification_service_one_line_reports_the_failure)
 {
+    auto notifier = make_app_toast_notifier();
     testing::internal::CaptureStderr();
-    show_toast(
-        listing_alert("매물", "https://www.barotem.com/item/1"), records::NotifySound::Default);
+    deliver_and_wait(*notifier, listing_alert("매물", "https://www.barotem.com/item/1"),
+        records::NotifySound::Default);
     std::string err = testing::internal::GetCapturedStderr();
 
     EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));

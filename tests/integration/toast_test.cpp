@@ -6,6 +6,8 @@
 #include "support/expect_error.hpp"
 #include "support/wait_until.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -241,6 +243,109 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
     show_toast_with(request_of(l), records::NotifySound::Default, senders);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
+}
+
+namespace {
+
+// A sender that holds every call until its time limit runs out, as a
+// service that owns its name and never answers does.
+Result<void> hold_until_the_limit(const platform::WaitLimit& limit)
+{
+    while (!limit.expired() && !limit.stopped())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return fail("시간 초과");
+}
+
+} // namespace
+
+TEST(deliver_toast, a_service_out_of_time_is_passed_over_and_an_outage_is_reported_once)
+{
+    int notify_calls = 0;
+    int fallback_calls = 0;
+    bool fallback_works = false;
+    ToastSenders senders { [&](const platform::NotificationRequest&,
+                               const platform::WaitLimit& limit) {
+                              ++notify_calls;
+                              return hold_until_the_limit(limit);
+                          },
+        [&](const FallbackText&, const platform::WaitLimit&) -> Result<void> {
+            ++fallback_calls;
+            if (fallback_works)
+                return {};
+            return fail("fallback gone");
+        } };
+    ToastOutage outage;
+    const ToastRequest request = request_of(listing("매물"));
+
+    testing::internal::CaptureStderr();
+    for (int alert = 0; alert < 3; ++alert)
+        deliver_toast(request, records::NotifySound::Default, senders, outage);
+    // The silent service cost the first alert its time limit only; the
+    // fallback was tried for each, and the outage has one line.
+    EXPECT_EQ(notify_calls, 1);
+    EXPECT_EQ(fallback_calls, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: fallback gone\n");
+
+    // A toast that is shown ends the outage: the next failure is a new one.
+    fallback_works = true;
+    testing::internal::CaptureStderr();
+    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    fallback_works = false;
+    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: fallback gone\n");
+    EXPECT_EQ(notify_calls, 1);
+
+    // When the time of absence is over, the service is asked again.
+    outage.notify_absent_until = ToastOutage::Clock::now();
+    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    EXPECT_EQ(notify_calls, 2);
+}
+
+TEST(deliver_toast, with_both_senders_out_of_time_alerts_are_only_printed)
+{
+    int calls = 0;
+    ToastSenders senders { [&](const platform::NotificationRequest&,
+                               const platform::WaitLimit& limit) {
+                              ++calls;
+                              return hold_until_the_limit(limit);
+                          },
+        [&](const FallbackText&, const platform::WaitLimit& limit) {
+            ++calls;
+            return hold_until_the_limit(limit);
+        } };
+    ToastOutage outage;
+    testing::internal::CaptureStderr();
+    for (int alert = 0; alert < 20; ++alert)
+        deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders, outage);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: 시간 초과\n");
+}
+
+// A stop (the program's quit) ends a delivery under way without a report.
+TEST(deliver_toast, a_stop_ends_the_wait_for_a_silent_sender_at_once)
+{
+    std::atomic<bool> stop { false };
+    bool saw_stop = false;
+    ToastSenders senders { [&](const platform::NotificationRequest&,
+                               const platform::WaitLimit& limit) {
+                              stop = true;
+                              auto held = hold_until_the_limit(limit);
+                              saw_stop = limit.stopped() && !limit.expired();
+                              return held;
+                          },
+        [&](const FallbackText&, const platform::WaitLimit&) -> Result<void> {
+            ADD_FAILURE() << "the fallback ran after the stop";
+            return {};
+        } };
+    ToastOutage outage;
+    testing::internal::CaptureStderr();
+    deliver_toast(
+        request_of(listing("매물")), records::NotifySound::Default, senders, outage, &stop);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(saw_stop);
+    // A stopped attempt says nothing of the service.
+    EXPECT_FALSE(outage.notify_absent_until);
 }
 
 TEST(preview_sound, silent_starts_nothing_and_players_are_reaped)

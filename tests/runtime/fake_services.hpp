@@ -79,8 +79,9 @@ inline runtime::LoopServices FakeWorld::services()
             return fail("Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
         return std::make_unique<FakeRenderer>(*this);
     };
-    s.show_toast = [this](const ToastRequest& a, records::NotifySound sound,
-                       const std::atomic<bool>&) { toasts.emplace_back(a, sound); };
+    s.show_toast = [this](const ToastRequest& a, records::NotifySound sound) {
+        toasts.emplace_back(a, sound);
+    };
     s.register_app_identity = [this] { ++identity_registrations; };
     s.check_update = [this] {
         ++update_checks;
