@@ -469,7 +469,12 @@ TEST_F(Window, a_fifo_in_place_of_the_state_file_blocks_neither_the_start_nor_th
         if (done)
             return;
         freed = true;
+        // A reader that stays frees a blocked open for writing; a writer
+        // that comes and goes frees a blocked read with an empty one.
         int reader = ::open(state_file().c_str(), O_RDONLY | O_NONBLOCK);
+        int writer = ::open(state_file().c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
         while (!done)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (reader >= 0)

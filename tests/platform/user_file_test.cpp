@@ -28,8 +28,8 @@ namespace {
 
 // Runs `call` on a thread of its own and waits for it at most 10 seconds.
 // A call still blocked then is freed by opening both ends of the FIFO at
-// `fifo` (a blocked open of it returns once the other end exists), so the
-// test fails instead of hanging.
+// `fifo` (a blocked open of it returns once the other end exists) and
+// closing the writing one, so the test fails instead of hanging.
 template <class F>
 auto without_blocking(const fs::path& fifo, F call) -> std::optional<decltype(call())>
 {
@@ -38,11 +38,11 @@ auto without_blocking(const fs::path& fifo, F call) -> std::optional<decltype(ca
         return running.get();
     int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
     int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer); // a blocked read then ends at once
     running.wait();
     if (reader >= 0)
         ::close(reader);
-    if (writer >= 0)
-        ::close(writer);
     return std::nullopt;
 }
 

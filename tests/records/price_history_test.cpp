@@ -197,10 +197,12 @@ TEST(load_price_history_file, tells_a_missing_file_from_an_unreadable_one)
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     auto reading = std::async(std::launch::async, [&] { return load_price_history_file(path); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes ends the blocked open with an
+        // empty read.
         int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
-        reading.wait();
         if (fd >= 0)
             ::close(fd);
+        reading.wait();
         FAIL() << "the read blocked";
     }
     EXPECT_ERROR(reading.get(), "일반 파일이 아닙니다(FIFO)");

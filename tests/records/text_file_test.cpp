@@ -151,10 +151,12 @@ TEST(read_text_file, fails_at_once_on_a_fifo)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     auto reading = std::async(std::launch::async, [&] { return read_text_file(fifo); });
     if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes ends the blocked open with an
+        // empty read.
         int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        reading.wait();
         if (fd >= 0)
             ::close(fd);
+        reading.wait();
         FAIL() << "the read blocked";
     }
     EXPECT_ERROR(reading.get(), "일반 파일이 아닙니다(FIFO)");

@@ -134,11 +134,16 @@ protected:
         if (running.wait_for(30s) == std::future_status::ready)
             return running.get();
         ADD_FAILURE() << "the loop blocked on " << fifo;
+        // A reader that stays frees a blocked open for writing; a writer
+        // that comes and goes frees a blocked open for reading with an
+        // empty read.
         int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
         auto result = running.get();
-        ::close(reader);
-        ::close(writer);
+        if (reader >= 0)
+            ::close(reader);
         return result;
     }
     /// The entries of `dir` whose names begin with `prefix`.
