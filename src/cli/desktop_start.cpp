@@ -17,7 +17,8 @@ namespace quorvel::cli {
 int run_desktop_start(const std::vector<std::string>& args)
 {
     update::cleanup_update_leftovers();
-    records::migrate_legacy_data_dir();
+    for (const auto& left : records::migrate_legacy_data_dir().left)
+        print_err_line(records::legacy_file_left_line(left));
     // An installed newer release ends this process inside the update.
     if (!has_no_update_flag(args))
         update::auto_update_at_start();

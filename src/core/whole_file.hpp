@@ -1,7 +1,10 @@
 #pragma once
-// The one whole-file reader of the program: plain system calls, a size limit
-// (a device such as /dev/zero, or a huge file, is refused instead of growing
-// memory without end), and errors that carry the system's own message.
+// A whole-file reader for files that are not the program's own (a page file
+// named on the command line, which may be a pipe, or a file of /proc): plain
+// system calls, a size limit (a device such as /dev/zero, or a huge file, is
+// refused instead of growing memory without end), and errors that carry the
+// system's own message. The program's own files are opened by
+// platform/user_file.hpp, which reads regular files only and never blocks.
 
 #include "core/limits.hpp"
 #include "core/result.hpp"
@@ -79,29 +82,6 @@ inline Result<std::string> read_whole_file(
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(os_error(errno));
-    return whole_file_detail::read_open_file(fd, max_bytes);
-}
-
-/// Reads a small state or flag file. Only a regular file is read: the file
-/// is opened without blocking and checked before any read, so a FIFO or a
-/// device put in its place fails at once with "일반 파일이 아닙니다" instead
-/// of hanging the program.
-inline Result<std::string> read_regular_file(
-    const std::filesystem::path& path, std::size_t max_bytes = kMaxStateFileBytes)
-{
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return std::unexpected(os_error(errno));
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail("일반 파일이 아닙니다");
-    }
-    // A regular file never blocks; the flag is cleared all the same so the
-    // reads below behave as on any file.
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     return whole_file_detail::read_open_file(fd, max_bytes);
 }
 

@@ -30,7 +30,12 @@ struct LockFailure {
     bool held = false;
     /// The system's error number otherwise.
     int error = 0;
-    /// The system's description of `error` (or of the lock being held).
+    /// The file type bits (st_mode) of what is at the path when it is not a
+    /// regular file (a FIFO, a symbolic link, ...); 0 otherwise.
+    unsigned not_regular_mode = 0;
+    /// What is wrong: the lock being held, what the path is instead of a
+    /// regular file ("일반 파일이 아닙니다(FIFO)"), or the system's
+    /// description of `error` with its number.
     std::string message() const;
 };
 

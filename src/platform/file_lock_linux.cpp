@@ -1,5 +1,7 @@
 #include "platform/file_lock.hpp"
 
+#include "platform/user_file.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,12 +14,16 @@ namespace quorvel::platform {
 
 std::string LockFailure::message() const
 {
-    return std::strerror(held ? EWOULDBLOCK : error);
+    if (held)
+        return std::strerror(EWOULDBLOCK);
+    if (not_regular_mode != 0)
+        return not_a_regular_file(not_regular_mode).message();
+    return os_error(error).message();
 }
 
-static std::unexpected<LockFailure> failure(int error)
+static std::unexpected<LockFailure> failure(int error, unsigned not_regular_mode = 0)
 {
-    return std::unexpected(LockFailure { false, error });
+    return std::unexpected(LockFailure { false, error, not_regular_mode });
 }
 
 std::expected<FileLock, LockFailure> FileLock::try_lock(
@@ -42,12 +48,14 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
         fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return failure(errno == ELOOP ? EPERM : errno);
+        return errno == ELOOP ? failure(EPERM, S_IFLNK) : failure(errno);
     FileLock lock { UniqueFd(fd) };
     struct stat st { };
     if (::fstat(fd, &st) != 0)
         return failure(errno);
-    if (!S_ISREG(st.st_mode) || (mode == LockOpen::ExistingOnly && st.st_uid != ::geteuid()))
+    if (!S_ISREG(st.st_mode))
+        return failure(EPERM, st.st_mode & S_IFMT);
+    if (mode == LockOpen::ExistingOnly && st.st_uid != ::geteuid())
         return failure(EPERM);
     int r;
     do {

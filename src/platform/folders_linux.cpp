@@ -1,6 +1,6 @@
 #include "platform/folders.hpp"
 
-#include "core/whole_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <cstdlib>
 #include <sstream>
@@ -40,7 +40,7 @@ std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
 static std::optional<fs::path> user_dir_from_file(
     const fs::path& file, const fs::path& home, const std::string& key)
 {
-    auto text = read_regular_file(file);
+    auto text = read_user_file(file, kMaxStateFileBytes);
     if (!text)
         return std::nullopt;
     std::istringstream in(*text);

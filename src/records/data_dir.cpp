@@ -46,67 +46,95 @@ bool should_show_home_prompt() { return !exists_any(data_dir() / "home_prompt_di
 void dismiss_home_prompt() { write_flag("home_prompt_dismissed"); }
 
 // Copies one legacy file through a temporary file and a rename, so a full
-// disk leaves no truncated file behind. True when the data folder now holds
-// the file's content: copied now, or already there with the same content.
-// Only regular files are read (a FIFO in either folder would block).
-static bool carry_over(const fs::path& from, const fs::path& to)
+// disk leaves no truncated file behind. Succeeds when the data folder now
+// holds the file's content: copied now, or already there with the same
+// content; otherwise says why the file stays. Only regular files are read
+// (a FIFO in either folder would block).
+static Result<void> carry_over(const fs::path& from, const fs::path& to)
 {
     auto content = read_state_file(from, kMaxPageBytes);
     if (!content)
-        return false;
+        return fail_fmt("읽을 수 없습니다: {}", content.error().message());
     std::error_code ec;
     if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
         auto present = read_state_file(to, kMaxPageBytes);
-        return present && *present == *content;
+        if (!present)
+            return fail_fmt(
+                "데이터 폴더의 같은 이름 파일을 읽을 수 없습니다: {}", present.error().message());
+        if (*present != *content)
+            return fail("데이터 폴더에 내용이 다른 같은 이름의 파일이 있습니다");
+        return {};
     }
-    return write_file_replacing(to, *content).has_value();
+    auto written = write_file_replacing(to, *content);
+    if (!written)
+        return fail_fmt("데이터 폴더에 쓸 수 없습니다: {}", written.error().message());
+    return {};
 }
 
-void migrate_legacy_data_dir()
+// The files directly in the legacy folder besides cfg.json and
+// first_run_done, which the migration deals with itself.
+static Result<std::vector<fs::path>> other_legacy_files(const fs::path& legacy)
 {
-    const fs::path data = data_dir();
-    if (exists_any(data / "cfg.json"))
-        return;
-    auto documents = platform::documents_folder();
-    if (!documents)
-        return;
-    const fs::path legacy = *documents / kLegacyFolderName;
-    if (!exists_any(legacy / "cfg.json"))
-        return;
-    std::error_code ec;
-    fs::create_directories(data, ec);
-    if (ec)
-        return;
-
     std::vector<fs::path> files;
+    std::error_code ec;
     for (fs::directory_iterator it(legacy, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entry_ec;
-        // cfg.json and first_run_done are dealt with last: either of them in
-        // the data folder says the migration is over.
         auto name = it->path().filename();
         if (it->is_regular_file(entry_ec) && !entry_ec && name != "cfg.json"
             && name != "first_run_done")
             files.push_back(it->path());
     }
     if (ec)
-        return;
+        return std::unexpected(os_error(ec.value()));
+    return files;
+}
 
-    // A file of the data folder that differs from the legacy one is kept,
-    // and so is the legacy one. Any other failure stops the migration before
-    // cfg.json is copied: without cfg.json the next start tries again.
-    std::vector<fs::path> carried;
-    for (const auto& file : files) {
-        fs::path target = data / file.filename();
-        if (carry_over(file, target)) {
-            carried.push_back(file);
-            continue;
-        }
-        if (fs::symlink_status(target, ec).type() == fs::file_type::not_found)
-            return;
+LegacyMigration migrate_legacy_data_dir()
+{
+    LegacyMigration migration;
+    const fs::path data = data_dir();
+    if (exists_any(data / "cfg.json"))
+        return migration;
+    auto documents = platform::documents_folder();
+    if (!documents)
+        return migration;
+    const fs::path legacy = *documents / kLegacyFolderName;
+    if (!exists_any(legacy / "cfg.json"))
+        return migration;
+    auto leave = [&](const fs::path& path, std::string reason) {
+        migration.left.push_back(LegacyFileLeft { path, std::move(reason) });
+    };
+    std::error_code ec;
+    fs::create_directories(data, ec);
+    if (ec) {
+        migration.config_left = true;
+        leave(legacy / "cfg.json",
+            fmt::format("데이터 폴더를 만들 수 없습니다: {}", os_error(ec.value()).message()));
+        return migration;
     }
-    if (!carry_over(legacy / "cfg.json", data / "cfg.json"))
-        return;
-    carried.push_back(legacy / "cfg.json");
+
+    // cfg.json first: the user's watches are what matters most, and no
+    // other file's trouble may keep them back.
+    std::vector<fs::path> carried;
+    if (auto config = carry_over(legacy / "cfg.json", data / "cfg.json"))
+        carried.push_back(legacy / "cfg.json");
+    else {
+        migration.config_left = true;
+        leave(legacy / "cfg.json", config.error().message());
+    }
+    auto files = other_legacy_files(legacy);
+    if (!files)
+        leave(legacy, fmt::format("폴더를 읽을 수 없습니다: {}", files.error().message()));
+    for (const auto& file : files ? *files : std::vector<fs::path> {}) {
+        if (auto copied = carry_over(file, data / file.filename()))
+            carried.push_back(file);
+        else
+            leave(file, copied.error().message());
+    }
+    // Without cfg.json the data folder is not in use yet: the legacy folder
+    // stays whole, and the next start carries over what is still missing.
+    if (migration.config_left)
+        return migration;
     if (exists_any(legacy / "first_run_done"))
         carried.push_back(legacy / "first_run_done");
 
@@ -116,6 +144,13 @@ void migrate_legacy_data_dir()
     if (fs::is_empty(legacy, ec) && !ec)
         fs::remove(legacy, ec);
     mark_first_run_done();
+    return migration;
+}
+
+std::string legacy_file_left_line(const LegacyFileLeft& file)
+{
+    return fmt::format("이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: {} ({})",
+        file.path.string(), file.reason);
 }
 
 } // namespace quorvel::records

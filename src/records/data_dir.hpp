@@ -1,11 +1,14 @@
 #pragma once
 // The per-user data folder (fennlow), its one-shot flag files, and the move
 // of the earlier data folder (시세등대 in Documents) into it. Nothing here
-// reports an error: each operation returns a value or does its best.
+// fails: each operation returns a value or does its best, and the migration
+// says which files it had to leave behind.
 
 #include "platform/folders.hpp"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace quorvel::records {
 
@@ -25,13 +28,33 @@ void mark_first_run_done();
 bool should_show_home_prompt();
 void dismiss_home_prompt();
 
+/// A file of the legacy folder that stayed there, and why.
+struct LegacyFileLeft {
+    std::filesystem::path path;
+    std::string reason;
+};
+
+/// What the move of the legacy folder left behind.
+struct LegacyMigration {
+    /// The files it could not carry over, cfg.json first when it is one.
+    std::vector<LegacyFileLeft> left;
+    /// The legacy folder holds a cfg.json that the data folder did not get:
+    /// no sample configuration may be written in its place.
+    bool config_left = false;
+};
+
 /// Moves the files of the legacy folder into a data folder that has no
-/// cfg.json yet. Each file is copied through a temporary file and a rename;
-/// cfg.json comes last and only when every other copy succeeded, so a
-/// migration that fails part-way (a full disk) is tried again at the next
-/// start. Only the files that were carried over are removed from the legacy
-/// folder, and the folder itself only when that leaves it empty; the
-/// migration counts as the first run's end only when it completed.
-void migrate_legacy_data_dir();
+/// cfg.json yet, cfg.json first. Each file is copied through a temporary
+/// file and a rename; a file that cannot be carried over (unreadable, over
+/// the size limit, a full disk, a different file of its name in the data
+/// folder) stays where it is and is named in the result, and the others are
+/// carried over all the same. Only the files that were carried over are
+/// removed from the legacy folder, and the folder itself only when that
+/// leaves it empty. Without cfg.json nothing is removed and the migration
+/// does not count as the first run's end, so the next start tries again.
+LegacyMigration migrate_legacy_data_dir();
+
+/// The line on standard error that names a file left in the legacy folder.
+std::string legacy_file_left_line(const LegacyFileLeft& file);
 
 } // namespace quorvel::records

@@ -1,5 +1,6 @@
 #include "records/price_history.hpp"
 
+#include "platform/user_file.hpp"
 #include "records/json_writer.hpp"
 #include "records/record_reader.hpp"
 #include "records/text_file.hpp"
@@ -156,12 +157,29 @@ std::string serialize_price_histories(const PriceHistories& histories)
     return out.take();
 }
 
+Result<PriceHistories> load_price_history_file(const std::filesystem::path& path)
+{
+    // A link to a file not made yet counts as missing: the first save
+    // creates its target.
+    std::error_code ec;
+    if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
+        return PriceHistories {};
+    std::string text = TRY(read_text_file(path));
+    return read_histories(text);
+}
+
 PriceHistories read_price_history_file(const std::filesystem::path& path)
 {
-    auto text = read_text_file(path);
-    if (!text)
+    auto histories = load_price_history_file(path);
+    if (!histories)
         return {};
-    return deserialize_price_histories(*text);
+    return std::move(*histories);
+}
+
+Result<std::optional<std::filesystem::path>> set_aside_unreadable_history(
+    const std::filesystem::path& path, std::int64_t unix_time)
+{
+    return platform::move_aside(path, fmt::format(".unreadable-{}", unix_time));
 }
 
 void write_price_history_file(const std::filesystem::path& path, const PriceHistories& histories)

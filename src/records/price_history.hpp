@@ -87,9 +87,22 @@ PriceHistories deserialize_price_histories(std::string_view text);
 /// every record in declared order, absent values as null.
 std::string serialize_price_histories(const PriceHistories& histories);
 
+/// Reads the history file. A missing file gives the empty map; anything else
+/// that keeps it from being read (an entry that is not a regular file, a
+/// read error, any fault of its text) is an error saying why.
+Result<PriceHistories> load_price_history_file(const std::filesystem::path& path);
+
 /// Reads the history file; a missing, unreadable or damaged file gives the
 /// empty map, silently.
 PriceHistories read_price_history_file(const std::filesystem::path& path);
+
+/// Moves a history file that could not be read out of the way of the next
+/// save, to a name beside it that says so:
+/// "<history file>.unreadable-<unix_time>", with "-2", "-3", … appended when
+/// that name is taken. Nothing is replaced or deleted. The new path, or
+/// nullopt when nothing is at `path` any more.
+Result<std::optional<std::filesystem::path>> set_aside_unreadable_history(
+    const std::filesystem::path& path, std::int64_t unix_time);
 
 /// Replaces the history file with the compact text of `histories`, through a
 /// temporary file in the same folder, so the old file survives a crash or a

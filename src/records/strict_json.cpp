@@ -24,6 +24,9 @@ public:
 
     Value root;
     std::string error;
+    /// Which bracket of the text (1 for the first '[' or '{') opened a level
+    /// of a kept value beyond kMaxNesting; 0 when none did.
+    std::size_t too_deep_opener = 0;
 
     bool null() override { return put(Value {}); }
     bool binary(binary_t&) override { return put(Value {}); }
@@ -138,6 +141,8 @@ private:
     const Shape* pending_shape_ = nullptr; // of the value after the last key
     bool pending_keep_ = true; // whether that value is kept
     int dropped_depth_ = 0; // levels of a skipped or too-deep value still open
+    bool dropped_counts_ = false; // those levels belong to a kept, too-deep value
+    std::size_t opened_ = 0; // arrays and objects begun so far
 
     // Inside a skipped container, or at a skipped value of the current one.
     bool skipping()
@@ -235,10 +240,20 @@ private:
 
     bool open(Value::Kind kind)
     {
+        ++opened_;
         if (dropped_depth_ > 0) {
             ++dropped_depth_;
+            // Inside a kept value's too-deep content the nesting still
+            // counts; inside a skipped value it does not.
+            if (dropped_counts_
+                && stack_.size() + static_cast<std::size_t>(dropped_depth_)
+                    > static_cast<std::size_t>(kMaxNesting)) {
+                too_deep_opener = opened_;
+                return false;
+            }
             return true;
         }
+        dropped_counts_ = false;
         const Shape* shape = nullptr;
         if (!begin_value(shape)) {
             dropped_depth_ = 1;
@@ -249,6 +264,7 @@ private:
             placeholder.kind = Value::Kind::TooDeep;
             attach(std::move(placeholder));
             dropped_depth_ = 1;
+            dropped_counts_ = true;
             return true;
         }
         Value v;
@@ -348,12 +364,36 @@ Result<void> check_nesting(std::string_view text)
     return {};
 }
 
+// The 1-based byte offset of the `n`-th '[' or '{' outside strings: the
+// order in which the parse begins arrays and objects.
+static std::size_t opener_offset(std::string_view text, std::size_t n)
+{
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if ((c == '[' || c == '{') && --n == 0) {
+            return i + 1;
+        }
+    }
+    return text.size();
+}
+
 Result<Value> parse(std::string_view text, const Shape* shape)
 {
     // nlohmann skips a leading byte-order mark; configuration files must not have one.
     if (text.starts_with("\xEF\xBB\xBF"))
         return fail("JSON 구문 오류(바이트 0): 바이트 순서 표시(BOM)는 허용되지 않습니다");
-    TRY_VOID(check_nesting(text));
+    // nlohmann's SAX parse keeps its own nesting in a bit per level, and the
+    // builder skips what no reader reads by counting levels: a value under a
+    // key that no record reads is skipped at any depth. Only a kept value
+    // meets the nesting limit.
     Builder builder(shape);
     bool ok = false;
     try {
@@ -361,6 +401,9 @@ Result<Value> parse(std::string_view text, const Shape* shape)
     } catch (const std::exception& ex) {
         return fail_fmt("JSON 구문 오류: {}", ex.what());
     }
+    if (!ok && builder.too_deep_opener != 0)
+        return fail_fmt("JSON 구문 오류(바이트 {}): 중첩이 {}단계를 넘습니다",
+            opener_offset(text, builder.too_deep_opener), kMaxNesting);
     if (!ok)
         return fail(builder.error.empty() ? std::string("JSON 구문 오류") : builder.error);
     return std::move(builder.root);

@@ -78,9 +78,11 @@ struct Member {
 /// which bounds the recursion of everything that walks a document.
 inline constexpr int kMaxDepth = 64;
 
-/// No JSON text the program reads may nest arrays and objects deeper than
-/// this, wherever the nesting is: a deeper text fails before any value is
-/// built, so no reader, writer or destructor recurses without bound.
+/// No value that a reader keeps may nest arrays and objects deeper than this
+/// (the levels around it included): such a text fails. A value that no
+/// reader reads is skipped unbuilt at any depth. A generic document reader
+/// that builds every value (the window's) checks the whole text with
+/// check_nesting, so no reader, writer or destructor recurses without bound.
 inline constexpr int kMaxNesting = 512;
 
 struct Shape;
@@ -115,9 +117,10 @@ Result<void> check_nesting(std::string_view text);
 
 /// Parses one JSON value that fills the whole text, blanks, tabs, line feeds
 /// and carriage returns around it aside. A byte-order mark fails, and so does
-/// nesting beyond kMaxNesting. With a shape, only what the shape reads is
-/// kept: members a record does not name, and the items of a positional
-/// record beyond its members, are checked for syntax and dropped unbuilt.
+/// a kept value nested beyond kMaxNesting. With a shape, only what the shape
+/// reads is kept: members a record does not name, and the items of a
+/// positional record beyond its members, are checked for syntax and dropped
+/// unbuilt, without recursion and at any depth.
 Result<Value> parse(std::string_view text, const Shape* shape = nullptr);
 
 /// One JSON-pointer path step: "/" and the key with '~' and '/' escaped.

@@ -47,6 +47,19 @@ inline constexpr std::string_view kLoopEnded = "워처 종료: {}";
 /// the lock of the same history file; with the configuration path.
 inline constexpr std::string_view kAlreadyWatched
     = "같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: {}";
+/// The loop's start error when the lock file of the history file cannot be
+/// locked for another reason; with the lock file's path and what is wrong.
+inline constexpr std::string_view kHistoryLockUnusable
+    = "가격 이력 잠금 파일을 쓸 수 없습니다: {}: {}";
+/// Added to the status text for the rest of the run once a history file
+/// that could not be read was moved aside: with the new path and why it
+/// could not be read.
+inline constexpr std::string_view kHistoryKeptAside
+    = "가격 이력 파일을 읽을 수 없어 {}(으)로 옮겨 두었습니다: {}";
+/// Added instead when that move failed and no history is saved: with the
+/// history file's path and the move's error.
+inline constexpr std::string_view kHistoryNotSaved
+    = "읽을 수 없는 가격 이력 파일을 옮기지 못해 이력을 저장하지 않습니다: {}: {}";
 } // namespace status_texts
 
 } // namespace quorvel::runtime

@@ -61,12 +61,13 @@ namespace {
 class WatchLoop {
 public:
     WatchLoop(fs::path config_path, const SharedStatusHandle& status,
-        const ControlFlagsHandle& flags, const LoopServices& services)
+        const ControlFlagsHandle& flags, const LoopServices& services, bool legacy_config_left)
         : config_path_(std::move(config_path))
         , history_path_(records::history_path(config_path_))
         , status_(status)
         , flags_(flags)
         , services_(services)
+        , legacy_config_left_(legacy_config_left)
     { }
 
     Result<void> run();
@@ -78,12 +79,21 @@ private:
     void load();
     void cycle();
     void pass(const records::WatcherConfig& config, WaitBounds bounds);
+    Result<void> write_first_config();
+    Result<platform::FileLock> lock_history();
+    void read_stored_histories();
+    bool set_aside_unreadable_history();
     // Histories are written only once a configuration was read: until then
-    // the file keeps what it holds.
+    // the file keeps what it holds. A file that could not be read is never
+    // written over: it is moved aside first, and while that fails nothing
+    // is saved.
     void save()
     {
-        if (loaded_)
-            save_price_history(states_, history_path_);
+        if (!loaded_)
+            return;
+        if (unreadable_history_ && !set_aside_unreadable_history())
+            return;
+        save_price_history(states_, history_path_);
     }
 
     fs::path config_path_;
@@ -98,30 +108,99 @@ private:
     StoredHistories stored_histories_;
     std::chrono::steady_clock::time_point last_update_check_;
     bool previous_pause_ = false;
+    // The legacy folder kept a cfg.json the migration could not carry over.
+    bool legacy_config_left_ = false;
+    // Why the history file could not be read at the start, until it has
+    // been moved out of the way of the first save.
+    std::optional<std::string> unreadable_history_;
+    bool set_aside_failure_said_ = false;
+    // Added to every status text once the history file was moved aside (or
+    // could not be), so the window's status line tells it too.
+    std::string history_notice_;
 };
 
-Result<void> WatchLoop::run()
+Result<void> WatchLoop::write_first_config()
 {
     std::error_code ec;
     auto metadata = fs::status(config_path_, ec);
-    if (ec || !fs::exists(metadata)) {
-        if (config_path_.has_parent_path()) {
-            std::error_code ignored;
-            fs::create_directories(config_path_.parent_path(), ignored);
-        }
-        TRY_VOID(records::write_file_replacing(config_path_, records::sample_config().serialize()));
-        print_out_line(fmt::format("[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.",
-            config_path_.string()));
+    if (!ec && fs::exists(metadata))
+        return {};
+    // The user's old watches wait in the legacy folder: a sample written now
+    // would hide them for good, since the migration stops where a cfg.json
+    // exists. The loop runs on the sample in memory until they arrive.
+    if (legacy_config_left_)
+        return {};
+    if (config_path_.has_parent_path()) {
+        std::error_code ignored;
+        fs::create_directories(config_path_.parent_path(), ignored);
     }
+    TRY_VOID(records::write_file_replacing(config_path_, records::sample_config().serialize()));
+    print_out_line(fmt::format(
+        "[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.", config_path_.string()));
+    return {};
+}
 
-    // One loop per history file: a second one would overwrite the first's
-    // points at every save. When the lock file cannot be made at all (a
-    // read-only folder), the history file cannot be written either, and the
-    // loop runs without the lock.
-    auto history_lock = platform::FileLock::try_lock(
-        records::history_lock_path(history_path_), platform::LockOpen::CreateOrOpen);
-    if (!history_lock && history_lock.error().held)
+// One loop per history file: a second one would overwrite the first's points
+// at every save. A lock file that cannot be locked for any other reason (a
+// folder or a FIFO in its place, a file of another user, a read-only folder)
+// stops the loop too: running without the lock would let two loops erase
+// each other's histories again.
+Result<platform::FileLock> WatchLoop::lock_history()
+{
+    const fs::path lock_path = records::history_lock_path(history_path_);
+    auto lock = platform::FileLock::try_lock(lock_path, platform::LockOpen::CreateOrOpen);
+    if (lock)
+        return std::move(*lock);
+    if (lock.error().held)
         return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
+    return fail_fmt(fmt::runtime(status_texts::kHistoryLockUnusable), lock_path.string(),
+        lock.error().message());
+}
+
+void WatchLoop::read_stored_histories()
+{
+    auto stored = records::load_price_history_file(history_path_);
+    if (stored) {
+        stored_histories_ = std::move(*stored);
+        return;
+    }
+    // The loop starts with no stored histories, as from a missing file; the
+    // file itself is kept for the user (set_aside_unreadable_history).
+    stored_histories_.clear();
+    unreadable_history_ = stored.error().message();
+}
+
+// Moves the history file that could not be read to a name of its own beside
+// it, says once where it went and why, and reports whether the save may now
+// write the file.
+bool WatchLoop::set_aside_unreadable_history()
+{
+    auto kept = records::set_aside_unreadable_history(history_path_, services_.unix_now());
+    if (!kept) {
+        if (!set_aside_failure_said_) {
+            set_aside_failure_said_ = true;
+            history_notice_ = fmt::format(fmt::runtime(status_texts::kHistoryNotSaved),
+                history_path_.string(), kept.error().message());
+            print_err_line("[watcher] " + history_notice_);
+        }
+        return false;
+    }
+    // Nothing there any more (removed by the user meanwhile): nothing to keep.
+    if (*kept) {
+        history_notice_ = fmt::format(
+            fmt::runtime(status_texts::kHistoryKeptAside), (*kept)->string(), *unreadable_history_);
+        print_err_line("[watcher] " + history_notice_);
+    } else {
+        history_notice_.clear();
+    }
+    unreadable_history_.reset();
+    return true;
+}
+
+Result<void> WatchLoop::run()
+{
+    TRY_VOID(write_first_config());
+    const platform::FileLock history_lock = TRY(lock_history());
 
     with_status([&](SharedStatus& s) {
         s.config_path_text = config_path_.string();
@@ -143,7 +222,7 @@ Result<void> WatchLoop::run()
     }
     renderer_ = std::move(*renderer);
 
-    stored_histories_ = records::read_price_history_file(history_path_);
+    read_stored_histories();
     last_update_check_ = services_.monotonic_now();
     print_out_line(fmt::format(
         "[watcher] 시작 — 설정: {} (폴링·렌더 Edge/Chrome 헤드리스)", config_path_.string()));
@@ -210,6 +289,8 @@ void WatchLoop::cycle()
         else
             s.status_text
                 = fmt::format(fmt::runtime(status_texts::kWatching), config.watches.size());
+        if (!history_notice_.empty())
+            s.status_text += " · " + history_notice_;
     });
 
     if (paused)
@@ -241,10 +322,12 @@ void WatchLoop::pass(const records::WatcherConfig& config, WaitBounds bounds)
 Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedStatusHandle& status,
     const ControlFlagsHandle& flags, const LoopServices& services)
 {
-    records::migrate_legacy_data_dir();
+    const records::LegacyMigration migration = records::migrate_legacy_data_dir();
+    for (const auto& left : migration.left)
+        print_err_line(records::legacy_file_left_line(left));
     fs::path path = config_path ? std::move(*config_path) : records::config_path();
     services.register_app_identity();
-    WatchLoop loop(std::move(path), status, flags, services);
+    WatchLoop loop(std::move(path), status, flags, services, migration.config_left);
     return loop.run();
 }
 

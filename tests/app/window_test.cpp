@@ -24,6 +24,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -32,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -477,6 +479,47 @@ TEST_F(Window, a_restored_window_keeps_its_place_over_restarts)
         EXPECT_NE(saved.find("x: 200, y: 150, width: 560, height: 600"), std::string::npos)
             << saved;
     }
+}
+
+// A FIFO in place of the window's state file: the start reads nothing from
+// it and the save at the close does not wait for a reader on the window's
+// only thread; the window runs and closes as without a state file, and the
+// FIFO stays what it was.
+TEST_F(Window, a_fifo_in_place_of_the_state_file_blocks_neither_the_start_nor_the_close)
+{
+    fs::create_directories(state_file().parent_path());
+    ASSERT_EQ(::mkfifo(state_file().c_str(), 0600), 0);
+    // A save still blocked after a minute is freed by opening the other
+    // end, so the test fails instead of hanging.
+    std::atomic<bool> done { false };
+    bool freed = false;
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done)
+            return;
+        freed = true;
+        // A reader that stays frees a blocked open for writing; a writer
+        // that comes and goes frees a blocked read with an empty one.
+        int reader = ::open(state_file().c_str(), O_RDONLY | O_NONBLOCK);
+        int writer = ::open(state_file().c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (reader >= 0)
+            ::close(reader);
+    });
+    Fakes fakes;
+    Script script;
+    script.then(tray_event(fakes, "quit"));
+    auto ran = run(fakes, script);
+    done = true;
+    watchdog.join();
+    ASSERT_OK(ran);
+    EXPECT_FALSE(freed) << "the window blocked on the FIFO";
+    EXPECT_TRUE(fs::is_fifo(state_file()));
 }
 
 TEST_F(Window, a_too_small_saved_size_is_repaired_at_the_first_frame)

@@ -1,5 +1,6 @@
 // The built program's `check` against list pages on 127.0.0.1.
 
+#include "program_process.hpp"
 #include "records/config.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
@@ -7,12 +8,14 @@
 #include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace quorvel::cli {
 
 using namespace fetch_test;
 using namespace runtime_test;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class CheckCommand : public BrowserTest { };
 
@@ -86,6 +89,19 @@ TEST(check_command, usage_and_unreadable_configuration)
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out, "");
     }
+}
+
+// A FIFO in place of the configuration: `check` says it cannot read it and
+// ends at once instead of waiting for a writer.
+TEST(check_command, a_fifo_in_place_of_the_configuration_fails_at_once)
+{
+    test_support::TempDir home, logs;
+    const fs::path fifo = home / "cfg.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    runtime_test::ProgramProcess check({ "check", fifo.string() }, home.path(), logs.path());
+    EXPECT_EQ(check.wait_exit(30s), 1);
+    EXPECT_EQ(check.err(), "설정을 읽을 수 없습니다: " + fifo.string() + "\n");
+    EXPECT_EQ(check.out(), "");
 }
 
 } // namespace quorvel::cli

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -164,6 +165,62 @@ TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
 
     EXPECT_EQ(watch.out().find("[alert]"), std::string::npos) << watch.out();
     EXPECT_NE(watch.err().find("페이지 열기 실패: HTTP 503"), std::string::npos) << watch.err();
+}
+
+// A FIFO in place of the history file: the start does not wait on it, the
+// loop watches, keeps the FIFO aside at its first save (saying so on
+// standard error) and stops on SIGTERM with its histories saved.
+TEST_F(WatchCommand, a_fifo_in_place_of_the_history_file_is_kept_aside_and_sigterm_stops_it)
+{
+    test_support::TempDir home, logs;
+    records::Watch w;
+    w.id = "fifo";
+    w.url = server.url("/list?x=barotem.com");
+    server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+    const fs::path history = records::history_path(cfg);
+    ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
+
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    EXPECT_TRUE(test_support::wait_until(
+        [&] { return watch.err().find("가격 이력 파일을 읽을 수 없어 ") != std::string::npos; },
+        90s, "the FIFO kept aside at the first save"))
+        << watch.err();
+    EXPECT_EQ(watch.stop_within(SIGTERM, 30s), 0) << watch.err();
+    EXPECT_EQ(records::read_price_history_file(history).count("fifo"), 1u);
+    std::size_t fifos_kept = 0;
+    for (const auto& entry : fs::directory_iterator(home.path())) {
+        if (entry.path().filename().string().starts_with("cfg.json.history.json.unreadable-"))
+            fifos_kept += fs::is_fifo(entry.path()) ? 1 : 0;
+    }
+    EXPECT_EQ(fifos_kept, 1u);
+    EXPECT_TRUE(test_processes_gone());
+}
+
+// A lock file another user owns (mode 000, met by a process of another uid)
+// is not ignored: `watch` says what is wrong with it and ends with 1 before
+// a browser starts, instead of watching without the lock.
+TEST(watch_command, a_lock_file_it_may_not_open_ends_the_command)
+{
+    test_support::TempDir home, logs;
+    fs::permissions(home.path(),
+        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+            | fs::perms::group_read | fs::perms::others_read);
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, "{\"watches\":[]}");
+    const fs::path lock = records::history_lock_path(records::history_path(cfg));
+    test_support::write_file(lock, "");
+    fs::permissions(lock, fs::perms::none);
+
+    // As root the mode would not stop the open: the program runs as nobody.
+    ProgramProcess watch({ "--reuid=65534", "--regid=65534", "--clear-groups",
+                             test_support::quorvel_binary(), "watch", cfg.string(), "--no-update" },
+        home.path(), logs.path(), { .binary = "/usr/bin/setpriv" });
+    EXPECT_EQ(watch.wait_exit(60s), 1) << watch.err();
+    EXPECT_EQ(watch.err(),
+        "실행 실패: 가격 이력 잠금 파일을 쓸 수 없습니다: " + lock.string()
+            + ": Permission denied (os error 13)\n");
+    EXPECT_EQ(watch.out(), "");
 }
 
 } // namespace quorvel::cli

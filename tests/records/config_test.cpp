@@ -243,15 +243,38 @@ TEST(WatcherConfig_deserialize, deep_nesting_where_a_record_is_read_fails_at_tha
     EXPECT_ERROR_THAT(config, testing::HasSubstr("/watches/0/criteria"));
 }
 
-TEST(WatcherConfig_deserialize, unknown_values_nested_deeper_than_the_limit_fail_at_their_byte)
+// A well-formed value under a key that no record reads is skipped however
+// deep it nests, at every level of the file; only values that are read meet
+// the nesting limit.
+TEST(WatcherConfig_deserialize, unknown_values_are_skipped_at_any_depth)
 {
-    // Ignored keys are skipped, but a nesting deeper than any reader allows
-    // fails wherever it is, so the window's generic document reader and
-    // writer never meet it.
-    std::string deep(100000, '[');
-    deep += std::string(100000, ']');
-    auto config = WatcherConfig::deserialize("{\"junk\":" + deep + ",\"watches\":[]}");
-    EXPECT_ERROR(config, "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
+    auto arrays = std::string(100000, '[') + std::string(100000, ']');
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"k\":";
+    objects += "1" + std::string(100000, '}');
+    const std::string watch = R"({"id":"a","url":"u")";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        { "at the root", "{\"junk\":" + arrays + ",\"watches\":[" + watch + "}]}" },
+        { "objects at the root", "{\"watches\":[" + watch + "}],\"junk\":" + objects + "}" },
+        { "in a watch", "{\"watches\":[" + watch + ",\"x\":" + arrays + "}]}" },
+        { "in the criteria",
+            "{\"watches\":[" + watch + ",\"criteria\":{\"x\":" + objects + "}}]}" },
+        { "in the policy", "{\"policy\":{\"x\":" + arrays + "},\"watches\":[" + watch + "}]}" },
+    };
+    for (const auto& c : cases) {
+        auto config = WatcherConfig::deserialize(c.text);
+        ASSERT_OK(config) << c.name;
+        ASSERT_EQ(config->watches.size(), 1u) << c.name;
+        EXPECT_EQ(config->watches[0].id, "a") << c.name;
+    }
+    // Skipped is not unchecked: a deep value that is not well-formed fails.
+    auto broken = WatcherConfig::deserialize(
+        "{\"junk\":" + std::string(100000, '[') + "}" + ",\"watches\":[]}");
+    EXPECT_ERROR_THAT(broken, testing::HasSubstr("JSON 구문 오류(바이트 100009)"));
 }
 
 TEST(WatcherConfig_deserialize, unknown_values_within_the_nesting_limit_are_skipped)

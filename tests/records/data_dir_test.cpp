@@ -166,18 +166,21 @@ static void migrate_on_a_full_disk(rlim_t limit)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// A migration that fails part-way loses nothing and counts as not done: the
-// next start carries every file over.
-TEST_F(DataDir, migration_that_fails_part_way_is_tried_again)
+// A migration that fails part-way loses nothing. cfg.json comes first:
+// when it cannot be written the migration counts as not done and the next
+// start carries every file over; when another file cannot, that one stays in
+// the legacy folder, named, and the rest is done.
+TEST_F(DataDir, migration_that_fails_part_way_loses_nothing)
 {
     const std::string big(8192, 'x');
     struct Case {
         const char* name;
         std::string cfg;
         std::string history;
+        bool config_carried; // on the full disk
     } cases[] = {
-        { "cfg.json does not fit", "{\"watches\":[" + std::string(8192, ' ') + "]}", "{}" },
-        { "the history does not fit", "{\"watches\":[]}", "{\"w\":" + big + "}" },
+        { "cfg.json does not fit", "{\"watches\":[" + std::string(8192, ' ') + "]}", "{}", false },
+        { "the history does not fit", "{\"watches\":[]}", "{\"w\":" + big + "}", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,19 +191,86 @@ TEST_F(DataDir, migration_that_fails_part_way_is_tried_again)
         write_file(legacy / "first_run_done", "1");
 
         migrate_on_a_full_disk(4096);
-        EXPECT_FALSE(fs::exists(data / "cfg.json"));
-        EXPECT_TRUE(is_first_run());
-        EXPECT_EQ(read_file(legacy / "cfg.json"), c.cfg);
+        EXPECT_EQ(fs::exists(data / "cfg.json"), c.config_carried);
+        EXPECT_EQ(is_first_run(), !c.config_carried);
         EXPECT_EQ(read_file(legacy / "cfg.json.history.json"), c.history);
         for (const auto& entry : fs::directory_iterator(data))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos);
-
-        migrate_legacy_data_dir();
+        if (c.config_carried) {
+            EXPECT_EQ(read_file(data / "cfg.json"), c.cfg);
+            EXPECT_FALSE(fs::exists(legacy / "cfg.json"));
+            EXPECT_FALSE(fs::exists(data / "cfg.json.history.json"));
+            continue;
+        }
+        EXPECT_EQ(read_file(legacy / "cfg.json"), c.cfg);
+        auto again = migrate_legacy_data_dir();
+        EXPECT_TRUE(again.left.empty());
+        EXPECT_FALSE(again.config_left);
         EXPECT_EQ(read_file(data / "cfg.json"), c.cfg);
         EXPECT_EQ(read_file(data / "cfg.json.history.json"), c.history);
         EXPECT_FALSE(is_first_run());
         EXPECT_FALSE(fs::exists(legacy));
     }
+}
+
+// A legacy file that cannot be carried over (over the size limit, or a
+// different file of its name in the data folder) keeps neither cfg.json nor
+// the other files back: it stays, named with the reason, and the rest moves.
+TEST_F(DataDir, migration_carries_over_what_it_can_and_names_what_stays)
+{
+    write_file(legacy / "cfg.json", "{\"watches\":[]}");
+    write_file(legacy / "cfg.json.history.json", "{}");
+    write_file(legacy / "aaa_big.json", "");
+    fs::resize_file(legacy / "aaa_big.json", 64 * 1024 * 1024 + 1);
+    write_file(legacy / "install_id", "theirs");
+    write_file(data / "install_id", "mine");
+
+    LegacyMigration migration = migrate_legacy_data_dir();
+    EXPECT_FALSE(migration.config_left);
+    EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
+    EXPECT_EQ(read_file(data / "cfg.json.history.json"), "{}");
+    EXPECT_EQ(read_file(data / "install_id"), "mine");
+    EXPECT_FALSE(fs::exists(data / "aaa_big.json"));
+    EXPECT_FALSE(is_first_run());
+    EXPECT_FALSE(fs::exists(legacy / "cfg.json"));
+    EXPECT_FALSE(fs::exists(legacy / "cfg.json.history.json"));
+    EXPECT_EQ(fs::file_size(legacy / "aaa_big.json"), 64u * 1024 * 1024 + 1);
+    EXPECT_EQ(read_file(legacy / "install_id"), "theirs");
+
+    std::map<std::string, std::string> lines;
+    for (const auto& left : migration.left)
+        lines[left.path.filename().string()] = legacy_file_left_line(left);
+    EXPECT_EQ(lines,
+        (std::map<std::string, std::string> {
+            { "aaa_big.json",
+                "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+                    + (legacy / "aaa_big.json").string()
+                    + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))" },
+            { "install_id",
+                "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+                    + (legacy / "install_id").string()
+                    + " (데이터 폴더에 내용이 다른 같은 이름의 파일이 있습니다)" },
+        }));
+}
+
+// A legacy cfg.json that cannot be carried over is named and marked, so no
+// sample configuration takes its place; the other files still move, and the
+// legacy folder stays whole for the next start.
+TEST_F(DataDir, a_legacy_configuration_that_stays_is_named_and_marked)
+{
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    write_file(legacy / "cfg.json.history.json", "{}");
+
+    LegacyMigration migration = migrate_legacy_data_dir();
+    EXPECT_TRUE(migration.config_left);
+    ASSERT_EQ(migration.left.size(), 1u);
+    EXPECT_EQ(migration.left[0].path, legacy / "cfg.json");
+    EXPECT_EQ(migration.left[0].reason, "읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB)");
+    EXPECT_FALSE(fs::exists(data / "cfg.json"));
+    EXPECT_EQ(read_file(data / "cfg.json.history.json"), "{}");
+    EXPECT_EQ(read_file(legacy / "cfg.json.history.json"), "{}");
+    EXPECT_TRUE(is_first_run());
 }
 
 TEST_F(DataDir, migration_does_nothing_when_there_is_nothing_to_move)

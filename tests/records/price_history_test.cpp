@@ -3,9 +3,16 @@
 
 #include "records/price_history.hpp"
 
+#include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::records {
 
@@ -152,6 +159,68 @@ TEST(price_history_file, a_failed_save_is_silent)
     write_price_history_file(dir / "taken", { { "w", PriceHistory {} } });
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
     EXPECT_TRUE(read_price_history_file(dir / "taken").empty());
+}
+
+// A well-formed value that no record reads is skipped at any depth, here
+// inside one watch's history and inside one of its points: the other
+// records of the file are not lost to it.
+TEST(deserialize_price_histories, skips_unknown_values_at_any_depth)
+{
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string text = R"({"a":{"points":[{"ts":1,"min_price":900,"note":)" + deep
+        + R"(}],"all_time_low":900,"junk":)" + deep + R"(},"b":{"sig":7}})";
+    PriceHistories histories = deserialize_price_histories(text);
+    ASSERT_EQ(histories.size(), 2u);
+    EXPECT_EQ(histories.at("a").points, (std::vector<PricePoint> { { 1, 900 } }));
+    EXPECT_EQ(histories.at("a").all_time_low, 900);
+    EXPECT_EQ(histories.at("b").sig, 7u);
+}
+
+// The loop's read tells a missing file (no stored histories) from one that
+// is there and cannot be read, and says why; a FIFO fails at once.
+TEST(load_price_history_file, tells_a_missing_file_from_an_unreadable_one)
+{
+    TempDir dir;
+    const auto path = dir / "cfg.json.history.json";
+    auto missing = load_price_history_file(path);
+    ASSERT_OK(missing);
+    EXPECT_TRUE(missing->empty());
+    std::filesystem::create_symlink(dir / "elsewhere.json", dir / "link.json");
+    ASSERT_OK(load_price_history_file(dir / "link.json")); // its target is made at the first save
+
+    write_file(path, R"({"w":{"points":[{"ts":1}]}})");
+    EXPECT_ERROR_THAT(load_price_history_file(path), testing::HasSubstr("min_price"));
+    write_file(path, R"({"w":{"sig":1})");
+    EXPECT_ERROR_STARTS_WITH(load_price_history_file(path), "JSON 구문 오류");
+
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] { return load_price_history_file(path); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes ends the blocked open with an
+        // empty read.
+        int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        reading.wait();
+        FAIL() << "the read blocked";
+    }
+    EXPECT_ERROR(reading.get(), "일반 파일이 아닙니다(FIFO)");
+}
+
+TEST(set_aside_unreadable_history, moves_the_file_to_a_free_name_that_says_so)
+{
+    TempDir dir;
+    const auto path = dir / "cfg.json.history.json";
+    write_file(path, "{damaged");
+    write_file(dir / "cfg.json.history.json.unreadable-1700000000", "earlier");
+    auto kept = set_aside_unreadable_history(path, 1700000000);
+    ASSERT_OK(kept);
+    ASSERT_TRUE(kept->has_value());
+    EXPECT_EQ(**kept, dir / "cfg.json.history.json.unreadable-1700000000-2");
+    EXPECT_EQ(read_file(**kept), "{damaged");
+    EXPECT_EQ(read_file(dir / "cfg.json.history.json.unreadable-1700000000"), "earlier");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 } // namespace quorvel::records

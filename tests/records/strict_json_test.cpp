@@ -47,11 +47,17 @@ TEST(strict_json_check_nesting, fails_at_the_bracket_one_level_past_the_limit)
     }
 }
 
-TEST(strict_json_parse, rejects_nesting_past_the_limit_before_building_anything)
+// Without a shape every value is kept: one nested past the limit fails at
+// the bracket that opens the level too many, before the rest is read.
+TEST(strict_json_parse, rejects_a_kept_value_nested_past_the_limit)
 {
     std::string deep = "{\"a\":" + std::string(100000, '[') + std::string(100000, ']') + "}";
     auto value = strict_json::parse(deep);
     EXPECT_ERROR(value, "JSON 구문 오류(바이트 517): 중첩이 512단계를 넘습니다");
+    // Brackets inside strings before it do not shift the offset.
+    std::string after_text = "[\"[{\\\"\"," + std::string(512, '[') + std::string(513, ']');
+    EXPECT_ERROR(
+        strict_json::parse(after_text), "JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다");
 }
 
 namespace {
@@ -126,6 +132,39 @@ TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
     EXPECT_TRUE(value->items()[3].items().empty());
     EXPECT_EQ(value->items()[4].kind, Value::Kind::Object);
     EXPECT_TRUE(value->items()[4].members().empty());
+}
+
+// What a shape does not read is skipped by counting levels, however deep:
+// a member the record does not name, an item beyond a positional record's
+// members, and the content of a container where a scalar is read.
+TEST(strict_json_parse, skips_what_the_shape_does_not_read_at_any_depth)
+{
+    const std::string arrays = std::string(200000, '[') + std::string(200000, ']');
+    std::string objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"k\":[";
+    for (int i = 0; i < 100000; ++i)
+        objects += "]}";
+    struct Case {
+        const char* name;
+        std::string text;
+        const Shape* shape;
+    } cases[] = {
+        { "unnamed member", "{\"x\":" + arrays + ",\"n\":1}", &outer_shape },
+        { "unnamed member of objects", "{\"n\":1,\"x\":" + objects + "}", &outer_shape },
+        { "inside a list's record", "{\"n\":1,\"list\":[{\"keep\":2,\"y\":" + objects + "}]}",
+            &outer_shape },
+        { "beyond a positional record", "[1,[]," + arrays + "]", &outer_shape },
+        { "where a scalar is read", "[" + arrays + "]", &scalar_list },
+    };
+    for (const auto& c : cases) {
+        auto value = strict_json::parse(c.text, c.shape);
+        ASSERT_OK(value) << c.name;
+    }
+    auto kept = strict_json::parse("{\"x\":" + objects + ",\"n\":1}", &outer_shape);
+    ASSERT_OK(kept);
+    ASSERT_EQ(kept->members().size(), 1u);
+    EXPECT_EQ(kept->members()[0].key, "n");
 }
 
 } // namespace quorvel::records

@@ -77,32 +77,34 @@ TEST(write_file_replacing, writes_through_links_and_keeps_the_mode)
     }
 }
 
-// A file that is not a regular one is written, not replaced: it keeps its
-// kind, and its failures are reported.
-TEST(write_file_replacing, writes_devices_and_pipes_directly)
+// A FIFO or a device where a file of the program belongs is refused, not
+// opened: a write into a FIFO without a reader would wait for ever (the
+// window saves its state on its only thread), and replacing either would
+// take it away. It stays what it was.
+TEST(write_file_replacing, refuses_fifos_and_devices_without_opening_them)
 {
     TempDir dir;
-    const fs::path fifo = dir.path() / "pipe";
+    const fs::path fifo = dir.path() / "app.ron";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // The reading end is open first, so the writer's open does not wait;
-    // the short text then waits in the pipe's buffer.
-    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    auto written = write_file_replacing(fifo, "through the pipe");
-    std::string received;
-    char buffer[64];
-    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
-        received.append(buffer, static_cast<std::size_t>(n));
-    ::close(reader);
-    ASSERT_OK(written);
-    EXPECT_EQ(received, "through the pipe");
+    for (const fs::path& path : { fifo, fs::path("/dev/full"), fs::path("/dev/null") }) {
+        SCOPED_TRACE(path.string());
+        auto writing
+            = std::async(std::launch::async, [&] { return write_file_replacing(path, "state"); });
+        if (writing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Free the writer before failing, so the test ends.
+            int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+            writing.wait();
+            if (fd >= 0)
+                ::close(fd);
+            ADD_FAILURE() << "the write blocked";
+            continue;
+        }
+        EXPECT_ERROR_STARTS_WITH(writing.get(), "일반 파일이 아닙니다");
+    }
     EXPECT_TRUE(fs::is_fifo(fifo));
-
-    auto full = write_file_replacing("/dev/full", "x");
-    ASSERT_ERROR(full, "No space left on device (os error 28)");
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
-    EXPECT_TRUE(write_file_replacing("/dev/null", "x").has_value());
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(entries(dir.path()), std::set<std::string> { "app.ron" });
 }
 
 // Writers of one file at once each replace it whole: none fails, and the
@@ -130,17 +132,34 @@ TEST(write_file_replacing, writers_of_one_file_never_share_a_temporary_file)
     EXPECT_EQ(entries(dir.path()), std::set<std::string> { "history.json" });
 }
 
-TEST(read_text_file, refuses_input_beyond_the_page_limit)
+TEST(read_text_file, refuses_input_beyond_the_page_limit_and_what_is_no_regular_file)
 {
     TempDir dir;
-    const fs::path huge = dir.path() / "huge.html";
+    const fs::path huge = dir.path() / "huge.json";
     test_support::write_file(huge, "");
     fs::resize_file(huge, 64 * 1024 * 1024 + 1);
-    for (const fs::path& path : { huge, fs::path("/dev/zero") }) {
-        auto text = read_text_file(path);
-        ASSERT_FALSE(text.has_value()) << path;
-        EXPECT_ERROR(text, "파일이 너무 큽니다(최대 64 MiB)");
+    EXPECT_ERROR(read_text_file(huge), "파일이 너무 큽니다(최대 64 MiB)");
+    EXPECT_ERROR(read_text_file("/dev/zero"), "일반 파일이 아닙니다(장치)");
+}
+
+// The configuration and the history file are read through the same opener:
+// a FIFO in place of cfg.json fails at once instead of waiting for a writer.
+TEST(read_text_file, fails_at_once_on_a_fifo)
+{
+    TempDir dir;
+    const fs::path fifo = dir.path() / "cfg.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&] { return read_text_file(fifo); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes ends the blocked open with an
+        // empty read.
+        int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        reading.wait();
+        FAIL() << "the read blocked";
     }
+    EXPECT_ERROR(reading.get(), "일반 파일이 아닙니다(FIFO)");
 }
 
 // A FIFO, a device or a folder where a state file belongs fails at once; a
@@ -160,9 +179,9 @@ TEST(read_state_file, reads_only_regular_files_and_never_blocks)
         const char* error; // null: read
     } cases[] = {
         { plain, nullptr },
-        { fifo, "일반 파일이 아닙니다" },
-        { folder, "일반 파일이 아닙니다" },
-        { "/dev/zero", "일반 파일이 아닙니다" },
+        { fifo, "일반 파일이 아닙니다(FIFO)" },
+        { folder, "일반 파일이 아닙니다(폴더)" },
+        { "/dev/zero", "일반 파일이 아닙니다(장치)" },
     };
     for (const auto& c : cases) {
         auto reading = std::async(std::launch::async, [&] { return read_state_file(c.path); });

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quorvel::records {
 
 TEST(UpdateManifest_deserialize, accepted_forms)
@@ -17,13 +19,17 @@ TEST(UpdateManifest_deserialize, accepted_forms)
         .force = true,
         .sig = "00ff" };
     struct Case {
-        const char* text;
+        std::string text;
         UpdateManifest expected;
     } cases[] = {
         { R"({"version":"1.7.0","url":"https://h/q","sha256":"ab"})", three },
         { R"({"sha256":"ab","extra":{"deep":[1,2,null]},"url":"https://h/q","version":"1.7.0","x":1})",
             three },
         { R"(["1.7.0","https://h/q","ab"])", three },
+        // A value no reader reads is skipped however deep it nests.
+        { R"({"version":"1.7.0","url":"https://h/q","sha256":"ab","deep":)"
+                + std::string(100000, '[') + std::string(100000, ']') + "}",
+            three },
         { " \t\r\n[\"1.7.0\",\"https://h/q\",\"ab\"] \n", three },
         { R"({"version":" 1.7.0 ","url":"https://h/q","sha256":"AB ","notes":"고침\n둘째 줄","force":true,"sig":"00ff"})",
             full },

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quorvel::runtime {
 
 using namespace runtime_test;
@@ -118,6 +123,38 @@ protected:
             if (world.rendered_urls.size() >= renders)
                 flags->quit = true;
         };
+    }
+
+    /// run() on a thread of its own. A loop still blocked after 30 seconds
+    /// (in an open of the FIFO at `fifo`) is freed by opening both ends of
+    /// it, and the test fails instead of hanging.
+    Result<void> run_unless_blocked(std::optional<fs::path> path, const fs::path& fifo)
+    {
+        auto running = std::async(std::launch::async, [&] { return run(path); });
+        if (running.wait_for(30s) == std::future_status::ready)
+            return running.get();
+        ADD_FAILURE() << "the loop blocked on " << fifo;
+        // A reader that stays frees a blocked open for writing; a writer
+        // that comes and goes frees a blocked open for reading with an
+        // empty read.
+        int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        auto result = running.get();
+        if (reader >= 0)
+            ::close(reader);
+        return result;
+    }
+    /// The entries of `dir` whose names begin with `prefix`.
+    static std::vector<fs::path> entries_starting(const fs::path& dir, const std::string& prefix)
+    {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            if (entry.path().filename().string().starts_with(prefix))
+                found.push_back(entry.path());
+        }
+        return found;
     }
 
     IsolatedHome home;
@@ -357,6 +394,173 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
         "렌더러(Edge/Chrome) 없음: Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)");
     EXPECT_FALSE(s.running);
     EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
+}
+
+// A history file that cannot be read is moved to a name beside it that
+// says so before the first save, never written over; the loop says once
+// where it went and why, and the window's status line tells it too. The
+// loop itself starts with new histories.
+TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
+{
+    struct Case {
+        const char* name;
+        std::string content; // empty: a FIFO
+        std::string reason;
+    } cases[] = {
+        { "a point without its price", R"({"w1":{"points":[{"ts":1}],"sig":7}})",
+            "필수 키 \"min_price\" 없음 (위치 \"/w1/points/0\")" },
+        { "cut short by a full disk", R"({"w1":{"points":[{"ts":1,"min_pr)",
+            "JSON 구문 오류(바이트 " },
+        { "a FIFO", "", "일반 파일이 아닙니다(FIFO)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path cfg = dir / "cfg.json";
+        const fs::path history = records::history_path(cfg);
+        write_file(cfg, config_text(1));
+        write_file(
+            history.string() + ".unreadable-" + std::to_string(world.unix_base + 3), "older");
+        if (c.content.empty())
+            ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
+        else
+            write_file(history, c.content);
+        std::string status_after_the_save;
+        world.during_render = [&] {
+            if (world.rendered_urls.size() == 2)
+                status_after_the_save = snapshot().status_text;
+        };
+        quit_after_renders(2);
+        ASSERT_OK(run_unless_blocked(cfg, history));
+
+        // The first save came after one poll and its 3-second wait.
+        const fs::path kept
+            = history.string() + ".unreadable-" + std::to_string(world.unix_base + 3) + "-2";
+        ASSERT_TRUE(fs::exists(fs::symlink_status(kept))) << err;
+        if (c.content.empty())
+            EXPECT_TRUE(fs::is_fifo(kept));
+        else
+            EXPECT_EQ(read_file(kept), c.content);
+        EXPECT_EQ(
+            read_file(history.string() + ".unreadable-" + std::to_string(world.unix_base + 3)),
+            "older");
+        EXPECT_EQ(records::read_price_history_file(history).at("w1").points.size(), 2u);
+
+        const std::string notice
+            = "가격 이력 파일을 읽을 수 없어 " + kept.string() + "(으)로 옮겨 두었습니다: ";
+        EXPECT_EQ(count(err, "[watcher] " + notice), 1u) << err;
+        EXPECT_NE(err.find(notice + c.reason), std::string::npos) << err;
+        EXPECT_TRUE(status_after_the_save.starts_with("알림 1개 감시 중 · " + notice + c.reason))
+            << status_after_the_save;
+        world = FakeWorld {};
+        world.pages = { list_page({ { "1", 1000, "a" } }) };
+        flags->quit = false;
+    }
+}
+
+// A well-formed value nested deep under a key no record reads is skipped:
+// the history it sits in is read, kept and added to.
+TEST_F(Loop, a_deep_value_under_an_unknown_key_loses_no_history)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(1));
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    write_file(records::history_path(cfg),
+        R"({"w1":{"points":[{"ts":1,"min_price":700}],"all_time_low":700,"x":)" + deep + "}}");
+    quit_after_renders(1);
+    ASSERT_OK(run(cfg));
+    const records::PriceHistory h
+        = records::read_price_history_file(records::history_path(cfg)).at("w1");
+    ASSERT_EQ(h.points.size(), 2u);
+    EXPECT_EQ(h.points[0], (records::PricePoint { 1, 700 }));
+    EXPECT_EQ(h.all_time_low, 700);
+    EXPECT_TRUE(entries_starting(home.path(), "cfg.json.history.json.unreadable").empty());
+    EXPECT_EQ(err.find("가격 이력"), std::string::npos) << err;
+}
+
+// While no configuration has been read nothing is saved, so an unreadable
+// history file is not touched at all: a later start may read it.
+TEST_F(Loop, an_unreadable_history_file_stays_in_place_while_nothing_is_saved)
+{
+    const fs::path cfg = home / "cfg.json";
+    fs::create_directories(cfg);
+    write_file(records::history_path(cfg), "{damaged");
+    quit_after_renders(2);
+    ASSERT_OK(run(cfg));
+    EXPECT_EQ(read_file(records::history_path(cfg)), "{damaged");
+    EXPECT_TRUE(entries_starting(home.path(), "cfg.json.history.json.unreadable").empty());
+}
+
+// A lock file that cannot be locked for a reason other than another loop
+// holding it stops the loop before it starts: nothing rendered, the status
+// untouched, the history file as it was.
+TEST_F(Loop, a_lock_file_that_cannot_be_locked_stops_the_loop)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string what;
+    } cases[] = {
+        { "a folder", [](const fs::path& p) { fs::create_directories(p); },
+            "Is a directory (os error 21)" },
+        { "a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+            "일반 파일이 아닙니다(FIFO)" },
+        { "a symbolic link", [](const fs::path& p) { fs::create_symlink("elsewhere", p); },
+            "일반 파일이 아닙니다(심볼릭 링크)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path cfg = dir / "cfg.json";
+        write_file(cfg, config_text(1));
+        write_file(records::history_path(cfg), "{}");
+        const fs::path lock = records::history_lock_path(records::history_path(cfg));
+        c.make(lock);
+        auto result = run_unless_blocked(cfg, lock);
+        EXPECT_ERROR(
+            result, "가격 이력 잠금 파일을 쓸 수 없습니다: " + lock.string() + ": " + c.what);
+        EXPECT_TRUE(world.rendered_urls.empty());
+        EXPECT_EQ(snapshot().status_text, "");
+        EXPECT_EQ(read_file(records::history_path(cfg)), "{}");
+        EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
+    }
+}
+
+// A FIFO in place of the configuration fails every load at once with the
+// load failure line; the loop runs on the sample and still stops on quit.
+TEST_F(Loop, a_fifo_in_place_of_the_configuration_fails_each_load_at_once)
+{
+    const fs::path cfg = home / "cfg.json";
+    ASSERT_EQ(::mkfifo(cfg.c_str(), 0600), 0);
+    quit_after_renders(2);
+    ASSERT_OK(run_unless_blocked(cfg, cfg));
+    EXPECT_EQ(count(err, "[watcher] 설정 읽기/파싱 실패 — 이전 설정 유지\n"), 2u) << err;
+    EXPECT_TRUE(fs::is_fifo(cfg));
+    EXPECT_EQ(world.rendered_urls.size(), 2u);
+    EXPECT_EQ(snapshot().status_text, "중지됨");
+}
+
+// The user's old watches are never hidden: while the legacy folder keeps a
+// cfg.json the migration could not carry over, no sample is written in the
+// data folder. The file is named on standard error, and the loop runs on
+// the sample in memory until a later start carries it over.
+TEST_F(Loop, a_legacy_configuration_left_behind_is_not_hidden_by_the_sample)
+{
+    const fs::path legacy = home / "Documents" / "시세등대";
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    quit_after_renders(1);
+    ASSERT_OK(run(std::nullopt));
+    EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
+    EXPECT_EQ(out.find("설정 파일 생성"), std::string::npos) << out;
+    EXPECT_EQ(
+        count(err,
+            "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: " + (legacy / "cfg.json").string()
+                + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"),
+        1u)
+        << err;
+    EXPECT_NE(err.find("[watcher] 설정 읽기/파싱 실패"), std::string::npos);
+    EXPECT_EQ(fs::file_size(legacy / "cfg.json"), 64u * 1024 * 1024 + 1);
 }
 
 } // namespace quorvel::runtime

@@ -65,6 +65,26 @@ TEST(watch_thread_main, a_loop_that_fails_at_its_start_is_reported_in_the_status
     EXPECT_FALSE(s.running);
 }
 
+// The window learns why its loop did not start: here a folder in place of
+// the history file's lock file.
+TEST(watch_thread_main, a_lock_file_that_cannot_be_locked_ends_the_loop_in_the_status)
+{
+    IsolatedHome home;
+    FakeWorld world;
+    test_support::write_file(home / "cfg.json", "{\"watches\":[]}");
+    const auto lock = home / "cfg.json.history.json.lock";
+    std::filesystem::create_directories(lock);
+    auto [status, flags] = make_shared_state();
+    std::thread thread(watch_thread_main, home / "cfg.json", status, flags, world.services());
+    thread.join();
+    SharedStatus s = snapshot(status);
+    EXPECT_EQ(s.status_text,
+        "워처 종료: 가격 이력 잠금 파일을 쓸 수 없습니다: " + lock.string()
+            + ": Is a directory (os error 21)");
+    EXPECT_FALSE(s.running);
+    EXPECT_TRUE(world.rendered_urls.empty());
+}
+
 TEST(watch_thread_main, an_exception_inside_the_loop_ends_the_thread_not_the_process)
 {
     IsolatedHome home;

@@ -1,0 +1,57 @@
+#pragma once
+// The one place that opens the program's own files: the configuration, the
+// price histories, the flag and state files of the data folder, the files
+// beside the executable and the window's state files. Only regular files are
+// read or replaced. Every open is non-blocking and checked with fstat before
+// any read, so a FIFO, a device or a socket put where such a file belongs
+// fails at once with a Korean error instead of hanging the program (a
+// blocking open of a FIFO waits for a writer that never comes, beyond any
+// stop signal). Errors carry the system's own message otherwise.
+
+#include "core/result.hpp"
+#include "core/whole_file.hpp"
+#include "platform/unique_fd.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::platform {
+
+/// The error of an entry that is not a regular file, naming what it is:
+/// "일반 파일이 아닙니다(FIFO)", "(폴더)", "(장치)", "(소켓)", "(심볼릭 링크)",
+/// or without a kind for anything else.
+Error not_a_regular_file(unsigned mode);
+
+/// Opens an existing regular file with `access` (O_RDONLY, O_WRONLY or
+/// O_RDWR, possibly with O_APPEND or O_TRUNC): without blocking,
+/// close-on-exec, and then checked with fstat. Anything but a regular file
+/// is refused with not_a_regular_file before a byte is read or written; the
+/// descriptor returned blocks again as on any file. Symbolic links are
+/// followed.
+Result<UniqueFd> open_user_file(const std::filesystem::path& path, int access);
+
+/// Reads a whole regular file (open_user_file); content beyond `max_bytes`
+/// is the error "파일이 너무 큽니다(최대 {} MiB)".
+Result<std::string> read_user_file(const std::filesystem::path& path, std::size_t max_bytes);
+
+/// Replaces the file's content: writes a temporary file of a unique name in
+/// the target's folder and renames it over the target, so a crash or a full
+/// disk never leaves the target truncated. A symbolic link is followed and
+/// its final target replaced, the link staying a link; the replacement keeps
+/// the mode (and, where allowed, the owner) of the file it replaces, a new
+/// file gets rw-r--r--. A target that exists and is not a regular file (a
+/// FIFO, a device, a folder) is refused with not_a_regular_file without being
+/// opened. The folder must exist.
+Result<void> replace_user_file(const std::filesystem::path& path, std::string_view content);
+
+/// Renames whatever is at `path` to the path's text followed by `suffix`,
+/// or, when that name is taken, followed by `suffix`, "-" and the first free
+/// number from 2 on: nothing that exists is ever replaced. The new path, or
+/// nullopt when nothing is at `path`.
+Result<std::optional<std::filesystem::path>> move_aside(
+    const std::filesystem::path& path, std::string_view suffix);
+
+} // namespace quorvel::platform

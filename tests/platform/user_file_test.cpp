@@ -1,0 +1,186 @@
+// The one opener of the program's own files: only regular files are read or
+// replaced, a FIFO, a device or a folder in their place fails at once, and a
+// file moved aside never replaces another.
+
+#include "platform/user_file.hpp"
+#include "support/expect_error.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <future>
+#include <optional>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+namespace {
+
+// Runs `call` on a thread of its own and waits for it at most 10 seconds.
+// A call still blocked then is freed by opening both ends of the FIFO at
+// `fifo` (a blocked open of it returns once the other end exists) and
+// closing the writing one, so the test fails instead of hanging.
+template <class F>
+auto without_blocking(const fs::path& fifo, F call) -> std::optional<decltype(call())>
+{
+    auto running = std::async(std::launch::async, call);
+    if (running.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+        return running.get();
+    int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer); // a blocked read then ends at once
+    running.wait();
+    if (reader >= 0)
+        ::close(reader);
+    return std::nullopt;
+}
+
+// A listening Unix socket at `path`, closed with the object.
+struct SocketFile {
+    explicit SocketFile(const fs::path& path)
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    ~SocketFile() { ::close(fd); }
+    int fd = -1;
+};
+
+} // namespace
+
+// What is not a regular file is refused with what it is, before any byte is
+// read: a FIFO without a writer does not keep the open waiting.
+TEST(open_user_file, refuses_anything_but_a_regular_file_at_once)
+{
+    TempDir dir;
+    test_support::write_file(dir / "cfg.json", "{}");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "fifo", dir / "link-to-fifo");
+    SocketFile socket(dir / "socket");
+    struct Case {
+        fs::path path;
+        int access;
+        const char* error; // null: opened
+    } cases[] = {
+        { dir / "cfg.json", O_RDONLY, nullptr },
+        { dir / "cfg.json", O_RDWR, nullptr },
+        { dir / "fifo", O_RDONLY, "일반 파일이 아닙니다(FIFO)" },
+        { dir / "fifo", O_RDWR, "일반 파일이 아닙니다(FIFO)" },
+        { dir / "link-to-fifo", O_RDONLY, "일반 파일이 아닙니다(FIFO)" },
+        { dir / "folder", O_RDONLY, "일반 파일이 아닙니다(폴더)" },
+        { "/dev/zero", O_RDONLY, "일반 파일이 아닙니다(장치)" },
+        { dir / "socket", O_RDONLY, "No such device or address (os error 6)" },
+        { dir / "missing", O_RDONLY, "No such file or directory (os error 2)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto opened
+            = without_blocking(dir / "fifo", [&] { return open_user_file(c.path, c.access); });
+        ASSERT_TRUE(opened.has_value()) << "the open blocked";
+        if (c.error) {
+            EXPECT_ERROR(*opened, c.error);
+            continue;
+        }
+        ASSERT_OK(*opened);
+        // The descriptor blocks again and is not inherited by children.
+        int flags = ::fcntl((*opened)->get(), F_GETFL);
+        EXPECT_EQ(flags & O_NONBLOCK, 0);
+        EXPECT_NE(::fcntl((*opened)->get(), F_GETFD) & FD_CLOEXEC, 0);
+    }
+}
+
+TEST(read_user_file, reads_a_regular_file_within_its_limit)
+{
+    TempDir dir;
+    test_support::write_file(dir / "last_ping", "1700000000");
+    ASSERT_OK(read_user_file(dir / "last_ping", 10));
+    EXPECT_EQ(*read_user_file(dir / "last_ping", 10), "1700000000");
+    EXPECT_ERROR(read_user_file(dir / "last_ping", 9), "파일이 너무 큽니다(최대 0 MiB)");
+    // A file that grows past the limit between fstat and the reads is cut off too.
+    EXPECT_ERROR(read_user_file("/proc/self/maps", 16), "파일이 너무 큽니다(최대 0 MiB)");
+}
+
+// A FIFO, a device or a folder at the destination is refused without being
+// opened (no writer waits for a reader) and stays what it was.
+TEST(replace_user_file, refuses_a_destination_that_is_not_a_regular_file)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "app.ron").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "app.ron", dir / "link");
+    struct Case {
+        fs::path path;
+        const char* error;
+    } cases[] = {
+        { dir / "app.ron", "일반 파일이 아닙니다(FIFO)" },
+        { dir / "link", "일반 파일이 아닙니다(FIFO)" },
+        { dir / "folder", "일반 파일이 아닙니다(폴더)" },
+        { "/dev/null", "일반 파일이 아닙니다(장치)" },
+        { "/dev/full", "일반 파일이 아닙니다(장치)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto written
+            = without_blocking(dir / "app.ron", [&] { return replace_user_file(c.path, "state"); });
+        ASSERT_TRUE(written.has_value()) << "the write blocked";
+        EXPECT_ERROR(*written, c.error);
+    }
+    EXPECT_TRUE(fs::is_fifo(dir / "app.ron"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // Nothing was left behind: no temporary file was made.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string> { "app.ron", "folder", "link" }));
+}
+
+// Whatever is at the path moves to the first free name: nothing there is
+// replaced, and a path with nothing at it moves nothing.
+TEST(move_aside, takes_the_first_free_name_and_replaces_nothing)
+{
+    TempDir dir;
+    const fs::path file = dir / "cfg.json.history.json";
+    const fs::path aside = dir / "cfg.json.history.json.unreadable-7";
+    test_support::write_file(aside, "older");
+    test_support::write_file(dir / "cfg.json.history.json.unreadable-7-2", "oldest");
+
+    test_support::write_file(file, "{broken");
+    auto moved = move_aside(file, ".unreadable-7");
+    ASSERT_OK(moved);
+    ASSERT_TRUE(moved->has_value());
+    EXPECT_EQ(**moved, dir / "cfg.json.history.json.unreadable-7-3");
+    EXPECT_EQ(test_support::read_file(**moved), "{broken");
+    EXPECT_EQ(test_support::read_file(aside), "older");
+    EXPECT_EQ(test_support::read_file(dir / "cfg.json.history.json.unreadable-7-2"), "oldest");
+    EXPECT_FALSE(fs::exists(file));
+
+    // A FIFO or a folder moves as it is.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto fifo = move_aside(file, ".unreadable-8");
+    ASSERT_OK(fifo);
+    ASSERT_TRUE(fifo->has_value());
+    EXPECT_TRUE(fs::is_fifo(**fifo));
+
+    auto nothing = move_aside(file, ".unreadable-9");
+    ASSERT_OK(nothing);
+    EXPECT_FALSE(nothing->has_value());
+    EXPECT_FALSE(fs::exists(dir / "cfg.json.history.json.unreadable-9"));
+}
+
+} // namespace quorvel::platform
