@@ -4,12 +4,15 @@
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
 #include "support/expect_error.hpp"
+#include "support/output_redirect.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace quorvel::integration {
+
+using test_support::OutputRedirect;
 
 namespace {
 
@@ -219,9 +222,9 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
             return fail("fallback gone\n\x1b[31mred");
         } };
 
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     show_toast_with(request_of(l), records::NotifySound::Default, senders);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
     EXPECT_EQ(shown.summary, "조건 매물 발견");
@@ -237,9 +240,9 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         order.push_back("notify");
         return {};
     };
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_again(stderr);
     show_toast_with(request_of(l), records::NotifySound::Default, senders);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_again.restore_and_read(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
 }
 
