@@ -6,6 +6,7 @@
 #include "fetch/loopback_http.hpp"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace quorvel::fetch {

@@ -6,6 +6,7 @@
 #include "records/enum_values.hpp"
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <utility>

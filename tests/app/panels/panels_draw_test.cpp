@@ -16,6 +16,7 @@
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
+#include <nlohmann/json.hpp>
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
