@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <iostream>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -34,7 +35,9 @@ OutputRedirect::OutputRedirect(FILE* stream)
 {
     flush_buffers(stream_);
     const int fd = fileno(stream_);
-    original_ = dup(fd);
+    // Kept away from the children the test starts meanwhile, which inherit
+    // the capture as their own descriptor.
+    original_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (original_ < 0)
         fail_with_errno("dup");
     capture_ = memfd_create("captured-output", MFD_CLOEXEC);
