@@ -16,12 +16,12 @@
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
-#include <nlohmann/json.hpp>
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
