@@ -11,7 +11,7 @@
 #include "cli/production_loop_services.hpp"
 #include "records/config.hpp"
 #include "runtime/watch_loop.hpp"
-#include "test_server.hpp"
+#include "support/test_server.hpp"
 
 #include <cstdio>
 #include <cstdlib>

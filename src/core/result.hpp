@@ -4,7 +4,7 @@
 // acts on it, the kind of failure.
 
 #include <expected>
-#include <fmt/format.h>
+#include <fmt/core.h>
 #include <string>
 #include <utility>
 

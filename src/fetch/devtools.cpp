@@ -1,5 +1,6 @@
 #include "fetch/devtools.hpp"
 
+#include <nlohmann/json.hpp>
 #include <optional>
 
 namespace quorvel::fetch {

@@ -7,6 +7,7 @@
 #include "fetch/page_failure.hpp"
 
 #include <charconv>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace quorvel::fetch {

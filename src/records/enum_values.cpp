@@ -1,5 +1,7 @@
 #include "records/enum_values.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::records {
 
 nlohmann::json cmp_op_to_value(CmpOp op) { return std::string(enum_name(op)); }

@@ -4,7 +4,7 @@
 
 #include "records/enums.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace quorvel::records {
 

@@ -37,22 +37,10 @@ extern char** environ;
 namespace quorvel::app {
 
 namespace fs = std::filesystem;
+using test_support::shell;
 using test_support::TempDir;
 
 namespace {
-
-// Runs a shell command line and returns its standard output.
-std::string shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 struct Child {
     pid_t pid = -1;

@@ -3,6 +3,7 @@
 
 #include "app/watcher_app.hpp"
 #include "fake_services.hpp"
+#include "support/output_redirect.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -10,6 +11,7 @@
 namespace quorvel::app {
 
 using test_app::Fakes;
+using test_support::OutputRedirect;
 
 namespace {
 
@@ -84,9 +86,9 @@ TEST_F(WatcherAppCreate, a_tray_failure_is_one_line_and_no_tray)
     for (const Case& c : cases) {
         Fakes fakes;
         fakes.tray_error = Error(c.kind, "원인");
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_err(stderr);
         auto app = create(fakes);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(captured_err.restore_and_read(), c.line);
         EXPECT_EQ(app->tray_icon, nullptr);
         EXPECT_FALSE(app->tray_host());
     }

@@ -12,6 +12,7 @@
 #include "fake_services.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
+#include "support/process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,22 +42,10 @@
 namespace quorvel::app {
 
 using test_app::Fakes;
+using test_support::shell;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs a shell command line and returns its standard output.
-std::string shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
 
 // The X window id of an SDL window of this process, found by its title.
 std::string x_window_id(SDL_Window* window)

@@ -8,6 +8,7 @@
 #include "integration/toast.hpp"
 #include "integration/toast_notifier.hpp"
 #include "support/desktop_daemons.hpp"
+#include "support/output_redirect.hpp"
 #include "support/scoped_env.hpp"
 
 #include <atomic>
@@ -189,10 +190,10 @@ TEST(desktop_toast, program_notifier_shows_through_the_daemon)
     NotificationDaemon daemon;
     BusMonitor monitor;
     auto notifier = make_app_toast_notifier();
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     deliver_and_wait(*notifier, listing_alert("매물", "https://www.barotem.com/item/1"),
         records::NotifySound::Mail);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_err.restore_and_read(), "");
 
     std::string call = monitor.notify_call();
     EXPECT_THAT(call,
@@ -238,11 +239,11 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
     ToastSenders senders { [](const platform::NotificationRequest&, const platform::WaitLimit&)
                                -> Result<void> { return fail("first sender down"); },
         send_with_notify_send };
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
         records::NotifySound::Default, senders);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_err.restore_and_read(), "");
 
     std::string call = monitor.notify_call();
     EXPECT_THAT(call, HasSubstr("string \"▼ 새 최저단가\""));
@@ -255,10 +256,10 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
 TEST(desktop_toast, without_a_notification_service_one_line_reports_the_failure)
 {
     auto notifier = make_app_toast_notifier();
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     deliver_and_wait(*notifier, listing_alert("매물", "https://www.barotem.com/item/1"),
         records::NotifySound::Default);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
 
     EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
@@ -272,11 +273,11 @@ TEST(desktop_toast, fallback_body_stays_plain_for_a_daemon_without_markup)
     ToastSenders senders { [](const platform::NotificationRequest&, const platform::WaitLimit&)
                                -> Result<void> { return fail("first sender down"); },
         send_with_notify_send };
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a> & 방패", "https://www.barotem.com/item/1?a=1&b=2"),
         records::NotifySound::Default, senders);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_err.restore_and_read(), "");
 
     // Entities would show literally on a daemon that reads no markup.
     std::string call = monitor.notify_call();
@@ -299,10 +300,10 @@ TEST(desktop_toast, a_service_that_never_answers_costs_bounded_time_and_one_line
     for (int alert = 1; alert <= 2; ++alert) {
         SCOPED_TRACE(alert);
         auto started = std::chrono::steady_clock::now();
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_err(stderr);
         show_toast_with(listing_alert("매물", "https://www.barotem.com/item/1"),
             records::NotifySound::Default, senders);
-        std::string err = testing::internal::GetCapturedStderr();
+        std::string err = captured_err.restore_and_read();
         double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("alert %d delivered (failed) in %.2f s\n", alert, seconds);
@@ -325,7 +326,7 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     senders.fallback = send_with_notify_send;
     std::atomic<bool> quit { false };
     std::atomic<bool> done { false };
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     std::thread delivery([&] {
         show_toast_with(
             listing_alert("매물", std::nullopt), records::NotifySound::Default, senders, &quit);
@@ -338,7 +339,7 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - raised).count();
     delivery.join();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
     std::printf("delivery ended %.2f s after the quit\n", seconds);
     EXPECT_TRUE(ended);
     EXPECT_LT(seconds, 10.0);

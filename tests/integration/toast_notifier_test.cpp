@@ -7,6 +7,7 @@
 #include "integration/identity.hpp"
 #include "integration/toast_notifier.hpp"
 #include "support/desktop_daemons.hpp"
+#include "support/output_redirect.hpp"
 #include "support/temp_dir.hpp"
 
 #include <atomic>
@@ -18,6 +19,8 @@
 #include <mutex>
 
 namespace quorvel::integration {
+
+using test_support::OutputRedirect;
 
 using namespace std::chrono_literals;
 using test_support::eventually;
@@ -120,10 +123,10 @@ TEST(toast_notifier, a_full_queue_drops_the_oldest_waiting_toasts_and_says_how_m
     for (const char* title : { "t2", "t3", "t4", "t5", "t6" })
         notifier.deliver(toast(title), records::NotifySound::Default);
 
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     gated.release();
     ASSERT_TRUE(notifier.wait_until_idle(30s));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(captured_err.restore_and_read(),
         "[notify] 알림 대기열이 가득 차 토스트 3개를 버렸습니다\n");
     std::lock_guard lock(gated.mutex);
     EXPECT_EQ(gated.shown, (std::vector<std::string> { "t1", "t5", "t6" }));
@@ -139,9 +142,9 @@ TEST(toast_notifier, its_end_cuts_the_delivery_under_way_short_and_drops_the_res
     notifier->deliver(toast("t2"), records::NotifySound::Default);
     ASSERT_TRUE(gated.wait_for_shows(1));
 
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     notifier.reset();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_err.restore_and_read(), "");
     std::lock_guard lock(gated.mutex);
     EXPECT_TRUE(gated.saw_stop);
     EXPECT_EQ(gated.shown, std::vector<std::string> { "t1" });
@@ -154,7 +157,7 @@ TEST(desktop_toast_notifier, twenty_toasts_to_a_silent_service_cost_one_delivery
 {
     test_support::SilentNotificationService silent;
     auto notifier = make_app_toast_notifier();
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     auto started = std::chrono::steady_clock::now();
     for (int alert = 1; alert <= 20; ++alert)
         notifier->deliver(toast(fmt::format("t{}", alert)), records::NotifySound::Default);
@@ -162,7 +165,7 @@ TEST(desktop_toast_notifier, twenty_toasts_to_a_silent_service_cost_one_delivery
     bool idle = notifier->wait_until_idle(60s);
     double seconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
     std::printf("twenty toasts to a silent service delivered (failed) in %.2f s\n", seconds);
     RecordProperty("twenty_toasts_seconds", fmt::format("{:.2f}", seconds));
 

@@ -4,6 +4,7 @@
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
 #include "support/expect_error.hpp"
+#include "support/output_redirect.hpp"
 #include "support/wait_until.hpp"
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace quorvel::integration {
+
+using test_support::OutputRedirect;
 
 namespace {
 
@@ -221,9 +224,9 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
             return fail("fallback gone\n\x1b[31mred");
         } };
 
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     show_toast_with(request_of(l), records::NotifySound::Default, senders);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
     EXPECT_EQ(shown.summary, "조건 매물 발견");
@@ -239,9 +242,9 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         order.push_back("notify");
         return {};
     };
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_again(stderr);
     show_toast_with(request_of(l), records::NotifySound::Default, senders);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_again.restore_and_read(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
 }
 
@@ -277,23 +280,23 @@ TEST(deliver_toast, a_service_out_of_time_is_passed_over_and_an_outage_is_report
     ToastOutage outage;
     const ToastRequest request = request_of(listing("매물"));
 
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     for (int alert = 0; alert < 3; ++alert)
         deliver_toast(request, records::NotifySound::Default, senders, outage);
     // The silent service cost the first alert its time limit only; the
     // fallback was tried for each, and the outage has one line.
     EXPECT_EQ(notify_calls, 1);
     EXPECT_EQ(fallback_calls, 3);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: fallback gone\n");
+    EXPECT_EQ(captured_err.restore_and_read(), "[notify] 토스트 실패: fallback gone\n");
 
     // A toast that is shown ends the outage: the next failure is a new one.
     fallback_works = true;
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_again(stderr);
     deliver_toast(request, records::NotifySound::Default, senders, outage);
     fallback_works = false;
     deliver_toast(request, records::NotifySound::Default, senders, outage);
     deliver_toast(request, records::NotifySound::Default, senders, outage);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: fallback gone\n");
+    EXPECT_EQ(captured_again.restore_and_read(), "[notify] 토스트 실패: fallback gone\n");
     EXPECT_EQ(notify_calls, 1);
 
     // When the time of absence is over, the service is asked again.
@@ -315,11 +318,11 @@ TEST(deliver_toast, with_both_senders_out_of_time_alerts_are_only_printed)
             return hold_until_the_limit(limit);
         } };
     ToastOutage outage;
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     for (int alert = 0; alert < 20; ++alert)
         deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders, outage);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[notify] 토스트 실패: 시간 초과\n");
+    EXPECT_EQ(captured_err.restore_and_read(), "[notify] 토스트 실패: 시간 초과\n");
 }
 
 // A stop (the program's quit) ends a delivery under way without a report.
@@ -339,10 +342,10 @@ TEST(deliver_toast, a_stop_ends_the_wait_for_a_silent_sender_at_once)
             return {};
         } };
     ToastOutage outage;
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     deliver_toast(
         request_of(listing("매물")), records::NotifySound::Default, senders, outage, &stop);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured_err.restore_and_read(), "");
     EXPECT_TRUE(saw_stop);
     // A stopped attempt says nothing of the service.
     EXPECT_FALSE(outage.notify_absent_until);

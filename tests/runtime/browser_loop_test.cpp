@@ -15,6 +15,7 @@
 #include "support/expect_error.hpp"
 #include "support/isolated_home.hpp"
 #include "support/list_page.hpp"
+#include "support/output_redirect.hpp"
 #include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -28,6 +29,7 @@ namespace quorvel::runtime {
 using namespace fetch_test;
 using namespace runtime_test;
 using test_support::IsolatedHome;
+using test_support::OutputRedirect;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -103,7 +105,7 @@ void BrowserLoop::quit_during_render(const std::string& path, const Response& re
     flags = std::make_shared<ControlFlags>();
     const std::string target = configure(path);
     server.route("GET", target, response);
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     start();
     // The browser has asked for the page: the first attempt's render is
     // under way, and it neither settles nor gets an answer.
@@ -113,7 +115,7 @@ void BrowserLoop::quit_during_render(const std::string& path, const Response& re
     thread.join();
     // The loop has ended either way, so the next case may start its own.
     ASSERT_TRUE(asked);
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err = captured_err.restore_and_read();
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(err.find("렌더 실패"), std::string::npos) << err;
     EXPECT_EQ(requests_of(target), 1u) << "no second attempt and no fallback run";
@@ -129,7 +131,7 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
     server.route("GET", target,
         Response { 200, "text/html; charset=utf-8",
             list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }), false });
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     start();
     ASSERT_TRUE(test_support::wait_until(
         [&] { return last_poll_text().find("매물 2") != std::string::npos; }, 60s,
@@ -142,7 +144,7 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
         [&] { return !last_poll_text().empty(); }, 60s, "the poll after the browser was killed"));
     flags->quit = true;
     thread.join();
-    testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_NE(last_poll_text().find("매물 2 · 충족 2"), std::string::npos) << last_poll_text();
     EXPECT_GE(requests_of(target), 2u);
 }

@@ -2,16 +2,14 @@
 
 #include "fake_services.hpp"
 #include "support/list_page.hpp"
+#include "support/output_redirect.hpp"
 
 #include <gtest/gtest.h>
 
 namespace quorvel::runtime {
 
 using namespace runtime_test;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
+using test_support::OutputRedirect;
 
 TEST(in_quiet_hours, start_inclusive_end_exclusive_and_across_midnight)
 {
@@ -67,11 +65,11 @@ protected:
     {
         FakeRenderer renderer(world);
         PollContext context { config, states, stored, renderer, status, *flags, services };
-        CaptureStdout();
-        CaptureStderr();
+        OutputRedirect captured_out(stdout);
+        OutputRedirect captured_err(stderr);
         poll_watch(watch, context);
-        err = GetCapturedStderr();
-        return GetCapturedStdout();
+        err = captured_err.restore_and_read();
+        return captured_out.restore_and_read();
     }
     SharedStatus snapshot()
     {

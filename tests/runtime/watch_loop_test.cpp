@@ -6,6 +6,7 @@
 #include "support/expect_error.hpp"
 #include "support/isolated_home.hpp"
 #include "support/list_page.hpp"
+#include "support/output_redirect.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,9 @@ using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test_support::IsolatedHome;
+using test_support::OutputRedirect;
 using test_support::read_file;
 using test_support::write_file;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 TEST(wait_bounds, lower_bound_at_least_three_upper_at_least_the_lower)
 {
@@ -98,12 +96,12 @@ protected:
     /// Runs the loop on this thread until a hook raises quit.
     Result<void> run(std::optional<fs::path> path)
     {
-        CaptureStdout();
-        CaptureStderr();
+        OutputRedirect captured_out(stdout);
+        OutputRedirect captured_err(stderr);
         LoopServices services = world.services();
         auto result = run_watch_loop(std::move(path), status, flags, services);
-        err = GetCapturedStderr();
-        out = GetCapturedStdout();
+        err = captured_err.restore_and_read();
+        out = captured_out.restore_and_read();
         return result;
     }
     SharedStatus snapshot()

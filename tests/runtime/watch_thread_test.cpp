@@ -3,6 +3,7 @@
 #include "fake_services.hpp"
 #include "support/isolated_home.hpp"
 #include "support/list_page.hpp"
+#include "support/output_redirect.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
@@ -15,6 +16,7 @@ namespace quorvel::runtime {
 
 using namespace runtime_test;
 using test_support::IsolatedHome;
+using test_support::OutputRedirect;
 using namespace std::chrono_literals;
 
 namespace {
@@ -99,10 +101,10 @@ TEST(watch_thread_main, an_exception_inside_the_loop_ends_the_thread_not_the_pro
         pthread_getname_np(pthread_self(), name, sizeof name);
         thread_name = name;
     };
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     std::thread thread(watch_thread_main, home / "cfg.json", status, flags, services);
     thread.join();
-    testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_EQ(thread_name, "quorvel-loop");
     SharedStatus s = snapshot(status);
     EXPECT_EQ(s.status_text, "워처 종료: 비정상 종료(boom)");
@@ -118,7 +120,7 @@ TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
     FakeWorld world;
     world.pages = { list_page({ { "1", 1000, "a" }, { "2", 1100, "b" } }) };
     auto [status, flags] = make_shared_state();
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     std::thread thread(watch_thread_main, home / "cfg.json", status, flags, paced(world));
 
     auto wait_for = [&](auto&& condition, std::string_view what) {
@@ -134,7 +136,7 @@ TEST(watch_thread_main, the_window_thread_pauses_resumes_and_quits_the_loop)
     flags->config_changed = true;
     flags->quit = true;
     thread.join();
-    testing::internal::GetCapturedStdout();
+    captured_out.restore();
     SharedStatus s = snapshot(status);
     EXPECT_EQ(s.status_text, "중지됨");
     EXPECT_FALSE(s.running);

@@ -1,6 +1,7 @@
 #include "support/process.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -30,6 +31,18 @@ ProcessResult run_quorvel(const std::vector<std::string>& args, const ProcessOpt
     std::vector<std::string> argv { quorvel_binary() };
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(argv, options);
+}
+
+std::string shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
 }
 
 static std::vector<std::string> child_environment(const ProcessOptions& options)

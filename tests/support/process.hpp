@@ -44,6 +44,9 @@ std::string quorvel_binary();
 /// Runs the built quorvel with the given arguments.
 ProcessResult run_quorvel(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
+/// Runs a shell command line (sh -c) and returns its standard output.
+std::string shell(const std::string& command);
+
 } // namespace test_support
 
 } // namespace quorvel

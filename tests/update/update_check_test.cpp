@@ -6,6 +6,7 @@
 #include "build_config.hpp"
 #include "core/version.hpp"
 #include "support/expect_error.hpp"
+#include "support/output_redirect.hpp"
 #include "support/scoped_env.hpp"
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
@@ -18,6 +19,7 @@ namespace quorvel::update {
 
 using fetch_test::Response;
 using fetch_test::TestServer;
+using test_support::OutputRedirect;
 using test_support::ScopedEnv;
 using test_support::TempDir;
 using update_test::manifest_json;
@@ -241,9 +243,9 @@ TEST(fetch_manifest, without_a_redirect_an_unconfigured_build_fails_at_once)
         GTEST_SKIP() << "this build names an update server";
     for (const char* value : { static_cast<const char*>(nullptr), "", "  \t " }) {
         ScopedEnv env("QUORVEL_MANIFEST_URL", value);
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_err(stderr);
         auto fetched = fetch_manifest();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << (value ? value : "(unset)");
+        EXPECT_EQ(captured_err.restore_and_read(), "") << (value ? value : "(unset)");
         EXPECT_ERROR(fetched,
             "매니페스트 요청 실패: 이 빌드에는 업데이트 서버가 설정되어 있지 않습니다");
     }
@@ -258,9 +260,9 @@ TEST(fetch_manifest, the_redirect_is_announced_and_used_as_written)
     std::string url = server.url("/m");
     {
         ScopedEnv env("QUORVEL_MANIFEST_URL", url.c_str());
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_err(stderr);
         auto fetched = fetch_manifest();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(captured_err.restore_and_read(),
             "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + url
                 + "\n");
         ASSERT_OK(fetched);
@@ -270,9 +272,9 @@ TEST(fetch_manifest, the_redirect_is_announced_and_used_as_written)
     // which the HTTP client refuses as a malformed address.
     std::string with_blank = url + " ";
     ScopedEnv env("QUORVEL_MANIFEST_URL", with_blank.c_str());
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     auto fetched = fetch_manifest();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(captured_err.restore_and_read(),
         "[update] 경고: QUORVEL_MANIFEST_URL 로 업데이트 출처가 재지정되었습니다 → " + with_blank
             + "\n");
     EXPECT_ERROR_STARTS_WITH(fetched, "매니페스트 요청 실패: ");
@@ -295,9 +297,9 @@ TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
     };
     for (const auto& c : cases) {
         server.route("GET", "/m", Response { 200, "application/json", manifest_json(c.manifest) });
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_err(stderr);
         auto offer = check_for_update();
-        (void)testing::internal::GetCapturedStderr();
+        captured_err.restore();
         ASSERT_EQ(offer.has_value(), !c.error) << c.manifest.version;
         if (c.error)
             EXPECT_ERROR(offer, kSignatureFailure);
@@ -355,7 +357,7 @@ TEST(check_update_in_loop, drops_an_offer_already_tried)
     ScopedEnv redirect("QUORVEL_MANIFEST_URL", server.url("/m").c_str());
     const auto manifest = signed_manifest("1.7.0", "https://h/q", "ab");
     server.route("GET", "/m", Response { 200, "application/json", manifest_json(manifest) });
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_err(stderr);
     {
         ScopedEnv env("QUORVEL_UPDATED_TO", nullptr);
         EXPECT_EQ(check_update_in_loop(), manifest);
@@ -366,7 +368,7 @@ TEST(check_update_in_loop, drops_an_offer_already_tried)
     }
     server.route("GET", "/m", Response { 404, "text/plain", "no" });
     EXPECT_EQ(check_update_in_loop(), std::nullopt);
-    (void)testing::internal::GetCapturedStderr();
+    captured_err.restore();
 }
 
 } // namespace quorvel::update

@@ -7,6 +7,7 @@
 #include "core/version.hpp"
 #include "platform/file_lock.hpp"
 #include "support/expect_error.hpp"
+#include "support/output_redirect.hpp"
 #include "support/scoped_env.hpp"
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
@@ -23,6 +24,7 @@ namespace quorvel::update {
 namespace fs = std::filesystem;
 using fetch_test::Response;
 using fetch_test::TestServer;
+using test_support::OutputRedirect;
 using test_support::read_file;
 using test_support::ScopedEnv;
 using test_support::TempDir;
@@ -99,14 +101,14 @@ TEST_F(Install, swaps_the_executable_keeps_its_bits_and_relaunches)
     for (auto& c : sha)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     auto m = release("/release", "  " + sha + "\n");
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     try {
         (void)apply_update(m, steps);
         ADD_FAILURE() << "the process did not end";
     } catch (const ProcessEnded& ended) {
         EXPECT_EQ(ended.code, 0);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(captured_out.restore_and_read(),
         "[update] v1.7.0 다운로드 중… (" + m.url
             + ")\n[update] v1.7.0 적용 완료 — 재시작합니다.\n");
     EXPECT_EQ(read_file(exe), kRelease);
@@ -138,9 +140,9 @@ TEST_F(Install, failures_before_the_swap_leave_the_executable_alone)
         InstallSteps these = steps;
         if (c.manifest.url.ends_with("/hang"))
             these.download_timeout = std::chrono::milliseconds(300);
-        testing::internal::CaptureStdout();
+        OutputRedirect captured_out(stdout);
         Error e = apply_update(c.manifest, these);
-        (void)testing::internal::GetCapturedStdout();
+        captured_out.restore();
         if (c.exact)
             EXPECT_EQ(e.message(), c.message);
         else
@@ -162,9 +164,9 @@ TEST_F(Install, an_update_under_way_in_another_copy_is_left_alone)
     auto theirs
         = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
     ASSERT_TRUE(theirs);
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error failure = apply_update(release(), steps);
-    (void)testing::internal::GetCapturedStdout();
+    (void)captured_out.restore_and_read();
     EXPECT_EQ(failure.message(), "새 실행파일 쓰기 실패: 다른 업데이트가 진행 중입니다");
     EXPECT_EQ(read_file(sibling(".new")), "theirs");
     EXPECT_EQ(read_file(exe), kOld);
@@ -184,9 +186,9 @@ TEST_F(Install, a_stop_during_the_download_leaves_no_new_file)
             std::chrono::minutes(1), "the download's request");
         stop = true;
     });
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error failure = apply_update(release("/hang"), these);
-    (void)testing::internal::GetCapturedStdout();
+    (void)captured_out.restore_and_read();
     stopper.join();
     EXPECT_TRUE(failure.message().starts_with("다운로드 요청 실패: ")) << failure.message();
     EXPECT_FALSE(fs::exists(sibling(".new")));
@@ -206,9 +208,9 @@ TEST_F(Install, a_manifest_changed_after_signing_is_not_even_downloaded)
 TEST_F(Install, a_failed_backup_rename_keeps_the_executable_and_the_next_start_cleans_up)
 {
     failing[1] = "busy";
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error e = apply_update(release(), steps);
-    (void)testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_EQ(e.message(), "기존 실행파일 이름변경 실패: busy");
     EXPECT_EQ(read_file(exe), kOld);
     EXPECT_EQ(read_file(sibling(".new")), kRelease);
@@ -221,9 +223,9 @@ TEST_F(Install, five_failed_renames_roll_back_to_the_running_version)
 {
     for (int call = 2; call <= 6; ++call)
         failing[call] = fmt::format("in use #{}", call - 1);
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error e = apply_update(release(), steps);
-    (void)testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_EQ(e.message(), "새 실행파일 적용 실패(롤백 완료, 현재 버전 유지): in use #5");
     std::vector<std::string> expected { "quorvel => quorvel.old" };
     for (int i = 0; i < 5; ++i)
@@ -242,11 +244,11 @@ TEST_F(Install, a_failed_rollback_names_the_backup)
 {
     for (int call = 2; call <= 7; ++call)
         failing[call] = call == 7 ? "read-only" : "in use";
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    OutputRedirect captured_out(stdout);
+    OutputRedirect captured_err(stderr);
     Error e = apply_update(release(), steps);
-    std::string err = testing::internal::GetCapturedStderr();
-    (void)testing::internal::GetCapturedStdout();
+    std::string err = captured_err.restore_and_read();
+    captured_out.restore();
     std::string old_path = sibling(".old").string();
     EXPECT_EQ(
         e.message(), "실행파일 교체 실패 — 원본이 " + old_path + " 에 백업됨(수동 복구 필요)");
@@ -292,12 +294,12 @@ TEST_F(Install, a_runnable_executable_exists_whenever_the_process_is_killed)
         };
         these.backup = killing(platform::link_or_copy_file, true);
         these.rename = killing(platform::rename_file, false);
-        testing::internal::CaptureStdout();
+        OutputRedirect captured_out(stdout);
         try {
             (void)apply_update(release(), these);
             ADD_FAILURE() << step.what << ": not killed";
         } catch (const Killed&) { }
-        (void)testing::internal::GetCapturedStdout();
+        captured_out.restore();
         ASSERT_TRUE(fs::exists(exe)) << step.what;
         std::string now = read_file(exe);
         EXPECT_TRUE(now == kOld || now == kRelease) << step.what << ": " << now;
@@ -315,11 +317,11 @@ TEST_F(Install, the_backup_is_a_second_name_of_the_running_executable)
 {
     struct stat before { };
     ASSERT_EQ(::stat(exe.c_str(), &before), 0);
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     try {
         (void)apply_update(release(), steps);
     } catch (const ProcessEnded&) { }
-    (void)testing::internal::GetCapturedStdout();
+    captured_out.restore();
     struct stat old { };
     ASSERT_EQ(::stat(sibling(".old").c_str(), &old), 0);
     EXPECT_EQ(old.st_ino, before.st_ino);
@@ -360,9 +362,9 @@ TEST_F(Install, a_download_beyond_the_limit_fails_and_leaves_no_file)
     server.route(
         "GET", "/big", Response { 200, "application/octet-stream", std::string(5000, 'x') });
     steps.download_limit = 4096;
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error e = apply_update(release("/big", sha256_hex(std::string(5000, 'x'))), steps);
-    (void)testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_EQ(e.message(), "다운로드 본문 읽기 실패: 본문이 4096바이트를 넘습니다");
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_FALSE(fs::exists(sibling(".old")));
@@ -374,9 +376,9 @@ TEST_F(Install, a_failed_relaunch_leaves_the_release_installed)
 {
     steps.relaunch
         = [](const fs::path&, std::string_view) -> Result<void> { return fail("no exec"); };
-    testing::internal::CaptureStdout();
+    OutputRedirect captured_out(stdout);
     Error e = apply_update(release(), steps);
-    (void)testing::internal::GetCapturedStdout();
+    captured_out.restore();
     EXPECT_EQ(e.message(), "재실행 실패: no exec (다음 실행부터 새 버전이 적용됩니다)");
     EXPECT_EQ(read_file(exe), kRelease);
     EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
@@ -453,11 +455,11 @@ TEST_F(Install, the_start_up_update_reports_and_goes_on)
         + server.url("/m") + "\n";
     auto run = [&](const std::string& manifest_body, int status = 200) {
         server.route("GET", "/m", Response { status, "application/json", manifest_body });
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        OutputRedirect captured_out(stdout);
+        OutputRedirect captured_err(stderr);
         auto_update_at_start(steps);
-        std::string err = testing::internal::GetCapturedStderr();
-        return std::pair { testing::internal::GetCapturedStdout(), err };
+        std::string err = captured_err.restore_and_read();
+        return std::pair { captured_out.restore_and_read(), err };
     };
 
     auto [out1, err1] = run(manifest_json(signed_manifest("1.6.1", "u", "ab")));

@@ -6,6 +6,7 @@
 #include "records/text_file.hpp"
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace quorvel::app::document {

@@ -6,6 +6,7 @@
 #include "app/document/config_document.hpp"
 #include "app/document/watch_json.hpp"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace quorvel::app::document {

@@ -6,7 +6,7 @@
 #include "app/document/watch_form_state.hpp"
 #include "core/result.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <string>

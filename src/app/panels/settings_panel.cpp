@@ -7,6 +7,7 @@
 #include "records/enum_values.hpp"
 
 #include <imgui.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

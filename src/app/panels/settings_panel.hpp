@@ -9,7 +9,7 @@
 #include "app/panels/status_snapshot.hpp"
 #include "records/enums.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string_view>
