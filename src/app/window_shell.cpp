@@ -61,7 +61,7 @@ std::string sdl_error()
     return SDL_GetError();
 }
 
-void set_icon(SDL_Window* window, const ui::IconRgba& icon)
+void set_icon(SDL_Window* window, const integration::IconRgba& icon)
 {
     if (icon.width == 0)
         return;

@@ -2,6 +2,7 @@
 
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
+#include "integration/brand_icon.hpp"
 #include "integration/toast.hpp"
 #include "update/update_check.hpp"
 
@@ -42,7 +43,12 @@ runtime::LoopServices production_loop_services()
     services.show_toast
         = [](const ToastRequest& request, records::NotifySound sound,
               const std::atomic<bool>& stop) { integration::show_toast(request, sound, &stop); };
-    services.register_app_identity = [] { integration::register_app_identity(); };
+    // The registration installs the brand icon's files, which the desktop
+    // entry names.
+    services.register_app_identity = [] {
+        integration::register_app_identity(
+            [](std::uint32_t side) { return integration::brand_icon_rgba(side).rgba; });
+    };
     services.check_update = [] { return update::check_update_in_loop(); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     services.local_now

@@ -1,6 +1,5 @@
 #include "cli/commands.hpp"
 
-#include "app/app_services.hpp"
 #include "cli/production_loop_services.hpp"
 #include "core/console.hpp"
 #include "runtime/watch_thread.hpp"
@@ -29,8 +28,8 @@ int run_watch(std::span<const std::string> all_args)
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
         update::auto_update_at_start();
-    auto result = runtime::run_watch_command(
-        watch_config_argument(all_args), app::branded_loop_services(production_loop_services()));
+    auto result
+        = runtime::run_watch_command(watch_config_argument(all_args), production_loop_services());
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;
