@@ -20,7 +20,7 @@ namespace quorvel::app::document {
 
 using nlohmann::json;
 
-std::vector<std::string> split_keywords_next(std::string_view text)
+std::vector<std::string> split_at_commas_and_line_feeds(std::string_view text)
 {
     std::vector<std::string> pieces;
     while (true) {
@@ -80,9 +80,9 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
         { "max_price", form.buy_side ? json(nullptr) : limit },
         { "min_price", form.buy_side ? limit : json(nullptr) },
         { "quantity", quantity },
-        { "include_keywords", string_array(split_keywords_next(form.include_keywords)) },
-        { "exclude_keywords", string_array(split_keywords_next(form.exclude_keywords)) },
-        { "exclude_sellers", string_array(split_keywords_next(form.exclude_sellers)) },
+        { "include_keywords", string_array(split_at_commas_and_line_feeds(form.include_keywords)) },
+        { "exclude_keywords", string_array(split_at_commas_and_line_feeds(form.exclude_keywords)) },
+        { "exclude_sellers", string_array(split_at_commas_and_line_feeds(form.exclude_sellers)) },
         { "require_all_keywords", form.require_all_keywords },
         { "online_only", form.online_only },
     };

@@ -17,7 +17,7 @@ namespace quorvel::app::document {
 
 /// The pieces of a form text split at "," and line feeds, each trimmed of
 /// white space, empty pieces dropped, in order.
-std::vector<std::string> split_keywords_next(std::string_view text);
+std::vector<std::string> split_at_commas_and_line_feeds(std::string_view text);
 
 /// The watch object the form describes. Errors: those of
 /// validate_limit_price, then of validate_quantity (watch_form_validation.hpp).

@@ -25,11 +25,11 @@ TEST(local_watch_id, is_siphash13_of_the_url_and_a_final_ff_in_lower_hex)
         "local-8cbf4fbab3c62e29");
 }
 
-TEST(split_keywords_next, splits_at_commas_and_line_feeds_and_drops_empty_pieces)
+TEST(split_at_commas_and_line_feeds, trims_every_piece_and_drops_the_empty_ones)
 {
-    EXPECT_EQ(split_keywords_next(" 집행검 ,, +9\r\n 축복 ,"),
+    EXPECT_EQ(split_at_commas_and_line_feeds(" 집행검 ,, +9\r\n 축복 ,"),
         (std::vector<std::string> { "집행검", "+9", "축복" }));
-    EXPECT_TRUE(split_keywords_next(" , \n").empty());
+    EXPECT_TRUE(split_at_commas_and_line_feeds(" , \n").empty());
 }
 
 TEST(form_to_watch_json, builds_the_watch_object)
