@@ -67,11 +67,12 @@ static void BM_history_push_full(benchmark::State& state)
     records::PriceHistory history;
     std::int64_t now = 1'700'000'000;
     for (std::size_t i = 0; i < records::PriceHistory::kMaxPoints; ++i)
-        history.push(now++, 1000 + static_cast<std::int64_t>(i % 50), 1'000'000, 0.1, false);
+        engine::push(
+            history, now++, 1000 + static_cast<std::int64_t>(i % 50), 1'000'000, 0.1, false);
     for (auto _ : state) {
         // The window spans every point; the list stays at its cap.
         ++now;
-        auto events = history.push(now, 950 + now % 100, 1'000'000, 0.1, false);
+        auto events = engine::push(history, now, 950 + now % 100, 1'000'000, 0.1, false);
         benchmark::DoNotOptimize(events);
     }
     state.counters["points"] = static_cast<double>(history.points.size());

@@ -32,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::int64_t price : { max, min, std::int64_t { 0 } }) {
             for (bool buy_side : { false, true }) {
                 records::PriceHistory copy = history;
-                auto events = copy.push(now, price, max, 0.1, buy_side);
+                auto events = engine::push(copy, now, price, max, 0.1, buy_side);
                 if (events.size() > 2 || copy.points.size() > records::PriceHistory::kMaxPoints)
                     std::abort();
-                copy.push(now, price, min, 0.1, buy_side);
+                engine::push(copy, now, price, min, 0.1, buy_side);
             }
         }
     }

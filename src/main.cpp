@@ -1,9 +1,11 @@
-// The program's entry: an activation link first, then the subcommand table.
+// The program's entry: an activation link first, then the subcommand table,
+// which chooses between the desktop application and a console command.
 
 #include "cli/commands.hpp"
 #include "core/console.hpp"
 #include "core/thread_owner.hpp"
 #include "core/version.hpp"
+#include "desktop_start.hpp"
 #include "integration/activation.hpp"
 #include "platform/stop_signals.hpp"
 
@@ -32,11 +34,11 @@ static int run(const std::vector<std::string>& args)
     }
 
     if (args.size() < 2)
-        return cli::run_desktop_start(args);
+        return run_desktop_start(args);
 
     const std::string& word = args[1];
     if (word == "tray" || word == "app" || word == "gui")
-        return cli::run_desktop_start(args);
+        return run_desktop_start(args);
     std::span<const std::string> rest(args.begin() + 2, args.end());
     if (word == "-V" || word == "version" || word == "--version") {
         print_out("{}\n", kRunningVersion);

@@ -1,7 +1,6 @@
 // The production collaborators of the desktop application.
 
 #include "app/app_services.hpp"
-#include "app/ui/brand.hpp"
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
 #include "integration/shortcuts.hpp"
@@ -15,11 +14,10 @@ namespace quorvel::app {
 AppServices production_services(runtime::LoopServices loop_services)
 {
     AppServices s;
-    s.watch_thread_body
-        = [loop = branded_loop_services(std::move(loop_services))](
-              runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
-              runtime::watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
-          };
+    s.watch_thread_body = [loop = std::move(loop_services)](runtime::SharedStatusHandle status,
+                              runtime::ControlFlagsHandle flags) {
+        runtime::watch_thread_main(std::nullopt, std::move(status), std::move(flags), loop);
+    };
     s.open_url = [](std::string_view url) { integration::open_url(url); };
     s.create_desktop_shortcut = [] { return integration::create_desktop_shortcut(); };
     s.autostart_enabled = [] { return integration::autostart_enabled(); };
@@ -43,15 +41,6 @@ AppServices production_services(runtime::LoopServices loop_services)
     s.chrome_path = [] { return platform::chrome_path(); };
     s.make_tray = platform::create_system_tray;
     return s;
-}
-
-runtime::LoopServices branded_loop_services(runtime::LoopServices services)
-{
-    services.register_app_identity = [] {
-        integration::register_app_identity(
-            [](std::uint32_t side) { return ui::brand_icon_rgba(side).rgba; });
-    };
-    return services;
 }
 
 } // namespace quorvel::app

@@ -58,12 +58,7 @@ struct AppServices {
 };
 
 /// The real collaborators; the watch loop runs with `loop_services` (the
-/// program's entry gives the real ones), branded.
+/// program's entry gives the real ones).
 AppServices production_services(runtime::LoopServices loop_services);
-
-/// `services` with a registration of the program with the desktop that also
-/// installs the brand icon's files (the loop's own layer has no drawing of
-/// the brand). Both the window and `watch` use it.
-runtime::LoopServices branded_loop_services(runtime::LoopServices services);
 
 } // namespace quorvel::app

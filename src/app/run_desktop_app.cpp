@@ -1,9 +1,9 @@
 #include "app/run_desktop_app.hpp"
 #include "app/chrome_needed_app.hpp"
 #include "app/form/option_load_threads.hpp"
-#include "app/ui/brand.hpp"
 #include "app/watcher_app.hpp"
 #include "core/thread_owner.hpp"
+#include "integration/brand_icon.hpp"
 #include "platform/stop_signals.hpp"
 
 #include <clocale>
@@ -22,7 +22,7 @@ WindowOptions main_window_options()
     options.width = 540;
     options.height = 640;
     options.min_size = std::pair { 400, 440 };
-    options.icon = ui::brand_icon_rgba(64);
+    options.icon = integration::brand_icon_rgba(64);
     options.vsync = true;
     return options;
 }

@@ -9,11 +9,11 @@
 #include "app/frame_decisions.hpp"
 #include "app/panel_layout.hpp"
 #include "app/shown_text.hpp"
-#include "app/ui/brand.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
 #include "core/console.hpp"
 #include "core/version.hpp"
+#include "integration/brand_icon.hpp"
 
 #include <fmt/format.h>
 
@@ -57,7 +57,7 @@ std::unique_ptr<WatcherApp> WatcherApp::create(runtime::SharedStatusHandle statu
     app->open_item_id = std::string(kOpenItemId);
     app->quit_item_id = std::string(kQuitItemId);
 
-    ui::IconRgba icon = ui::brand_icon_rgba(32);
+    integration::IconRgba icon = integration::brand_icon_rgba(32);
     if (app->services.make_tray) {
         auto tray = app->services.make_tray(
             kTrayTooltip, icon.rgba, icon.width, icon.height, menu, kOpenItemId);

@@ -1,6 +1,22 @@
 // The shell follows the frame order of the toolkit's own SDL2 + OpenGL 3
 // example. It never spins: it waits for the next event at most as long as
 // the application asked, so a hidden window costs almost nothing.
+//
+// One frame: the events, the toolkit's new frame, the application's update,
+// the picture, the window commands. The main window's update
+// (WatcherApp::update) calls, in its order:
+//  - `form::option_load_frame_steps(form, option_rx, editing_id.has_value(),
+//    steady_clock::now())`, where the frame applies option results and
+//    starts the debounced load;
+//  - in the central content (central_panel.cpp), each with a
+//    `form::PanelContext` over the application record:
+//    `watch_form_section(context, snapshot)` inside the settings frame while
+//    `settings_open`, then `watch_list_panel(context, snapshot)`, and after
+//    the separator the recent alerts in their two halves,
+//    `recent_alerts_header` and `recent_alert_list`.
+// When the main window closes for good, run_desktop_app calls
+// `form::window_option_loads().stop_and_wait(std::chrono::seconds(3))`, so
+// that a load still running ends its browser before the process goes.
 
 #include "app/window_shell.hpp"
 
@@ -63,7 +79,7 @@ std::string sdl_error()
     return SDL_GetError();
 }
 
-void set_icon(SDL_Window* window, const ui::IconRgba& icon)
+void set_icon(SDL_Window* window, const integration::IconRgba& icon)
 {
     if (icon.width == 0)
         return;

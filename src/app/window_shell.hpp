@@ -3,8 +3,8 @@
 // event loop with the toolkit's frame order, paces frames by what the
 // application asks for, and keeps the window's state between runs.
 
-#include "app/ui/brand.hpp"
 #include "core/result.hpp"
+#include "integration/brand_icon.hpp"
 
 #include <atomic>
 #include <functional>
@@ -24,7 +24,7 @@ struct WindowOptions {
     int height = 0;
     std::optional<std::pair<int, int>> min_size;
     bool resizable = true;
-    std::optional<ui::IconRgba> icon;
+    std::optional<integration::IconRgba> icon;
     bool vsync = true;
     /// Ends the run as SDL_QUIT does once it reads true (a stop signal:
     /// a closed terminal, Ctrl-C, SIGTERM). While it is set, no wait for

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> window_state_file(std::string_view app_name, const platform::EnvLookup& env)
 {
-    auto roaming = platform::roaming_app_data_folder(env);
+    auto roaming = platform::config_home_folder(env);
     if (!roaming)
         return std::nullopt;
     fs::path folder = *roaming / fs::path(std::u8string(app_name.begin(), app_name.end())) / "data";

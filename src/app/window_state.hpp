@@ -1,7 +1,8 @@
 #pragma once
 // The window shell's own memory between runs: the window's geometry and the
 // toolkit's interface memory, in "data/app.ron" of a folder named after the
-// application in the roaming application-data folder. The program's own
+// application in the configuration folder (platform::config_home_folder, the
+// stand-in for roaming application data). The program's own
 // records never live here.
 
 #include "platform/folders.hpp"
@@ -32,7 +33,7 @@ struct WindowState {
 };
 
 /// The state file of `app_name`, its folder created; nullopt when the
-/// roaming folder is unknown or the folder cannot be made (saving is then off
+/// configuration folder is unknown or the folder cannot be made (saving is then off
 /// for the run).
 std::optional<std::filesystem::path> window_state_file(
     std::string_view app_name, const platform::EnvLookup& env = platform::real_env);

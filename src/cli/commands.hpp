@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace quorvel::cli {
 
@@ -45,17 +44,12 @@ std::optional<std::filesystem::path> watch_config_argument(std::span<const std::
 /// `watch [config.json]`: the watch loop until the process is stopped.
 /// Takes the whole command line, the program's path first.
 int run_watch(std::span<const std::string> all_args);
+
 /// The steps of a real update that `stop` (raised by the stop signals) ends.
 update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop);
 
 /// `self-update` and `update`: the update with SIGHUP, SIGINT and SIGTERM
 /// ending it cleanly; always 0.
 int run_self_update();
-
-/// The desktop start (no subcommand, "tray", "app", "gui"): update leftovers,
-/// legacy migration, the update unless "--no-update", the usage ping, then
-/// the desktop application. Prints "GUI 실행 실패: {}" and returns 1 when the
-/// application cannot run.
-int run_desktop_start(const std::vector<std::string>& args);
 
 } // namespace quorvel::cli

@@ -2,6 +2,7 @@
 
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
+#include "integration/brand_icon.hpp"
 #include "integration/toast_notifier.hpp"
 #include "update/update_check.hpp"
 
@@ -45,7 +46,12 @@ runtime::LoopServices production_loop_services()
                               const ToastRequest& request, records::NotifySound sound) {
         toasts->deliver(request, sound);
     };
-    services.register_app_identity = [] { integration::register_app_identity(); };
+    // The registration installs the brand icon's files, which the desktop
+    // entry names.
+    services.register_app_identity = [] {
+        integration::register_app_identity(
+            [](std::uint32_t side) { return integration::brand_icon_rgba(side).rgba; });
+    };
     services.check_update = [] { return update::check_update_in_loop(); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     services.local_now

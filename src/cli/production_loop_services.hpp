@@ -8,7 +8,8 @@
 namespace quorvel::cli {
 
 /// The real pieces: the headless browser engine, the desktop notifications
-/// and registration, the hourly update check, the system clocks,
+/// and the registration with the desktop (with the brand icon's files), the
+/// hourly update check, the system clocks,
 /// libsodium's random numbers and the thread's sleep.
 runtime::LoopServices production_loop_services();
 

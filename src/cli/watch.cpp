@@ -1,6 +1,5 @@
 #include "cli/commands.hpp"
 
-#include "app/app_services.hpp"
 #include "cli/production_loop_services.hpp"
 #include "core/console.hpp"
 #include "platform/stop_signals.hpp"
@@ -38,7 +37,7 @@ int run_watch(std::span<const std::string> all_args)
     if (stop.load())
         return 0;
     auto result = runtime::run_watch_command(watch_config_argument(all_args),
-        app::branded_loop_services(production_loop_services()), &stop);
+        production_loop_services(), &stop);
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;

@@ -78,7 +78,7 @@ std::optional<fs::path> icon_theme_folder(const EnvLookup& env)
 
 std::optional<fs::path> autostart_folder(const EnvLookup& env)
 {
-    if (auto config = roaming_app_data_folder(env))
+    if (auto config = config_home_folder(env))
         return *config / "autostart";
     return std::nullopt;
 }

@@ -15,9 +15,10 @@ using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
 /// The process's real environment.
 std::optional<std::string> real_env(const char* name);
 
-/// The per-user application-data folder: $XDG_CONFIG_HOME when it is an
-/// absolute path, else $HOME/.config; nullopt when neither is known.
-std::optional<std::filesystem::path> roaming_app_data_folder(const EnvLookup& env = real_env);
+/// The per-user configuration folder, which stands in for the roaming
+/// application-data known folder: $XDG_CONFIG_HOME when it is an absolute
+/// path, else $HOME/.config; nullopt when neither is known.
+std::optional<std::filesystem::path> config_home_folder(const EnvLookup& env = real_env);
 
 /// The user's documents folder: XDG_DOCUMENTS_DIR of user-dirs.dirs in the
 /// application-data folder, else $HOME/Documents; nullopt without a home.

@@ -25,7 +25,7 @@ static std::optional<fs::path> home_folder(const EnvLookup& env)
     return fs::path(*home);
 }
 
-std::optional<fs::path> roaming_app_data_folder(const EnvLookup& env)
+std::optional<fs::path> config_home_folder(const EnvLookup& env)
 {
     // Relative values of XDG_CONFIG_HOME are invalid and must be ignored.
     if (auto xdg = env("XDG_CONFIG_HOME"); xdg && !xdg->empty() && fs::path(*xdg).is_absolute())
@@ -69,7 +69,7 @@ std::optional<fs::path> documents_folder(const EnvLookup& env)
     auto home = home_folder(env);
     if (!home)
         return std::nullopt;
-    if (auto config = roaming_app_data_folder(env)) {
+    if (auto config = config_home_folder(env)) {
         auto docs = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DOCUMENTS_DIR=");
         if (docs)
             return docs;
@@ -82,7 +82,7 @@ std::optional<fs::path> desktop_folder(const EnvLookup& env)
     auto home = home_folder(env);
     if (!home)
         return std::nullopt;
-    if (auto config = roaming_app_data_folder(env)) {
+    if (auto config = config_home_folder(env)) {
         auto desktop = user_dir_from_file(*config / "user-dirs.dirs", *home, "XDG_DESKTOP_DIR=");
         if (desktop)
             return desktop;

@@ -13,10 +13,6 @@
 #include <utility>
 #include <vector>
 
-namespace quorvel {
-struct Listing;
-} // namespace quorvel
-
 namespace quorvel::records {
 
 class JsonWriter;
@@ -36,9 +32,6 @@ struct MatchCriteria {
     /// The compact text (no whitespace) from which a watch's fingerprint is made.
     std::string serialize() const;
     void serialize(JsonWriter& out) const;
-
-    /// Whether the listing passes every criterion.
-    bool matches(const Listing& listing) const;
 
     bool operator==(const MatchCriteria&) const = default;
 };

@@ -15,8 +15,8 @@ static constexpr const char* kLegacyFolderName = "시세등대";
 
 fs::path data_dir(const platform::EnvLookup& env)
 {
-    if (auto roaming = platform::roaming_app_data_folder(env))
-        return *roaming / kDataFolderName;
+    if (auto config_home = platform::config_home_folder(env))
+        return *config_home / kDataFolderName;
     if (auto appdata = env("APPDATA"); appdata && is_valid_utf8(*appdata))
         return fs::path(*appdata) / kDataFolderName;
     return ".";

@@ -13,8 +13,9 @@
 namespace quorvel::records {
 
 /// The data folder, computed afresh at every call and never created here:
-/// the application-data folder joined with "fennlow", else $APPDATA joined
-/// with "fennlow" when it is valid UTF-8, else ".".
+/// the configuration folder (platform::config_home_folder) joined with
+/// "fennlow", else $APPDATA joined with "fennlow" when it is valid UTF-8,
+/// else ".".
 std::filesystem::path data_dir(const platform::EnvLookup& env = platform::real_env);
 
 /// cfg.json in the data folder.

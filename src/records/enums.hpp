@@ -84,12 +84,6 @@ Result<E> enum_from_name(std::string_view name)
     return std::unexpected(unknown_variant_error<E>(name));
 }
 
-inline Result<WatchDirection> watch_direction_variant(std::string_view name)
-{
-    return enum_from_name<WatchDirection>(name);
-}
-inline Result<CmpOp> cmp_op_variant(std::string_view name) { return enum_from_name<CmpOp>(name); }
-
 /// The comparison as the window and the watch summary show it: "이하",
 /// "동일" or "이상".
 constexpr const char* cmp_op_label(CmpOp op)
@@ -103,14 +97,6 @@ constexpr const char* cmp_op_label(CmpOp op)
         return "이상";
     }
     return "이상";
-}
-inline Result<NotifySound> notify_sound_from_name(std::string_view name)
-{
-    return enum_from_name<NotifySound>(name);
-}
-inline Result<FontSize> font_size_from_name(std::string_view name)
-{
-    return enum_from_name<FontSize>(name);
 }
 
 } // namespace quorvel::records

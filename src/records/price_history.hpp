@@ -19,7 +19,6 @@
 namespace quorvel::records {
 
 class JsonWriter;
-struct PriceEvent;
 
 struct PricePoint {
     /// Time of the poll, Unix seconds (UTC).
@@ -35,7 +34,8 @@ struct PricePoint {
 };
 
 struct PriceHistory {
-    /// Most points a history keeps; a push beyond it drops the oldest.
+    /// Most points a history keeps; a push (engine/price_events.hpp) beyond
+    /// it drops the oldest.
     static constexpr std::size_t kMaxPoints = 2000;
 
     /// One point per poll with a match, oldest first.
@@ -53,13 +53,6 @@ struct PriceHistory {
 
     static Result<PriceHistory> deserialize(const strict_json::Value& value, std::string_view path);
     void serialize(JsonWriter& out) const;
-
-    /// Appends the best matching price of a poll made at `now` and returns
-    /// the price events it raises (at most two: a drop or jump, then an
-    /// all-time value). The drop or jump is measured against the average of
-    /// the points of the last `window_secs` seconds before this one.
-    std::vector<PriceEvent> push(std::int64_t now, std::int64_t price, std::int64_t window_secs,
-        double drop_fraction, bool buy_side);
 
     bool operator==(const PriceHistory&) const = default;
 };

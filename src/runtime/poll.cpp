@@ -113,9 +113,9 @@ static CollectedAlerts collect_alerts(const records::Watch& watch, WatchState& s
     auto matched = engine::collect_matching(listings, watch.criteria);
     collected.matched = matched.size();
     if (const Listing* best = engine::best_listing(matched, watch.direction)) {
-        auto events = state.history.push(context.services.unix_now(), best->unit_price,
+        auto events = engine::push(state.history, context.services.unix_now(), best->unit_price,
             context.config.drop_window_secs, context.config.drop_pct, buy_side);
-        for (const records::PriceEvent& event : events)
+        for (const engine::PriceEvent& event : events)
             collected.alerts.push_back(
                 engine::Alert { *best, watch.id, engine::alert_kind(event) });
     }

@@ -4,7 +4,7 @@
 // rebuilt only when something new is drawn. Frames run in an ImGui context
 // without a renderer, with the atlas rebuilt between frames as the shell does.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/shown_text.hpp"
 #include "app/ui/font_book.hpp"

@@ -1,4 +1,4 @@
-// MatchCriteria::matches and collect_matching.
+// matches (one listing against criteria) and collect_matching.
 
 #include "engine/criteria_matching.hpp"
 
@@ -49,7 +49,7 @@ records::MatchCriteria include(std::vector<std::string> keywords, bool require_a
 
 } // namespace
 
-TEST(MatchCriteria_matches, applies_every_criterion)
+TEST(matches, applies_every_criterion)
 {
     records::MatchCriteria price;
     price.min_price = 900;
@@ -151,7 +151,7 @@ TEST(MatchCriteria_matches, applies_every_criterion)
             false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.criteria.matches(c.listing), c.expected) << c.name;
+        EXPECT_EQ(matches(c.criteria, c.listing), c.expected) << c.name;
 }
 
 TEST(collect_matching, returns_references_into_the_input_in_page_order)

@@ -1,4 +1,4 @@
-// PriceHistory::push and window_prices.
+// push (a price onto a history, and its events) and window_prices.
 
 #include "engine/price_events.hpp"
 
@@ -9,7 +9,7 @@
 namespace quorvel::engine {
 
 // Readable events in failure messages.
-void PrintTo(const records::PriceEvent& e, std::ostream* os)
+void PrintTo(const PriceEvent& e, std::ostream* os)
 {
     *os << alert_kind_name(alert_kind(e)) << " {";
     std::visit(
@@ -25,10 +25,10 @@ void PrintTo(const records::PriceEvent& e, std::ostream* os)
 
 namespace {
 
-using Drop = records::PriceEvent::PriceDrop;
-using Jump = records::PriceEvent::PriceJump;
-using Low = records::PriceEvent::AllTimeLow;
-using High = records::PriceEvent::AllTimeHigh;
+using Drop = PriceEvent::PriceDrop;
+using Jump = PriceEvent::PriceJump;
+using Low = PriceEvent::AllTimeLow;
+using High = PriceEvent::AllTimeHigh;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -36,7 +36,7 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 struct Push {
     std::int64_t now;
     std::int64_t price;
-    std::vector<records::PriceEvent> expected;
+    std::vector<PriceEvent> expected;
     bool armed_after; // drop_armed on the sell side, jump_armed on the buy side
 };
 
@@ -49,7 +49,7 @@ struct Sequence {
 
 } // namespace
 
-TEST(PriceHistory_push, sequences_of_pushes)
+TEST(push, sequences_of_pushes)
 {
     Sequence sequences[] = {
         { "sell side drop and arming", false, 3600,
@@ -125,8 +125,8 @@ TEST(PriceHistory_push, sequences_of_pushes)
         history.sig = 42;
         for (std::size_t i = 0; i < sequence.pushes.size(); ++i) {
             const Push& push = sequence.pushes[i];
-            auto events
-                = history.push(push.now, push.price, sequence.window_secs, 0.1, sequence.buy_side);
+            auto events = engine::push(
+                history, push.now, push.price, sequence.window_secs, 0.1, sequence.buy_side);
             EXPECT_EQ(events, push.expected) << sequence.name << ", push " << i + 1;
             EXPECT_EQ(sequence.buy_side ? history.jump_armed : history.drop_armed, push.armed_after)
                 << sequence.name << ", push " << i + 1;
@@ -145,32 +145,32 @@ TEST(PriceHistory_push, sequences_of_pushes)
     }
 }
 
-TEST(PriceHistory_push, keeps_the_newest_2000_points)
+TEST(push, keeps_the_newest_2000_points)
 {
     records::PriceHistory history;
     for (std::int64_t i = 0; i < 2000; ++i)
-        history.push(i, 1000 + i, 3600, 0.1, false);
+        engine::push(history, i, 1000 + i, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
-    history.push(2000, 5, 3600, 0.1, false);
+    engine::push(history, 2000, 5, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
     EXPECT_EQ(history.points.front(), (records::PricePoint { 1, 1001 }));
     EXPECT_EQ(history.points.back(), (records::PricePoint { 2000, 5 }));
 
     // A longer list read from a file is cut to the newest 2000 at its next push.
     history.points.insert(history.points.begin(), 10, records::PricePoint { 0, 1 });
-    history.push(2001, 6, 3600, 0.1, false);
+    engine::push(history, 2001, 6, 3600, 0.1, false);
     ASSERT_EQ(history.points.size(), 2000u);
     EXPECT_EQ(history.points.front(), (records::PricePoint { 2, 1002 }));
 }
 
-TEST(PriceHistory_push, without_an_average_above_zero_no_flag_changes)
+TEST(push, without_an_average_above_zero_no_flag_changes)
 {
     for (bool buy_side : { false, true }) {
         records::PriceHistory history;
         history.points = { { 0, 0 }, { 1, 0 } };
         history.drop_armed = false;
         history.jump_armed = false;
-        EXPECT_TRUE(history.push(2, 10, 3600, 0.1, buy_side).empty());
+        EXPECT_TRUE(engine::push(history, 2, 10, 3600, 0.1, buy_side).empty());
         EXPECT_FALSE(history.drop_armed);
         EXPECT_FALSE(history.jump_armed);
     }

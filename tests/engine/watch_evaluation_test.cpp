@@ -243,7 +243,7 @@ TEST(dedupe_alerts, a_poll_reports_the_best_listing_once)
         auto alerts = evaluate_watch(memory, watch, page);
         auto matched = collect_matching(page, watch.criteria);
         if (const Listing* best = best_listing(matched, watch.direction)) {
-            for (const auto& event : history.push(now, best->unit_price, 3600, 0.1, false))
+            for (const auto& event : push(history, now, best->unit_price, 3600, 0.1, false))
                 alerts.push_back(Alert { *best, watch.id, alert_kind(event) });
         }
         return describe(dedupe_alerts(std::move(alerts)));

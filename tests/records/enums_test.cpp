@@ -34,11 +34,11 @@ TEST(enumerations, all_fifteen_names_read_as_their_variants)
 
 TEST(enumerations, rejected_name_is_quoted_with_the_accepted_names_in_order)
 {
-    auto r = notify_sound_from_name("IM");
+    auto r = enum_from_name<NotifySound>("IM");
     EXPECT_ERROR(r,
         "알 수 없는 값 \"IM\" (허용: \"default\", \"im\", \"mail\", \"reminder\", \"sms\", \"silent\")");
     for (const char* bad : { "xlarge", "x-large", " large", "Large", "" })
-        EXPECT_FALSE(font_size_from_name(bad).has_value()) << bad;
+        EXPECT_FALSE(enum_from_name<FontSize>(bad).has_value()) << bad;
 }
 
 TEST(enum_values, from_generic_values)

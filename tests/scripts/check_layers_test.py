@@ -87,6 +87,27 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(code, 1)
                 self.assertEqual([line.replace(str(root) + "/", "") for line in out], [fault])
 
+    def test_a_library_linking_one_of_a_folder_it_may_not_use_is_named(self):
+        graph = GRAPH.replace("app: core runtime app/form", "app: core runtime app/form build_config")
+        lists = {
+            "CMakeLists.txt": "add_library(qv_build_config INTERFACE)\n"
+                              "add_executable(quorvel main.cpp)\n"
+                              "target_link_libraries(quorvel PRIVATE qv_runtime)\n",
+            "core/CMakeLists.txt": "add_library(qv_core INTERFACE)\n",
+            "records/CMakeLists.txt": "add_library(qv_records STATIC config.cpp)\n"
+                                      "target_link_libraries(qv_records PUBLIC qv_core)\n",
+            "runtime/CMakeLists.txt": "add_library(qv_runtime STATIC poll.cpp)\n"
+                                      "# target_link_libraries(qv_runtime PUBLIC qv_app)\n"
+                                      "target_link_libraries(qv_runtime\n"
+                                      "  PUBLIC qv_records PkgConfig::FMT\n  PRIVATE qv_app)\n",
+            "app/CMakeLists.txt": "add_library(qv_app STATIC window.cpp)\n"
+                                  "target_link_libraries(qv_app PUBLIC qv_runtime qv_build_config)\n",
+        }
+        code, out = self.run_check(self.tree({**self.BASE, **lists}, graph))
+        self.assertEqual(code, 1)
+        self.assertEqual(out, ["src/runtime/CMakeLists.txt: qv_runtime links qv_app, of app, "
+                               "which runtime may not use"])
+
     def test_faulty_graph_lines_are_named(self):
         graph = GRAPH + "core: records\napp only nowhere: x.hpp\nnot a rule\n"
         code, out = self.run_check(self.tree(self.BASE, graph))

@@ -4,6 +4,7 @@
 #include "app/document/form_actions.hpp"
 
 #include "app/document/config_document.hpp"
+#include "app/document/watch_form_validation.hpp"
 #include "app/document/watch_json.hpp"
 
 #include <nlohmann/json.hpp>

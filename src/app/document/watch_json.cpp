@@ -1,12 +1,13 @@
 // The watch objects of cfg.json and the form that edits them: one converted
 // into the other, the local ids of new watches, and lookups in the
-// "watches" array.
+// "watches" array. The checks of the form's texts are
+// watch_form_validation.cpp.
 
 #include "app/document/watch_json.hpp"
 
 #include "adapters/list_url.hpp"
-#include "adapters/registry.hpp"
 #include "app/document/url_query.hpp"
+#include "app/document/watch_form_validation.hpp"
 #include "core/siphash.hpp"
 #include "core/text.hpp"
 #include "records/enum_values.hpp"
@@ -20,19 +21,7 @@ namespace quorvel::app::document {
 
 using nlohmann::json;
 
-Result<std::string> validate_form_url(bool has_config_path, std::string_view url)
-{
-    std::string_view trimmed = trim_unicode_space(url);
-    if (trimmed.empty())
-        return fail("URL을 입력하세요.");
-    if (adapters::adapter_for_url(trimmed) == nullptr)
-        return fail("지원하지 않는 거래소 URL입니다(바로템 등).");
-    if (!has_config_path)
-        return fail("설정 경로를 찾을 수 없습니다.");
-    return std::string(trimmed);
-}
-
-std::vector<std::string> split_keywords_next(std::string_view text)
+std::vector<std::string> split_at_commas_and_line_feeds(std::string_view text)
 {
     std::vector<std::string> pieces;
     while (true) {
@@ -47,54 +36,6 @@ std::vector<std::string> split_keywords_next(std::string_view text)
 }
 
 namespace {
-
-// A signed 64-bit decimal: an optional sign, then digits only, in range.
-std::optional<std::int64_t> parse_i64(std::string_view text)
-{
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty())
-        return std::nullopt;
-    // Accumulate as a negative number, whose range is one larger.
-    std::int64_t value = 0;
-    constexpr auto min = std::numeric_limits<std::int64_t>::min();
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        int digit = c - '0';
-        if (value < (min + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == min)
-            return std::nullopt;
-        value = -value;
-    }
-    return value;
-}
-
-// The form's number texts: commas removed, then trimmed.
-std::optional<std::int64_t> parse_form_number(std::string_view text)
-{
-    std::string without_commas;
-    for (char c : text)
-        if (c != ',')
-            without_commas += c;
-    return parse_i64(trim_unicode_space(without_commas));
-}
-
-bool form_number_empty(std::string_view text)
-{
-    std::string without_commas;
-    for (char c : text)
-        if (c != ',')
-            without_commas += c;
-    return trim_unicode_space(without_commas).empty();
-}
 
 json string_array(const std::vector<std::string>& items)
 {
@@ -122,19 +63,14 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
     if (query_param(url, "sell"))
         url = adapters::set_query_param(url, "sell", form.buy_side ? "buy" : "sell");
 
+    // The limit's error is found before the quantity's.
     json limit = nullptr;
-    if (!form_number_empty(form.limit_price)) {
-        auto value = parse_form_number(form.limit_price);
-        if (!value)
-            return fail("지정가는 숫자여야 합니다.");
+    if (std::optional<std::int64_t> value = TRY(validate_limit_price(form.limit_price)))
         limit = *value;
-    }
     json quantity = nullptr;
     if (form.quantity_enabled) {
-        auto amount = parse_form_number(form.quantity);
-        if (!amount)
-            return fail("수량은 숫자여야 합니다.");
-        quantity = json::array({ records::cmp_op_to_value(form.quantity_op), *amount });
+        std::int64_t amount = TRY(validate_quantity(form.quantity));
+        quantity = json::array({ records::cmp_op_to_value(form.quantity_op), amount });
     }
 
     json watch = json::object();
@@ -145,9 +81,9 @@ Result<json> form_to_watch_json(std::string_view id, const WatchForm& form)
         { "max_price", form.buy_side ? json(nullptr) : limit },
         { "min_price", form.buy_side ? limit : json(nullptr) },
         { "quantity", quantity },
-        { "include_keywords", string_array(split_keywords_next(form.include_keywords)) },
-        { "exclude_keywords", string_array(split_keywords_next(form.exclude_keywords)) },
-        { "exclude_sellers", string_array(split_keywords_next(form.exclude_sellers)) },
+        { "include_keywords", string_array(split_at_commas_and_line_feeds(form.include_keywords)) },
+        { "exclude_keywords", string_array(split_at_commas_and_line_feeds(form.exclude_keywords)) },
+        { "exclude_sellers", string_array(split_at_commas_and_line_feeds(form.exclude_sellers)) },
         { "require_all_keywords", form.require_all_keywords },
         { "online_only", form.online_only },
     };

@@ -15,16 +15,12 @@
 
 namespace quorvel::app::document {
 
-/// The trimmed URL, or "URL을 입력하세요.", "지원하지 않는 거래소 URL입니다(바로템 등).",
-/// "설정 경로를 찾을 수 없습니다." in that order of checks.
-[[nodiscard]] Result<std::string> validate_form_url(bool has_config_path, std::string_view url);
-
 /// The pieces of a form text split at "," and line feeds, each trimmed of
 /// white space, empty pieces dropped, in order.
-std::vector<std::string> split_keywords_next(std::string_view text);
+std::vector<std::string> split_at_commas_and_line_feeds(std::string_view text);
 
-/// The watch object the form describes. Errors: "지정가는 숫자여야 합니다.",
-/// then "수량은 숫자여야 합니다.".
+/// The watch object the form describes. Errors: those of
+/// validate_limit_price, then of validate_quantity (watch_form_validation.hpp).
 [[nodiscard]] Result<nlohmann::json> form_to_watch_json(std::string_view id, const WatchForm& form);
 
 /// "local-" and the SipHash-1-3 digest (zero keys) of the trimmed URL's bytes

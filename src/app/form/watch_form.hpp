@@ -5,7 +5,7 @@
 // switches) and the buttons row. The state changes are plain functions; the
 // drawing calls them.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 
 #include <chrono>
 #include <string>

@@ -3,7 +3,7 @@
 // cool-down, disabled while paused) and "기록 지우기", and the seven-column
 // striped grid of alert rows at the chosen text size.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <chrono>

@@ -5,7 +5,7 @@
 // or size is written straight into cfg.json and shown from an override until
 // the loop reports the same value.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "records/enums.hpp"
 

@@ -2,7 +2,7 @@
 // The settings section of the central panel: the settings rows, then the
 // add-and-edit form under its heading.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 namespace quorvel::app::panels {

@@ -2,7 +2,7 @@
 // The list of configured watches: the heading "알림 목록", then one framed
 // row per watch with its title and its action buttons.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <string>

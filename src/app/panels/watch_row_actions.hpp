@@ -2,7 +2,7 @@
 // The buttons of one watch row: open its list page, load it into the form
 // for editing, delete it from cfg.json.
 
-#include "app/form/window_fields.hpp"
+#include "app/form/panel_context.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,27 +1,13 @@
 #pragma once
-// The program's brand, drawn by the program itself instead of loaded from
-// image files: the icon raster (window and tray icons), the vector brand mark
-// of the header, and the emblem of the advertised macro product.
-
-#include <cstdint>
-#include <vector>
+// The program's brand drawings, painted by the program itself instead of
+// loaded from image files: the vector brand mark of the header and the emblem
+// of the advertised macro product. The icon raster of the window and tray
+// icons is integration/brand_icon.hpp.
 
 struct ImDrawList;
 struct ImVec2;
 
 namespace quorvel::app::ui {
-
-/// An N × N RGBA image: rows from the top down, four bytes per pixel,
-/// straight (not premultiplied) alpha.
-struct IconRgba {
-    std::vector<std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
-/// Rasterises the brand icon (a gem on an indigo rounded square with a
-/// sparkle) at side `n`. `n` = 0 gives an empty image.
-IconRgba brand_icon_rgba(std::uint32_t n);
 
 /// Paints the brand mark into the rectangle [min, max] of `painter`. The
 /// shapes scale with the shorter side; the indigo background fills the whole

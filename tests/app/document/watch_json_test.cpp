@@ -26,36 +26,11 @@ TEST(local_watch_id, is_siphash13_of_the_url_and_a_final_ff_in_lower_hex)
         "local-8cbf4fbab3c62e29");
 }
 
-TEST(validate_form_url, checks_blank_then_site_then_path)
+TEST(split_at_commas_and_line_feeds, trims_every_piece_and_drops_the_empty_ones)
 {
-    struct Case {
-        bool has_path;
-        const char* url;
-        std::string expected; // the trimmed URL or the error
-        bool ok;
-    } cases[] = {
-        { true, "  \t ", "URL을 입력하세요.", false },
-        { false, "", "URL을 입력하세요.", false },
-        { false, "https://example.org/list", "지원하지 않는 거래소 URL입니다(바로템 등).", false },
-        { false, " https://www.barotem.com/x ", "설정 경로를 찾을 수 없습니다.", false },
-        { true, " https://www.barotem.com/x\n", "https://www.barotem.com/x", true },
-    };
-    for (const auto& c : cases) {
-        auto result = validate_form_url(c.has_path, c.url);
-        if (c.ok) {
-            ASSERT_OK(result) << c.url;
-            EXPECT_EQ(*result, c.expected) << c.url;
-        } else {
-            EXPECT_ERROR(result, c.expected) << c.url;
-        }
-    }
-}
-
-TEST(split_keywords_next, splits_at_commas_and_line_feeds_and_drops_empty_pieces)
-{
-    EXPECT_EQ(split_keywords_next(" 집행검 ,, +9\r\n 축복 ,"),
+    EXPECT_EQ(split_at_commas_and_line_feeds(" 집행검 ,, +9\r\n 축복 ,"),
         (std::vector<std::string> { "집행검", "+9", "축복" }));
-    EXPECT_TRUE(split_keywords_next(" , \n").empty());
+    EXPECT_TRUE(split_at_commas_and_line_feeds(" , \n").empty());
 }
 
 TEST(form_to_watch_json, builds_the_watch_object)

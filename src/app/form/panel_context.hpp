@@ -3,25 +3,13 @@
 // read and change, handed to their drawing functions explicitly so that they
 // do not depend on the application record.
 //
-// The shell builds a `PanelContext` every frame from these fields of its
+// The window builds a `PanelContext` every frame from these fields of its
 // application record: `form`, `status_message`, `editing_id`,
 // `settings_open`, `autostart_on`, `font_override`, `sound_override`,
 // `last_check_now`, `option_rx`, the shared status and the flags; and it
-// fills `PanelCallbacks` once with the desktop integration's functions.
-//
-// Per frame the shell calls, in its frame order:
-//  - `option_load_frame_steps(form, option_rx, editing_id.has_value(),
-//    steady_clock::now(), callbacks.option_loader)` where the frame applies
-//    option results and starts the debounced load;
-//  - in the central content: `watch_form_section(context, snapshot)` inside
-//    the settings frame while `settings_open`, then
-//    `watch_list_panel(context, snapshot)`, and after the separator
-//    `recent_alerts_panel(context, snapshot)` (or its two halves
-//    `recent_alerts_header` and `recent_alert_list`).
-// When the window closes for good the shell calls
-// `window_option_loads().stop_and_wait(std::chrono::seconds(3))`, so that a
-// load still running ends its browser before the process goes.
-// For Korean typing see app/form/korean_input.hpp.
+// fills `PanelCallbacks` with the desktop integration's functions. Where in
+// the frame each panel is drawn is told beside the frame, in
+// app/window_shell.cpp. For Korean typing see app/form/korean_input.hpp.
 
 #include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"

@@ -1,13 +1,13 @@
 // The brand icon raster against its reference pixels.
 
-#include "app/ui/brand.hpp"
+#include "integration/brand_icon.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 
-namespace quorvel::app {
+namespace quorvel::integration {
 
 namespace {
 
@@ -16,7 +16,7 @@ struct Pixel {
     std::array<int, 4> rgba;
 };
 
-std::array<int, 4> pixel_at(const ui::IconRgba& icon, std::uint32_t x, std::uint32_t y)
+std::array<int, 4> pixel_at(const IconRgba& icon, std::uint32_t x, std::uint32_t y)
 {
     const std::uint8_t* p = &icon.rgba[(static_cast<std::size_t>(y) * icon.width + x) * 4];
     return { p[0], p[1], p[2], p[3] };
@@ -24,7 +24,7 @@ std::array<int, 4> pixel_at(const ui::IconRgba& icon, std::uint32_t x, std::uint
 
 void expect_pixels(std::uint32_t n, std::initializer_list<Pixel> table)
 {
-    ui::IconRgba icon = ui::brand_icon_rgba(n);
+    IconRgba icon = brand_icon_rgba(n);
     ASSERT_EQ(icon.width, n);
     ASSERT_EQ(icon.height, n);
     ASSERT_EQ(icon.rgba.size(), std::size_t(n) * n * 4);
@@ -75,7 +75,7 @@ TEST(brand_icon_rgba, matches_reference_pixels_at_64)
 
 TEST(brand_icon_rgba, side_zero_is_empty)
 {
-    ui::IconRgba icon = ui::brand_icon_rgba(0);
+    IconRgba icon = brand_icon_rgba(0);
     EXPECT_TRUE(icon.rgba.empty());
     EXPECT_EQ(icon.width, 0u);
     EXPECT_EQ(icon.height, 0u);
@@ -86,10 +86,10 @@ TEST(brand_icon_rgba, side_zero_is_empty)
 // sparkle's rim.
 TEST(brand_icon_rgba, inner_pixels_are_opaque)
 {
-    ui::IconRgba icon = ui::brand_icon_rgba(64);
+    IconRgba icon = brand_icon_rgba(64);
     for (std::uint32_t y = 8; y < 56; ++y)
         for (std::uint32_t x = 8; x < 48; ++x)
             ASSERT_EQ(pixel_at(icon, x, y)[3], 255) << x << "," << y;
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::integration

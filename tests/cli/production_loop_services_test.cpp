@@ -2,8 +2,8 @@
 // program with the desktop installs the brand icon's files, which the
 // URL-scheme entry names.
 
-#include "app/app_services.hpp"
-#include "app/ui/brand.hpp"
+#include "cli/production_loop_services.hpp"
+#include "integration/brand_icon.hpp"
 #include "support/isolated_home.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -12,21 +12,21 @@
 
 #include <cstdlib>
 
-namespace quorvel::app {
+namespace quorvel::cli {
 
 namespace fs = std::filesystem;
 using namespace test_support;
 
-TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
+TEST(production_loop_services, registering_installs_the_brand_icon_at_every_size)
 {
     IsolatedHome home;
-    branded_loop_services(runtime::LoopServices {}).register_app_identity();
+    production_loop_services().register_app_identity();
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
         fs::path png = home / "data" / "icons" / "hicolor"
             / (std::to_string(side) + "x" + std::to_string(side)) / "apps" / "Kelvask.Quorvel.png";
         ASSERT_TRUE(fs::is_regular_file(png));
-        std::vector<std::uint8_t> want = ui::brand_icon_rgba(side).rgba;
+        std::vector<std::uint8_t> want = integration::brand_icon_rgba(side).rgba;
         EXPECT_EQ(run_process({ "convert", png.string(), "-depth", "8", "rgba:-" }).out,
             std::string(want.begin(), want.end()));
     }
@@ -34,4 +34,4 @@ TEST(branded_loop_services, registering_installs_the_brand_icon_at_every_size)
     EXPECT_NE(entry.find("\nIcon=Kelvask.Quorvel\n"), std::string::npos) << entry;
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::cli

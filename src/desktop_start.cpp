@@ -1,5 +1,8 @@
 // The desktop start: the steps before the window, in their order, then the
-// window itself.
+// window itself. It sits beside the program's entry, above both the console
+// commands and the window, so that neither of the two depends on the other.
+
+#include "desktop_start.hpp"
 
 #include "app/app_services.hpp"
 #include "app/run_desktop_app.hpp"
@@ -12,7 +15,7 @@
 
 #include <fmt/format.h>
 
-namespace quorvel::cli {
+namespace quorvel {
 
 int run_desktop_start(const std::vector<std::string>& args)
 {
@@ -20,11 +23,11 @@ int run_desktop_start(const std::vector<std::string>& args)
     for (const auto& left : records::migrate_legacy_data_dir().left)
         print_err_line(records::legacy_file_left_line(left));
     // An installed newer release ends this process inside the update.
-    if (!has_no_update_flag(args))
+    if (!cli::has_no_update_flag(args))
         update::auto_update_at_start();
     update::usage_ping_at_start();
 
-    auto ran = app::run_desktop_app(app::production_services(production_loop_services()));
+    auto ran = app::run_desktop_app(app::production_services(cli::production_loop_services()));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;
@@ -32,4 +35,4 @@ int run_desktop_start(const std::vector<std::string>& args)
     return 0;
 }
 
-} // namespace quorvel::cli
+} // namespace quorvel

@@ -1,13 +1,13 @@
 // The brand icon raster. Every pixel is sampled at its centre in 32-bit
 // floating point, so the icon is the same on every machine.
 
-#include "app/ui/brand.hpp"
+#include "integration/brand_icon.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-namespace quorvel::app::ui {
+namespace quorvel::integration {
 
 namespace {
 
@@ -145,4 +145,4 @@ IconRgba brand_icon_rgba(std::uint32_t n)
     return icon;
 }
 
-} // namespace quorvel::app::ui
+} // namespace quorvel::integration
