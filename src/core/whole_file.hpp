@@ -28,35 +28,25 @@ inline Error os_error(int code)
 /// The largest small state or flag file read, 1 MiB.
 inline constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
 
-namespace whole_file_detail {
-
-// Reads `fd` to its end and closes it; content beyond `max_bytes` is an error.
-inline Result<std::string> read_open_file(int fd, std::size_t max_bytes)
+/// Reads `fd` to its end without closing it; content beyond `max_bytes` is
+/// the error "파일이 너무 큽니다(최대 {} MiB)". `size_hint` (the size fstat
+/// gave, 0 when unknown) is reserved at once.
+inline Result<std::string> read_to_end(int fd, std::size_t max_bytes, std::uintmax_t size_hint = 0)
 {
-    auto too_big = [&] {
-        ::close(fd);
-        return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024));
-    };
-    struct stat st { };
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return std::unexpected(os_error(EISDIR));
-    }
-    if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+    auto too_big
+        = [&] { return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024)); };
+    if (size_hint > max_bytes)
         return too_big();
     std::string content;
     try {
-        if (S_ISREG(st.st_mode))
-            content.reserve(static_cast<std::size_t>(st.st_size));
+        content.reserve(static_cast<std::size_t>(size_hint));
         char buffer[65536];
         for (;;) {
             ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                int code = errno;
-                ::close(fd);
-                return std::unexpected(os_error(code));
+                return std::unexpected(os_error(errno));
             }
             if (n == 0)
                 break;
@@ -65,14 +55,10 @@ inline Result<std::string> read_open_file(int fd, std::size_t max_bytes)
             content.append(buffer, static_cast<std::size_t>(n));
         }
     } catch (const std::bad_alloc&) {
-        ::close(fd);
         return std::unexpected(os_error(ENOMEM));
     }
-    ::close(fd);
     return content;
 }
-
-} // namespace whole_file_detail
 
 /// Reads the whole file as bytes. A folder is an error (EISDIR); content
 /// beyond `max_bytes` is the error "파일이 너무 큽니다(최대 {} MiB)".
@@ -82,7 +68,14 @@ inline Result<std::string> read_whole_file(
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::unexpected(os_error(errno));
-    return whole_file_detail::read_open_file(fd, max_bytes);
+    struct stat st { };
+    Result<std::string> content;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        content = std::unexpected(os_error(EISDIR));
+    else
+        content = read_to_end(fd, max_bytes, S_ISREG(st.st_mode) ? st.st_size : 0);
+    ::close(fd);
+    return content;
 }
 
 } // namespace quorvel

@@ -32,36 +32,6 @@ Result<void> write_all(int fd, std::string_view content)
     return {};
 }
 
-// Reads `fd` to its end; content beyond `max_bytes` is an error.
-Result<std::string> read_to_end(int fd, std::size_t max_bytes, std::uintmax_t size_hint)
-{
-    auto too_big
-        = [&] { return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024)); };
-    if (size_hint > max_bytes)
-        return too_big();
-    std::string content;
-    try {
-        content.reserve(static_cast<std::size_t>(size_hint));
-        char buffer[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                return os_failure(errno);
-            }
-            if (n == 0)
-                break;
-            if (content.size() + static_cast<std::size_t>(n) > max_bytes)
-                return too_big();
-            content.append(buffer, static_cast<std::size_t>(n));
-        }
-    } catch (const std::bad_alloc&) {
-        return os_failure(ENOMEM);
-    }
-    return content;
-}
-
 // The file a path finally names: symbolic links are followed (a relative
 // link from its own folder), also to a target that does not exist yet.
 Result<fs::path> final_target(const fs::path& path)

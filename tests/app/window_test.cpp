@@ -1313,9 +1313,6 @@ TEST_F(WindowBrowser, no_presented_frame_shows_a_fallback_glyph_for_a_character_
     EXPECT_GT(fallbacks.presented, 10);
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 namespace {
 
@@ -1404,9 +1401,6 @@ TEST_F(Window, both_windows_are_found_by_their_korean_titles_under_a_korean_and_
     }
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 namespace {
 
@@ -1575,9 +1569,6 @@ TEST_F(Window, hover_texts_of_long_titles_and_names_wrap_inside_the_window)
     }
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 TEST_F(Window, update_notes_wrap_inside_their_dialog_with_its_buttons_in_view)
 {
@@ -1673,9 +1664,6 @@ TEST_F(Window, update_notes_wrap_inside_their_dialog_with_its_buttons_in_view)
     }
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 namespace {
 
@@ -1794,9 +1782,6 @@ TEST_F(Window, a_window_closed_maximised_comes_back_maximised_and_returns_to_its
     }
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 TEST_F(Window, the_first_frame_repair_puts_the_windows_frame_at_120_120)
 {
@@ -1844,9 +1829,6 @@ TEST_F(Window, the_first_frame_repair_puts_the_windows_frame_at_120_120)
     }
 }
 
-} // namespace quorvel::app
-
-namespace quorvel::app {
 
 namespace {
 
