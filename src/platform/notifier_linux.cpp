@@ -1,5 +1,7 @@
 #include "platform/notifier.hpp"
 
+#include "core/thread_owner.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -227,10 +229,15 @@ Notifier::~Notifier()
     bool ended = state_->end_changed.wait_for(
         lock, std::chrono::seconds(1), [&] { return state_->ended; });
     lock.unlock();
-    if (ended)
+    if (ended) {
         state_->thread.join();
-    else
-        state_->thread.detach();
+        return;
+    }
+    // Counted as a thread left running, so the program's end skips the
+    // libraries' exit handlers (GLib's among them) while it may still be
+    // inside them.
+    ++owned_threads_left();
+    state_->thread.detach();
 }
 
 Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit& limit)
