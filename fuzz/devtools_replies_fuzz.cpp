@@ -6,6 +6,7 @@
 #include "fetch/edge_session.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <nlohmann/json.hpp>
 
 using namespace quorvel;
 
