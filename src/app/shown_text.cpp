@@ -1,5 +1,6 @@
 #include "app/shown_text.hpp"
 
+#include "app/panels/watch_list_panel.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/theme.hpp"
 
@@ -19,6 +20,10 @@ void note_shown_texts(const panels::StatusSnapshot& snapshot, const document::Wa
         if (row.name)
             note(*row.name);
         note(row.summary);
+        if (row.failure) {
+            note(panels::watch_failure_text(*row.failure));
+            note(row.failure->cause);
+        }
     }
     for (const runtime::AlertRow& row : snapshot.recent_alerts) {
         note(row.title);

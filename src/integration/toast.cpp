@@ -133,9 +133,9 @@ ToastLines split_toast_body(std::string_view body)
 std::string toast_xml(const ToastRequest& request, records::NotifySound sound)
 {
     std::optional<std::string> link;
-    if (request.listing.url)
+    if (request.listing.url && !request.body)
         link = xml_escape(make_open_link(*request.listing.url));
-    auto lines = split_toast_body(toast_body(request.listing));
+    auto lines = split_toast_body(request.body ? *request.body : toast_body(request.listing));
 
     std::string xml = link ? fmt::format("<toast launch=\"{}\" activationType=\"protocol\">", *link)
                            : std::string("<toast>");
@@ -162,6 +162,8 @@ std::string toast_xml(const ToastRequest& request, records::NotifySound sound)
 
 FallbackText fallback_text(const ToastRequest& request)
 {
+    if (request.body)
+        return { request.title, without_control_chars(*request.body) };
     std::string body = toast_body(request.listing);
     if (request.listing.url) {
         body += '\n';

@@ -35,9 +35,10 @@ static void set_last_poll_text(const SharedStatusHandle& status, std::string tex
 
 // Renders and parses the watch's list page. None when the poll ends here:
 // the site is not supported, the render or the parse failed (reported on
-// the console and in the status), or the loop is quitting.
+// the console and in the status, and as the poll's `outcome`), or the loop
+// is quitting.
 static std::optional<std::vector<Listing>> fetch_listings(
-    const records::Watch& watch, const PollContext& context)
+    const records::Watch& watch, const PollContext& context, PollOutcome& outcome)
 {
     const LoopServices& services = context.services;
     const adapters::SiteAdapter* adapter = adapters::adapter_for_url(watch.url);
@@ -55,6 +56,7 @@ static std::optional<std::vector<Listing>> fetch_listings(
             return std::nullopt;
         print_err_line(fmt::format("[watcher] 렌더 실패({}): {}", console_safe(watch.id),
             console_safe(html.error().message())));
+        outcome = PollOutcome::failed(fmt::format("렌더 실패: {}", html.error().message()));
         set_last_poll_text(context.status,
             fmt::format("{} · 렌더 실패: {}", services.local_now().text, html.error().message()));
         return std::nullopt;
@@ -63,6 +65,7 @@ static std::optional<std::vector<Listing>> fetch_listings(
     if (!listings) {
         print_err_line(fmt::format("[watcher] 파싱 실패({}): {}", console_safe(watch.id),
             console_safe(listings.error().message())));
+        outcome = PollOutcome::failed(fmt::format("파싱 실패: {}", listings.error().message()));
         set_last_poll_text(context.status,
             fmt::format(
                 "{} · 파싱 실패: {}", services.local_now().text, listings.error().message()));
@@ -162,16 +165,17 @@ static DeliveredAlerts deliver_alerts(const CollectedAlerts& collected, WatchSta
     return delivered;
 }
 
-void poll_watch(const records::Watch& watch, const PollContext& context)
+PollOutcome poll_watch(const records::Watch& watch, const PollContext& context)
 {
     const LoopServices& services = context.services;
     // Here and below a poisoned status is left as it is; the poll goes on.
     (void)context.status->with_locked(
         [&](SharedStatus& s) { s.polling = std::make_pair(watch.url, services.unix_now()); });
 
-    auto listings = fetch_listings(watch, context);
+    PollOutcome outcome = PollOutcome::skipped();
+    auto listings = fetch_listings(watch, context, outcome);
     if (!listings)
-        return;
+        return outcome;
     WatchState& state = state_of(watch, context);
     CollectedAlerts collected = collect_alerts(watch, state, *listings, context);
 
@@ -186,6 +190,7 @@ void poll_watch(const records::Watch& watch, const PollContext& context)
         s.last_poll_text = fmt::format("{} · 매물 {} · 충족 {} · 목록 {} · 토스트 {}", local.text,
             listings->size(), collected.matched, row_count, delivered.toasts);
     });
+    return PollOutcome::read();
 }
 
 } // namespace quorvel::runtime

@@ -7,6 +7,7 @@
 
 #include "records/config.hpp"
 #include "runtime/loop_services.hpp"
+#include "runtime/poll_failures.hpp"
 #include "runtime/shared_status.hpp"
 #include "runtime/watch_state.hpp"
 
@@ -30,8 +31,9 @@ struct PollContext {
 };
 
 /// Polls one watch once. Every outcome goes to the watch's state, the status
-/// record, the console and the toasts. A render that ended because the loop
-/// is quitting prints and records nothing.
-void poll_watch(const records::Watch& watch, const PollContext& context);
+/// record, the console and the toasts; how the poll ended is returned for
+/// the loop's count of failures. A render that ended because the loop is
+/// quitting prints and records nothing.
+PollOutcome poll_watch(const records::Watch& watch, const PollContext& context);
 
 } // namespace quorvel::runtime

@@ -18,6 +18,19 @@
 
 namespace quorvel::runtime {
 
+/// A watch whose polls have failed since its last good one.
+struct WatchFailure {
+    /// Local time ("%H:%M:%S") of the first failed poll of the streak.
+    std::string since_text;
+    /// Failed polls in a row.
+    std::uint64_t count = 0;
+    /// The cause of the latest failure, as the console shows it
+    /// ("렌더 실패: {}").
+    std::string cause;
+
+    bool operator==(const WatchFailure&) const = default;
+};
+
 /// One configured watch as the window's watch list shows it.
 struct WatchRow {
     std::string id;
@@ -25,6 +38,8 @@ struct WatchRow {
     /// The watch's one-line summary (watch_summary).
     std::string summary;
     std::optional<std::string> name;
+    /// Set while the watch's polls fail, until one of them reads its list.
+    std::optional<WatchFailure> failure = std::nullopt;
 
     bool operator==(const WatchRow&) const = default;
 };

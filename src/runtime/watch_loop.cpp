@@ -79,6 +79,8 @@ private:
     void load();
     void cycle();
     void pass(const records::WatcherConfig& config, WaitBounds bounds);
+    void count_poll(const records::Watch& watch, const PollOutcome& outcome,
+        const records::WatcherConfig& config);
     Result<void> write_first_config();
     Result<platform::FileLock> lock_history();
     void read_stored_histories();
@@ -106,6 +108,8 @@ private:
     std::optional<records::WatcherConfig> loaded_;
     WatchStates states_;
     StoredHistories stored_histories_;
+    // Each failing watch's failed polls since its last good one.
+    FailureStreaks failure_streaks_;
     std::chrono::steady_clock::time_point last_update_check_;
     bool previous_pause_ = false;
     // The legacy folder kept a cfg.json the migration could not carry over.
@@ -247,10 +251,12 @@ void WatchLoop::load()
         return;
     }
     reconcile_states(states_, stored_histories_, config->watches);
+    keep_streaks_of(failure_streaks_, config->watches);
     print_out_line(fmt::format("[watcher] 설정 로드: 감시 {}개", config->watches.size()));
     if (auto repeated = duplicate_watch_ids(config->watches); !repeated.empty())
         print_err_line(duplicate_ids_line(repeated));
     auto rows = build_watch_rows(config->watches);
+    mark_failed_rows(rows, failure_streaks_);
     with_status([&](SharedStatus& s) {
         s.watch_rows = std::move(rows);
         s.font_size = config->font_size;
@@ -310,11 +316,37 @@ void WatchLoop::pass(const records::WatcherConfig& config, WaitBounds bounds)
     for (const records::Watch& watch : config.watches) {
         if (flags_->quit.load())
             break;
-        poll_watch(watch, context);
+        count_poll(watch, poll_watch(watch, context), config);
         interruptible_sleep(seconds_to_ms(services_.random_between(bounds.low, bounds.high)),
             *flags_, services_.sleep);
     }
     save();
+}
+
+// A failing watch's row shows since when and why until a poll reads its
+// list again. After kFailuresBeforeNotice failures in a row one line and one
+// notification say so (outside the watch's quiet hours), and one line when
+// it reads its list again; nothing else of the watch changes.
+void WatchLoop::count_poll(
+    const records::Watch& watch, const PollOutcome& outcome, const records::WatcherConfig& config)
+{
+    if (outcome.kind == PollOutcome::Kind::Skipped)
+        return;
+    const LocalTime local = services_.local_now();
+    const CountedOutcome counted = count_outcome(
+        failure_streaks_, watch, outcome, local.text, in_quiet_hours(config.policy, local.hour));
+    with_status([&](SharedStatus& s) { mark_failed_rows(s.watch_rows, failure_streaks_); });
+    switch (counted.change) {
+    case StreakChange::None:
+        break;
+    case StreakChange::Announce:
+        print_err_line(blind_watch_line(watch, counted.failure));
+        services_.show_toast(blind_watch_toast(watch, counted.failure), config.sound);
+        break;
+    case StreakChange::SeesAgain:
+        print_out_line(sees_again_line(watch, counted.failure));
+        break;
+    }
 }
 
 } // namespace

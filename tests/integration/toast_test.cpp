@@ -102,6 +102,28 @@ TEST(toast_xml, without_url_has_no_link_and_silent_audio)
         "<text>1234567원</text><text></text></binding></visual><audio silent=\"true\"/></toast>");
 }
 
+// A notification with a text of its own (a watch that cannot see its list)
+// shows that text as its two lines, whatever the listing holds, and has no
+// click action; the fallback gets the same text and no URL line.
+TEST(toast_xml, a_text_of_its_own_takes_the_place_of_the_listing)
+{
+    Listing l = listing("ignored");
+    l.url = "https://www.barotem.com/item/7";
+    ToastRequest request { "목록을 읽지 못하는 감시", l,
+        "w2 · 10회 <연속> 실패\n렌더 실패: a\x1b" };
+    EXPECT_EQ(toast_xml(request, records::NotifySound::Default),
+        "<toast><visual><binding template=\"ToastGeneric\"><text>목록을 읽지 못하는 감시</text>"
+        "<text>w2 · 10회 &lt;연속&gt; 실패</text><text>렌더 실패: a</text></binding></visual>"
+        "<audio src=\"ms-winsoundevent:Notification.Default\"/></toast>");
+    auto read = read_toast_document(toast_xml(request, records::NotifySound::Default));
+    ASSERT_OK(read);
+    EXPECT_EQ(read->default_link, std::nullopt);
+    EXPECT_TRUE(read->buttons.empty());
+    FallbackText fallback = fallback_text(request);
+    EXPECT_EQ(fallback.summary, "목록을 읽지 못하는 감시");
+    EXPECT_EQ(fallback.body, "w2 · 10회 <연속> 실패\n렌더 실패: a");
+}
+
 TEST(sound_tables, map_every_sound_to_its_event_and_theme_file)
 {
     struct Case {

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct FakeWorld {
     /// The page each render returns; none left: the last one again.
     std::deque<Result<std::string>> pages;
     std::vector<std::string> rendered_urls;
+    /// When set and it gives a page for the URL, that page is the render's
+    /// and `pages` is left as it is: one watch's site can fail while the
+    /// others answer.
+    std::function<std::optional<Result<std::string>>(std::string_view url)> page_of;
     /// Called during each render (after the page is chosen).
     std::function<void()> during_render;
     bool renderer_missing = false;
@@ -56,6 +61,13 @@ public:
     Result<std::string> render_page(std::string_view url) override
     {
         world_.rendered_urls.emplace_back(url);
+        if (world_.page_of) {
+            if (auto page = world_.page_of(url)) {
+                if (world_.during_render)
+                    world_.during_render();
+                return *page;
+            }
+        }
         if (world_.pages.empty())
             return fail("no page");
         Result<std::string> page = world_.pages.front();

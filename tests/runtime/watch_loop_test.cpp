@@ -326,6 +326,89 @@ TEST_F(Loop, a_changed_file_is_read_only_when_the_flag_is_raised)
     EXPECT_EQ(snapshot().watch_rows.size(), 3u);
 }
 
+// Three watches, the site of the second refusing twelve polls: its row is
+// marked from its first failure with the time of that failure and the
+// latest cause, the others never; its tenth failure in a row gives one line
+// and one notification that name it and the cause; the poll that reads its
+// list again clears the mark and says so in one line, without a
+// notification. Nothing else of it changes: its first good poll is still
+// its silent first one, and the failed polls left no price point.
+TEST_F(Loop, a_watch_that_cannot_see_its_list_is_marked_announced_once_and_seen_again)
+{
+    const fs::path cfg = home / "cfg.json";
+    write_file(cfg, config_text(3));
+    const std::string cause = "페이지 열기 실패: net::ERR_CONNECTION_REFUSED";
+    int refusals_left = 12;
+    std::vector<std::vector<WatchRow>> rows_after_pass;
+    std::vector<std::size_t> notices_after_pass;
+    auto notices = [&] {
+        return std::count_if(world.toasts.begin(), world.toasts.end(),
+            [](const auto& toast) { return toast.first.title == "목록을 읽지 못하는 감시"; });
+    };
+    world.page_of = [&](std::string_view url) -> std::optional<Result<std::string>> {
+        if (url.find("/list3?") != std::string_view::npos) {
+            // The third watch's poll follows the second's: what the pass
+            // left of the second is in the status now.
+            rows_after_pass.push_back(snapshot().watch_rows);
+            notices_after_pass.push_back(std::size_t(notices()));
+        }
+        if (url.find("/list2?") == std::string_view::npos)
+            return std::nullopt;
+        if (refusals_left > 0) {
+            --refusals_left;
+            return Result<std::string>(fail(cause));
+        }
+        return list_page({ { "9", 700, "second item" } });
+    };
+    quit_after_renders(3 * 14);
+    ASSERT_TRUE(run(cfg).has_value());
+
+    ASSERT_EQ(rows_after_pass.size(), 14u);
+    ASSERT_TRUE(rows_after_pass[0][1].failure.has_value());
+    const WatchFailure first = *rows_after_pass[0][1].failure;
+    EXPECT_EQ(first.count, 1u);
+    EXPECT_EQ(first.cause, "렌더 실패: " + cause);
+    EXPECT_FALSE(first.since_text.empty());
+    for (std::size_t pass = 0; pass < 14; ++pass) {
+        const auto& rows = rows_after_pass[pass];
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_FALSE(rows[0].failure.has_value()) << "pass " << pass;
+        EXPECT_FALSE(rows[2].failure.has_value()) << "pass " << pass;
+        if (pass < 12) {
+            ASSERT_TRUE(rows[1].failure.has_value()) << "pass " << pass;
+            EXPECT_EQ(rows[1].failure->count, pass + 1);
+            EXPECT_EQ(rows[1].failure->since_text, first.since_text);
+        } else {
+            EXPECT_FALSE(rows[1].failure.has_value()) << "pass " << pass;
+        }
+        EXPECT_EQ(notices_after_pass[pass], pass < 9 ? 0u : 1u) << "pass " << pass;
+    }
+    EXPECT_FALSE(snapshot().watch_rows[1].failure.has_value());
+
+    ASSERT_EQ(notices(), 1);
+    const auto notice = std::find_if(world.toasts.begin(), world.toasts.end(),
+        [](const auto& toast) { return toast.first.title == "목록을 읽지 못하는 감시"; });
+    EXPECT_EQ(notice->first.body,
+        "w2 · 10회 연속 실패 (" + first.since_text + "부터)\n렌더 실패: " + cause);
+    EXPECT_EQ(world.toasts.size(), 1u) << "no alert was shown: every first poll is silent";
+
+    EXPECT_EQ(count(err, "[watcher] 렌더 실패(w2): " + cause + "\n"), 12u);
+    EXPECT_EQ(count(err, "목록을 읽지 못함"), 1u) << err;
+    EXPECT_EQ(count(err,
+                  "[watcher] 목록을 읽지 못함(w2): 10회 연속 실패, " + first.since_text
+                      + "부터 — 렌더 실패: " + cause + "\n"),
+        1u)
+        << err;
+    EXPECT_EQ(count(out, "목록을 다시 읽음"), 1u) << out;
+    EXPECT_EQ(count(out, "[watcher] 목록을 다시 읽음(w2): 12회 실패 후\n"), 1u) << out;
+    EXPECT_EQ(out.find("[alert]"), std::string::npos) << out;
+    const auto saved = records::read_price_history_file(records::history_path(cfg));
+    ASSERT_TRUE(saved.contains("w2"));
+    ASSERT_EQ(saved.at("w2").points.size(), 2u) << "a point per good poll, none per failed one";
+    for (const auto& point : saved.at("w2").points)
+        EXPECT_EQ(point.min_price, 700);
+}
+
 TEST_F(Loop, without_watches_it_waits_the_upper_bound_and_writes_no_history_until_it_stops)
 {
     const fs::path cfg = home / "cfg.json";

@@ -12,6 +12,10 @@ namespace quorvel::app::panels {
 /// The title of a watch row: its name, or "이름 없는 감시" when absent or empty.
 std::string watch_row_title(const runtime::WatchRow& row);
 
+/// The first line of a failing watch's mark: "● 목록을 읽지 못함 · {}부터 {}회
+/// 연속" with the time of the first failed poll and the count.
+std::string watch_failure_text(const runtime::WatchFailure& failure);
+
 /// The content of one watch row.
 void watch_list(const form::PanelContext& context, const runtime::WatchRow& row,
     const StatusSnapshot& snapshot);
