@@ -21,6 +21,7 @@
 #include "support/wait_until.hpp"
 
 #include <csignal>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -147,6 +148,103 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
     captured_out.restore();
     EXPECT_NE(last_poll_text().find("매물 2 · 충족 2"), std::string::npos) << last_poll_text();
     EXPECT_GE(requests_of(target), 2u);
+}
+
+// The site of a watch stops: with the real browser every poll is refused,
+// the watch's row carries the browser's cause from the first refusal, and
+// the tenth in a row gives one notification and one line naming the watch.
+// When the site comes back on its address the next poll reads the list: the
+// mark goes and one line says so, with no further notification.
+TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_again_when_back)
+{
+    const std::string path = "/list?x=barotem.com";
+    const Response page { 200, "text/html; charset=utf-8",
+        list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }), false };
+    auto site = std::make_unique<TestServer>();
+    const std::uint16_t port = site->port();
+    records::Watch w;
+    w.id = "w1";
+    w.name = "멈춘 사이트";
+    w.url = site->url(path);
+    w.criteria.max_price = 5000;
+    records::WatcherConfig config;
+    config.watches.push_back(w);
+    test_support::write_file(home / "cfg.json", config.serialize());
+    std::string list_url
+        = adapters::adapter_for_url(w.url)->build_list_url(w.url, adapters::list_sort_for(w));
+    const std::string target = list_url.substr(list_url.find('/', std::string("http://").size()));
+    site->route("GET", target, page);
+
+    // The real renderer; the waits between polls pass at once, and the
+    // notifications are recorded instead of shown.
+    LoopServices services = cli::production_loop_services();
+    std::mutex toasts_mutex;
+    std::vector<ToastRequest> toasts;
+    services.show_toast = [&](const ToastRequest& request, records::NotifySound) {
+        std::lock_guard lock(toasts_mutex);
+        toasts.push_back(request);
+    };
+    services.sleep = [](std::chrono::milliseconds) { std::this_thread::sleep_for(1ms); };
+    auto failure = [&] {
+        return *status->with_locked([](SharedStatus& s) {
+            return s.watch_rows.empty() ? std::optional<WatchFailure>() : s.watch_rows[0].failure;
+        });
+    };
+
+    OutputRedirect captured_out(stdout);
+    OutputRedirect captured_err(stderr);
+    thread = std::thread(
+        [&] { result = run_watch_loop(home / "cfg.json", status, flags, services); });
+    const bool first_read = test_support::wait_until(
+        [&] { return last_poll_text().find("매물 2") != std::string::npos; }, 60s,
+        "the first poll's summary");
+    site.reset();
+    const bool marked = first_read
+        && test_support::wait_until([&] { return failure().has_value(); }, 60s,
+            "the mark of the first refused poll");
+    const std::optional<WatchFailure> first = failure();
+    const bool ten = marked
+        && test_support::wait_until(
+            [&] { return failure() && failure()->count >= 10; }, 150s, "ten refused polls");
+    const std::optional<WatchFailure> tenth = failure();
+    site = std::make_unique<TestServer>(port);
+    site->route("GET", target, page);
+    const bool back = ten
+        && test_support::wait_until(
+            [&] { return !failure().has_value(); }, 60s, "the poll of the site that came back");
+    flags->quit = true;
+    thread.join();
+    const std::string out = captured_out.restore_and_read();
+    const std::string err = captured_err.restore_and_read();
+    ASSERT_TRUE(back) << err;
+    ASSERT_TRUE(result.has_value());
+
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->cause.starts_with("렌더 실패: ")) << first->cause;
+    EXPECT_NE(first->cause.find("ERR_CONNECTION_REFUSED"), std::string::npos) << first->cause;
+    ASSERT_TRUE(tenth.has_value());
+    EXPECT_EQ(tenth->since_text, first->since_text);
+    std::size_t notices = 0;
+    {
+        std::lock_guard lock(toasts_mutex);
+        for (const ToastRequest& toast : toasts) {
+            ASSERT_EQ(toast.title, "목록을 읽지 못하는 감시");
+            ASSERT_TRUE(toast.body.has_value());
+            EXPECT_TRUE(toast.body->starts_with("멈춘 사이트 · 10회 연속 실패")) << *toast.body;
+            EXPECT_NE(toast.body->find("ERR_CONNECTION_REFUSED"), std::string::npos);
+            ++notices;
+        }
+    }
+    EXPECT_EQ(notices, 1u);
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count(err, "[watcher] 목록을 읽지 못함(멈춘 사이트): 10회 연속 실패"), 1u) << err;
+    EXPECT_EQ(count(out, "[watcher] 목록을 다시 읽음(멈춘 사이트): "), 1u) << out;
+    EXPECT_EQ(out.find("[alert]"), std::string::npos) << "the listings were there all along";
 }
 
 TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
