@@ -21,8 +21,8 @@
 #include "support/wait_until.hpp"
 
 #include <csignal>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 
 namespace quorvel::runtime {
@@ -193,15 +193,15 @@ TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_
 
     OutputRedirect captured_out(stdout);
     OutputRedirect captured_err(stderr);
-    thread = std::thread(
-        [&] { result = run_watch_loop(home / "cfg.json", status, flags, services); });
+    thread
+        = std::thread([&] { result = run_watch_loop(home / "cfg.json", status, flags, services); });
     const bool first_read = test_support::wait_until(
         [&] { return last_poll_text().find("매물 2") != std::string::npos; }, 60s,
         "the first poll's summary");
     site.reset();
     const bool marked = first_read
-        && test_support::wait_until([&] { return failure().has_value(); }, 60s,
-            "the mark of the first refused poll");
+        && test_support::wait_until(
+            [&] { return failure().has_value(); }, 60s, "the mark of the first refused poll");
     const std::optional<WatchFailure> first = failure();
     const bool ten = marked
         && test_support::wait_until(
