@@ -172,6 +172,8 @@ TEST(WindowWatchFailure, the_failing_watchs_row_is_marked_and_the_others_are_not
     fs::path marked_picture, recovered_picture;
     std::vector<std::optional<ui::ProbeRect>> rows(3);
     std::vector<std::optional<ui::ProbeRect>> marked_rows;
+    // Whether each line of the mark fits the row's width.
+    std::vector<bool> mark_fits;
     std::optional<ui::ProbeRect> mark;
     auto row_rects = [&] {
         for (int i = 0; i < 3; ++i)
@@ -196,6 +198,9 @@ TEST(WindowWatchFailure, the_failing_watchs_row_is_marked_and_the_others_are_not
                 return false;
             marked_picture = screenshot(window, "watch_failure_marked.png");
             marked_rows = rows;
+            for (const ui::ProbeFit& fit : ui::probe_fits())
+                if (fit.label == "failure" || fit.label == "failure cause")
+                    mark_fits.push_back(fit.text_width <= fit.room + 0.5f);
             return true;
         })
         .then([&](SDL_Window*) {
@@ -226,6 +231,7 @@ TEST(WindowWatchFailure, the_failing_watchs_row_is_marked_and_the_others_are_not
     EXPECT_FALSE(inside(*mark, *marked_rows[0]));
     EXPECT_TRUE(inside(*mark, *marked_rows[1]));
     EXPECT_FALSE(inside(*mark, *marked_rows[2]));
+    EXPECT_EQ(mark_fits, (std::vector<bool> { true, true })) << "both lines, each inside the row";
 
     // What the pictures show: red text in the second row only, while it
     // failed; none anywhere once it read its list again.
