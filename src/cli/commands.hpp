@@ -2,13 +2,15 @@
 // The console subcommands. Each takes the arguments after its own word and
 // returns the process's exit code; each prints its own lines.
 
-#include "update/update_install.hpp"
-
 #include <atomic>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+
+namespace quorvel::update {
+struct InstallSteps;
+}
 
 namespace quorvel::cli {
 
