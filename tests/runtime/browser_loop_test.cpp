@@ -4,7 +4,7 @@
 
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
-#include "cli/production_loop_services.hpp"
+#include "production_wiring.hpp"
 #include "runtime/watch_loop.hpp"
 
 #include "adapters/site_adapter.hpp"
@@ -58,7 +58,7 @@ protected:
     {
         thread = std::thread([this] {
             result
-                = run_watch_loop(home / "cfg.json", status, flags, cli::production_loop_services());
+                = run_watch_loop(home / "cfg.json", status, flags, production_loop_services(built_in_maker_settings()));
         });
     }
     std::size_t requests_of(const std::string& target)
