@@ -8,7 +8,7 @@
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
 #include "adapters/site_adapter.hpp"
-#include "cli/production_loop_services.hpp"
+#include "production_wiring.hpp"
 #include "records/config.hpp"
 #include "runtime/watch_loop.hpp"
 #include "support/test_server.hpp"
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
     const fs::path cfg = root / "home/cfg.json";
     write_config(cfg, url, 3);
     auto [status, flags] = runtime::make_shared_state();
-    runtime::LoopServices services = cli::production_loop_services();
+    runtime::LoopServices services = production_loop_services(built_in_maker_settings());
     int rendered = 0;
     std::vector<Sample> samples;
     auto base_make = services.make_renderer;
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
     // the real sleep; the CPU time of this process over that minute.
     write_config(cfg, url, static_cast<std::uint64_t>(idle_seconds) + 30);
     auto [idle_status, idle_flags] = runtime::make_shared_state();
-    runtime::LoopServices idle = cli::production_loop_services();
+    runtime::LoopServices idle = production_loop_services(built_in_maker_settings());
     std::thread loop([&] { (void)runtime::run_watch_loop(cfg, idle_status, idle_flags, idle); });
     while (
         idle_status->with_locked([](runtime::SharedStatus& s) { return s.last_poll_text.empty(); })

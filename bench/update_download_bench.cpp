@@ -1,10 +1,10 @@
 // Peak resident memory of `self-update` while the release download never
 // ends: a manifest signed with the tests' key points at a stream served on
-// 127.0.0.1 that sends bytes until the client goes away. The copy of the
-// program that trusts the tests' key runs from a temporary folder, so no
+// 127.0.0.1 that sends bytes until the client goes away. The test program,
+// which trusts the tests' key, runs from a temporary folder, so no
 // real executable is touched. Reports the peak resident set (ru_maxrss) of
 // the process, its exit status, the wall time and its last lines.
-//   build/bench/bench_update_download <quorvel_test_key>
+//   build/bench/bench_update_download <quorvel_test_program>
 
 #include "support/signing.hpp"
 
@@ -90,7 +90,7 @@ void serve(int listener, std::string manifest)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <quorvel_test_key>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <quorvel_test_program>\n", argv[0]);
         return 2;
     }
 

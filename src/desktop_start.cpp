@@ -7,8 +7,8 @@
 #include "app/app_services.hpp"
 #include "app/run_desktop_app.hpp"
 #include "cli/commands.hpp"
-#include "cli/production_loop_services.hpp"
 #include "core/console.hpp"
+#include "production_wiring.hpp"
 #include "records/data_dir.hpp"
 #include "update/update_install.hpp"
 #include "update/usage_ping.hpp"
@@ -17,17 +17,21 @@
 
 namespace quorvel {
 
-int run_desktop_start(const std::vector<std::string>& args)
+int run_desktop_start(std::span<const std::string> args, const update::MakerSettings& maker)
 {
     update::cleanup_update_leftovers();
     for (const auto& left : records::migrate_legacy_data_dir().left)
         print_err_line(records::legacy_file_left_line(left));
     // An installed newer release ends this process inside the update.
-    if (!cli::has_no_update_flag(args))
-        update::auto_update_at_start();
-    update::usage_ping_at_start();
+    if (!cli::has_no_update_flag(args)) {
+        update::InstallSteps steps;
+        steps.public_key_hex = maker.update_public_key;
+        update::auto_update_at_start(steps);
+    }
+    update::usage_ping_at_start(update::ping_settings_for(maker.ping_url));
 
-    auto ran = app::run_desktop_app(app::production_services(cli::production_loop_services()));
+    auto ran = app::run_desktop_app(
+        app::production_services(production_loop_services(maker), maker.update_public_key));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;

@@ -11,7 +11,7 @@
 
 namespace quorvel::app {
 
-AppServices production_services(runtime::LoopServices loop_services)
+AppServices production_services(runtime::LoopServices loop_services, std::string update_public_key)
 {
     AppServices s;
     s.watch_thread_body = [loop = std::move(loop_services)](runtime::SharedStatusHandle status,
@@ -30,9 +30,12 @@ AppServices production_services(runtime::LoopServices loop_services)
     s.write_update_notice = [](const AppUpdateNotice& notice) {
         update::write_update_notice(notice.version, notice.notes);
     };
-    s.apply_update = [](const records::UpdateManifest& manifest) -> Result<void> {
+    s.apply_update = [key = std::move(update_public_key)](
+                         const records::UpdateManifest& manifest) -> Result<void> {
+        update::InstallSteps steps;
+        steps.public_key_hex = key;
         // A successful installation ends the process inside apply_update.
-        return fail(update::apply_update(manifest).message());
+        return fail(update::apply_update(manifest, steps).message());
     };
     s.is_first_run = [] { return records::is_first_run(); };
     s.mark_first_run_done = [] { records::mark_first_run_done(); };

@@ -57,8 +57,9 @@ struct AppServices {
     ThreadStarter start_thread = start_system_thread;
 };
 
-/// The real collaborators; the watch loop runs with `loop_services` (the
+/// The real collaborators; the watch loop runs with `loop_services`, and an
+/// update is installed only when signed with `update_public_key` (the
 /// program's entry gives the real ones).
-AppServices production_services(runtime::LoopServices loop_services);
+AppServices production_services(runtime::LoopServices loop_services, std::string update_public_key);
 
 } // namespace quorvel::app

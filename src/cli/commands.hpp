@@ -2,13 +2,19 @@
 // The console subcommands. Each takes the arguments after its own word and
 // returns the process's exit code; each prints its own lines.
 
-#include "update/update_install.hpp"
+#include "runtime/loop_services.hpp"
+#include "update/maker_settings.hpp"
 
 #include <atomic>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+
+namespace quorvel::update {
+struct InstallSteps;
+}
 
 namespace quorvel::cli {
 
@@ -41,15 +47,18 @@ bool has_no_update_flag(std::span<const std::string> args);
 /// does not begin with "--". `all_args` starts with the program's path.
 std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args);
 
-/// `watch [config.json]`: the watch loop until the process is stopped.
-/// Takes the whole command line, the program's path first.
-int run_watch(std::span<const std::string> all_args);
+/// `watch [config.json]`: the update at start (against `maker`'s key), then
+/// the watch loop with `services` until the process is stopped. Takes the
+/// whole command line, the program's path first.
+int run_watch(std::span<const std::string> all_args, const update::MakerSettings& maker,
+    runtime::LoopServices services);
 
-/// The steps of a real update that `stop` (raised by the stop signals) ends.
-update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop);
+/// The steps of a real update, trusting `public_key_hex`, that `stop`
+/// (raised by the stop signals) ends.
+update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop, std::string_view public_key_hex);
 
-/// `self-update` and `update`: the update with SIGHUP, SIGINT and SIGTERM
-/// ending it cleanly; always 0.
-int run_self_update();
+/// `self-update` and `update`: the update against `maker`'s key with SIGHUP,
+/// SIGINT and SIGTERM ending it cleanly; always 0.
+int run_self_update(const update::MakerSettings& maker);
 
 } // namespace quorvel::cli

@@ -5,21 +5,22 @@
 
 namespace quorvel::cli {
 
-update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop)
+update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop, std::string_view public_key_hex)
 {
     update::InstallSteps steps;
+    steps.public_key_hex = std::string(public_key_hex);
     steps.stop_requested = [&stop] { return stop.load(); };
     return steps;
 }
 
-int run_self_update()
+int run_self_update(const update::MakerSettings& maker)
 {
     // From the first step on, SIGHUP, SIGINT and SIGTERM end the update at
     // once with its own line, nothing of the download left behind.
     std::atomic<bool> stop { false };
     platform::StopSignals stop_signals(stop);
     // Exit code 0 whatever the update did; a successful one never returns.
-    update::run_self_update(steps_stopped_by(stop));
+    update::run_self_update(steps_stopped_by(stop, maker.update_public_key));
     return 0;
 }
 

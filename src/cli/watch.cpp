@@ -1,6 +1,5 @@
 #include "cli/commands.hpp"
 
-#include "cli/production_loop_services.hpp"
 #include "core/console.hpp"
 #include "platform/stop_signals.hpp"
 #include "runtime/watch_thread.hpp"
@@ -23,7 +22,8 @@ std::optional<std::filesystem::path> watch_config_argument(std::span<const std::
     return std::nullopt;
 }
 
-int run_watch(std::span<const std::string> all_args)
+int run_watch(std::span<const std::string> all_args, const update::MakerSettings& maker,
+    runtime::LoopServices services)
 {
     // From the first step on, SIGHUP, SIGINT and SIGTERM end `watch` as
     // they end its loop: during the update at start they end the update at
@@ -33,11 +33,11 @@ int run_watch(std::span<const std::string> all_args)
     // A newer signed release is installed and started here, and this
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
-        update::auto_update_at_start(steps_stopped_by(stop));
+        update::auto_update_at_start(steps_stopped_by(stop, maker.update_public_key));
     if (stop.load())
         return 0;
     auto result = runtime::run_watch_command(watch_config_argument(all_args),
-        production_loop_services(), &stop);
+        std::move(services), &stop);
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;

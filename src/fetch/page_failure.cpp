@@ -1,5 +1,7 @@
 #include "fetch/page_failure.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::fetch {
 
 std::unexpected<Error> page_open_failed(std::string_view cause)

@@ -7,7 +7,7 @@
 
 #include "core/result.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string_view>
 
 namespace quorvel::fetch {

@@ -7,6 +7,7 @@
 #include "integration/identity.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/commands.hpp"
+#include "platform/notifier.hpp"
 #include "platform/sound.hpp"
 
 #include <algorithm>
@@ -69,39 +70,16 @@ std::optional<std::string_view> sound_theme_event(records::NotifySound sound)
     return std::nullopt;
 }
 
+std::string xml_escape(std::string_view text)
+{
+    return platform::notification_markup_escape(text);
+}
+
 std::optional<std::filesystem::path> preview_wav(records::NotifySound sound)
 {
     if (auto event = sound_theme_event(sound))
         return platform::sound_theme_file(*event);
     return std::nullopt;
-}
-
-std::string xml_escape(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 std::string toast_body(const Listing& listing)

@@ -31,8 +31,10 @@ std::optional<std::string_view> sound_theme_event(records::NotifySound sound);
 /// The sound theme file that previews a sound; nullopt for "silent".
 std::optional<std::filesystem::path> preview_wav(records::NotifySound sound);
 
-/// `text` for XML: "&" first, then "<", ">", '"' and "'" as entities.
+/// `text` for XML: "&" first, then "<", ">", '"' and "'" as entities (the
+/// escape of notification markup).
 std::string xml_escape(std::string_view text);
+
 
 /// The body of an alert: price, quantity, extra and online parts, a line
 /// feed, the title.

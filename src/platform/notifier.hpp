@@ -85,8 +85,10 @@ private:
 /// …), asked within `limit`; none when no service answered in time.
 std::optional<std::vector<std::string>> notification_server_caps(const WaitLimit& limit);
 
-/// `text` with '&', '<' and '>' written as entities, for a notification body
-/// that the server reads as markup.
+/// `text` with '&', '<', '>', '"' and "'" written as entities, for a
+/// notification body that the server reads as markup and for the toast
+/// document. Bytes that are not UTF-8 become U+FFFD first: neither D-Bus
+/// nor the XML reader takes them.
 std::string notification_markup_escape(std::string_view text);
 
 } // namespace quorvel::platform

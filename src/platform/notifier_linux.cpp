@@ -295,18 +295,13 @@ std::size_t Notifier::open_notifications()
 
 std::string notification_markup_escape(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '&')
-            out += "&amp;";
-        else if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else
-            out += c;
-    }
+    // g_markup_escape_text reads its input as UTF-8 and may step past the
+    // end of a cut sequence, so it only ever sees valid text.
+    char* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    char* escaped = g_markup_escape_text(valid, -1);
+    std::string out(escaped);
+    g_free(escaped);
+    g_free(valid);
     return out;
 }
 

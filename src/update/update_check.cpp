@@ -10,7 +10,6 @@
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
-#include "update/update_public_key.hpp"
 
 #include <charconv>
 
@@ -93,10 +92,11 @@ Result<std::optional<records::UpdateManifest>> offer_of(
     return std::optional<records::UpdateManifest>();
 }
 
-Result<std::optional<records::UpdateManifest>> check_for_update(const UpdateStop& stop)
+Result<std::optional<records::UpdateManifest>> check_for_update(
+    std::string_view public_key_hex, const UpdateStop& stop)
 {
     auto manifest = TRY(fetch_manifest(stop));
-    return offer_of(manifest, update_public_key());
+    return offer_of(manifest, public_key_hex);
 }
 
 static std::vector<std::uint64_t> version_numbers(std::string_view text)
@@ -198,11 +198,11 @@ bool update_already_tried(std::string_view version)
     return state && *state == version;
 }
 
-std::optional<records::UpdateManifest> check_update_in_loop()
+std::optional<records::UpdateManifest> check_update_in_loop(std::string_view public_key_hex)
 {
     // The loop's thread must survive a check that runs out of memory.
     try {
-        auto offer = check_for_update();
+        auto offer = check_for_update(public_key_hex);
         if (!offer || !*offer || update_already_tried((*offer)->version))
             return std::nullopt;
         return std::move(**offer);

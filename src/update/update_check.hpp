@@ -54,8 +54,9 @@ Result<void> verify_manifest(
 Result<std::optional<records::UpdateManifest>> offer_of(
     const records::UpdateManifest& manifest, std::string_view public_key_hex);
 
-/// fetch_manifest, then offer_of with the built-in key.
-Result<std::optional<records::UpdateManifest>> check_for_update(const UpdateStop& stop = {});
+/// fetch_manifest, then offer_of with `public_key_hex`.
+Result<std::optional<records::UpdateManifest>> check_for_update(
+    std::string_view public_key_hex, const UpdateStop& stop = {});
 
 /// True when version `a` is newer than `b`: dot-separated numbers compared
 /// in order, a leading "v" and anything after a piece's digits ignored.
@@ -87,8 +88,8 @@ bool update_already_tried(std::string_view version, const std::filesystem::path&
 /// The same for the running executable.
 bool update_already_tried(std::string_view version);
 
-/// The watch loop's hourly check: an offer not yet tried, else none; it
-/// prints nothing.
-std::optional<records::UpdateManifest> check_update_in_loop();
+/// The watch loop's hourly check against `public_key_hex`: an offer not yet
+/// tried, else none; it prints nothing.
+std::optional<records::UpdateManifest> check_update_in_loop(std::string_view public_key_hex);
 
 } // namespace quorvel::update

@@ -9,7 +9,6 @@
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
-#include "update/update_public_key.hpp"
 
 #include <array>
 #include <system_error>
@@ -280,9 +279,9 @@ static Error install_release(const records::UpdateManifest& manifest, const Inst
     if (!exe_found)
         return Error(fmt::format("현재 실행파일 경로 확인 실패: {}", exe_found.error().message()));
     const fs::path exe = *exe_found;
-    // Whoever hands a manifest in, only one signed with the built-in key is
-    // downloaded and installed.
-    if (auto verified = verify_manifest(manifest, update_public_key()); !verified)
+    // Whoever hands a manifest in, only one signed with the key the program
+    // trusts is downloaded and installed.
+    if (auto verified = verify_manifest(manifest, steps.public_key_hex); !verified)
         return std::move(verified).error();
 
     print_out("[update] v{} 다운로드 중… ({})\n", manifest.version, manifest.url);
@@ -327,11 +326,6 @@ Error apply_update(const records::UpdateManifest& manifest, const InstallSteps& 
     } catch (const std::exception&) {
         return Error("메모리 부족");
     }
-}
-
-Error apply_update(const records::UpdateManifest& manifest)
-{
-    return apply_update(manifest, InstallSteps {});
 }
 
 namespace {
@@ -383,7 +377,7 @@ void update_flow(const FlowTexts& texts, const InstallSteps& steps)
     auto exe = steps.executable_path();
     if (exe)
         cleanup_update_leftovers(*exe);
-    auto offer = check_for_update(steps.stop_requested);
+    auto offer = check_for_update(steps.public_key_hex, steps.stop_requested);
     // A stop ends the flow with its own line, whatever the check gave.
     if (stop_requested(steps)) {
         print_err_text(kUpdateStoppedLine);
@@ -434,19 +428,11 @@ void run_self_update(const InstallSteps& steps)
     update_flow_without_exceptions(kCommandTexts, steps);
 }
 
-void run_self_update()
-{
-    run_self_update(InstallSteps {});
-}
 
 void auto_update_at_start(const InstallSteps& steps)
 {
     update_flow_without_exceptions(kAtStartTexts, steps);
 }
 
-void auto_update_at_start()
-{
-    auto_update_at_start(InstallSteps {});
-}
 
 } // namespace quorvel::update

@@ -33,9 +33,13 @@ struct UpdateNotice {
 /// QUORVEL_UPDATED_TO set to `version`.
 Result<void> relaunch_installed(const std::filesystem::path& exe, std::string_view version);
 
-/// What an installation works with. The defaults are the real ones; tests
-/// replace them to reach what a real system cannot produce on demand.
+/// What an installation works with. The defaults are the real ones but for
+/// the key, which the program's entry hands down; tests replace them to
+/// reach what a real system cannot produce on demand.
 struct InstallSteps {
+    /// The Ed25519 public key, as hexadecimal text, that the manifest must be
+    /// signed with; empty trusts no manifest.
+    std::string public_key_hex;
     std::function<Result<std::filesystem::path>()> executable_path = platform::current_exe;
     /// Keeps the running executable as the backup ".old" while it stays in
     /// place, so a runnable program exists at every moment of the swap.
@@ -76,11 +80,10 @@ void write_update_notice(std::string_view version, std::string_view notes);
 std::optional<UpdateNotice> take_update_notice();
 
 /// Installs the release and starts it, once its signature is verified with
-/// the built-in key; on success the process ends with exit code 0 and this
+/// steps.public_key_hex; on success the process ends with exit code 0 and this
 /// does not return. Otherwise the error is returned and the running version
 /// is installed again (except after a failed relaunch, which leaves the new
 /// release installed for the next start).
-Error apply_update(const records::UpdateManifest& manifest);
 Error apply_update(const records::UpdateManifest& manifest, const InstallSteps& steps);
 
 /// The line of an update flow that a stop signal ended.
@@ -90,12 +93,10 @@ inline constexpr std::string_view kUpdateStoppedLine
 /// The `self-update` and `update` commands: check, report, install. A stop
 /// (steps.stop_requested) ends them at once with kUpdateStoppedLine on
 /// standard error and nothing of the download left.
-void run_self_update();
 void run_self_update(const InstallSteps& steps);
 
 /// The update at start (desktop start and `watch`): when it returns, start-up
 /// goes on with the running version, or after a stop the caller ends.
-void auto_update_at_start();
 void auto_update_at_start(const InstallSteps& steps);
 
 } // namespace quorvel::update

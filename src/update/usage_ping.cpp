@@ -7,7 +7,6 @@
 #include "records/data_dir.hpp"
 #include "records/text_file.hpp"
 #include "update/maker_http.hpp"
-#include "update/ping_server.hpp"
 #include "update/sodium_ready.hpp"
 
 #include <array>
@@ -32,11 +31,11 @@ static void create_folder(const fs::path& folder)
     fs::create_directories(folder, ignored);
 }
 
-PingSettings real_ping_settings()
+PingSettings ping_settings_for(std::string ping_url)
 {
     PingSettings settings;
     settings.data_folder = records::data_dir();
-    settings.ping_url = ping_server_url();
+    settings.ping_url = std::move(ping_url);
     return settings;
 }
 
@@ -94,11 +93,6 @@ void write_last_ping(const fs::path& data_folder)
         data_folder / "last_ping", fmt::format("{}", now < 0 ? 0 : now));
 }
 
-void write_last_ping()
-{
-    write_last_ping(records::data_dir());
-}
-
 bool send_usage_ping(const PingSettings& settings, std::string_view version,
     std::string_view install_id, std::stop_token stop)
 {
@@ -113,11 +107,6 @@ bool send_usage_ping(const PingSettings& settings, std::string_view version,
         return false;
     write_last_ping(settings.data_folder);
     return true;
-}
-
-void send_usage_ping(std::string_view version, std::string_view install_id)
-{
-    (void)send_usage_ping(real_ping_settings(), version, install_id);
 }
 
 bool usage_ping_at_start(const PingSettings& settings, ThreadOwner& owner)
@@ -138,10 +127,10 @@ bool usage_ping_at_start(const PingSettings& settings, ThreadOwner& owner)
     }
 }
 
-void usage_ping_at_start()
+void usage_ping_at_start(const PingSettings& settings)
 {
     try {
-        (void)usage_ping_at_start(real_ping_settings(), background_threads());
+        (void)usage_ping_at_start(settings, background_threads());
     } catch (...) {
         // Never fails towards the start-up.
     }

@@ -33,8 +33,8 @@ struct PingSettings {
     std::chrono::milliseconds timeout = kPingTimeout;
 };
 
-/// The data folder and the build's ping server.
-PingSettings real_ping_settings();
+/// The data folder and the ping server at `ping_url`.
+PingSettings ping_settings_for(std::string ping_url);
 
 /// True when the last successful ping recorded in `data_folder` lies at least
 /// 86,400 seconds before `now` (Unix seconds); false before 1970.
@@ -51,20 +51,17 @@ std::string random_uuid_v4();
 /// "telemetry-ping" that sends it, owned by `owner`; a stop asked of it ends
 /// the request at once. True when the thread was started.
 [[nodiscard]] bool usage_ping_at_start(const PingSettings& settings, ThreadOwner& owner);
-/// The same with the real settings, on background_threads(), which the
-/// program's entry stops and waits for; never fails towards its caller.
-void usage_ping_at_start();
+/// The same on background_threads(), which the program's entry stops and
+/// waits for; never fails towards its caller.
+void usage_ping_at_start(const PingSettings& settings);
 
 /// Sends one ping and records its time on success; a failure is dropped.
 /// True on success.
 [[nodiscard]] bool send_usage_ping(const PingSettings& settings, std::string_view version,
     std::string_view install_id, std::stop_token stop = {});
-/// The same with the real settings: the body of the thread "telemetry-ping".
-void send_usage_ping(std::string_view version, std::string_view install_id);
 
 /// Writes the current Unix time as the whole "last_ping" file; failures are
 /// ignored.
 void write_last_ping(const std::filesystem::path& data_folder);
-void write_last_ping();
 
 } // namespace quorvel::update

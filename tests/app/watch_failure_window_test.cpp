@@ -15,6 +15,7 @@
 #include "support/output_redirect.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "window_fixture.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -37,25 +38,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The X window id of an SDL window of this process, found by its title.
-std::string x_window_id(SDL_Window* window)
-{
-    std::istringstream ids(shell("xdotool search --pid " + std::to_string(getpid()) + " --name '^"
-        + std::string(SDL_GetWindowTitle(window)) + "$' 2>/dev/null"));
-    std::string id;
-    ids >> id;
-    return id;
-}
-
-// A picture of the window's own content, kept with the test artefacts.
-fs::path screenshot(SDL_Window* window, const std::string& name)
-{
-    fs::create_directories(QUORVEL_ARTEFACTS);
-    fs::path png = fs::path(QUORVEL_ARTEFACTS) / name;
-    shell("import -window " + x_window_id(window) + " '" + png.string() + "' 2>/dev/null");
-    return png;
-}
-
 // How many pixels of `rect` in the picture are of the failure mark's reds:
 // red well above green and blue (the theme's amber has green near red).
 int red_pixels(const fs::path& png, const ui::ProbeRect& rect)
@@ -70,50 +52,6 @@ int red_pixels(const fs::path& png, const ui::ProbeRect& rect)
     in >> count;
     return count;
 }
-
-// A frame-by-frame script: each step runs in the frames after its
-// predecessor finished until it reports done. A script that does not finish
-// within its frame budget ends the run with SDL_QUIT and fails the test, so
-// the test never hangs.
-class Script {
-public:
-    using Step = std::function<bool(SDL_Window*)>;
-
-    Script& then(Step step)
-    {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    ShellHooks hooks()
-    {
-        return { [this](SDL_Window* window, int) {
-            if (at_ < steps_.size() && steps_[at_](window))
-                ++at_;
-            if (!finished()) {
-                SDL_Event wake {};
-                wake.type = SDL_USEREVENT;
-                SDL_PushEvent(&wake);
-            }
-            if (++frames_ > kFrameBudget && !gave_up_) {
-                gave_up_ = true;
-                SDL_Event quit {};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-            }
-        } };
-    }
-
-    bool finished() const { return at_ == steps_.size(); }
-    std::size_t step() const { return at_; }
-
-private:
-    static constexpr int kFrameBudget = 3000;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    int frames_ = 0;
-    bool gave_up_ = false;
-};
 
 std::string three_watches()
 {
@@ -186,6 +124,7 @@ TEST(WindowWatchFailure, the_failing_watchs_row_is_marked_and_the_others_are_not
     };
 
     Script script;
+    script.keep_awake().frame_budget(3000);
     script
         // Ten refusals and more: the notice has been given, the mark shown.
         .then([&](SDL_Window*) {

@@ -3,6 +3,7 @@
 #include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace quorvel::fetch {
 

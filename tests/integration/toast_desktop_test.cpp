@@ -248,7 +248,7 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
     std::string call = monitor.notify_call();
     EXPECT_THAT(call, HasSubstr("string \"▼ 새 최저단가\""));
     EXPECT_THAT(call,
-        HasSubstr("string \"1200원 · 5만\n&lt;a href=\"x\"&gt;링크&lt;/a&gt;\n"
+        HasSubstr("string \"1200원 · 5만\n&lt;a href=&quot;x&quot;&gt;링크&lt;/a&gt;\n"
                   "https://www.barotem.com/item/1?a=1&amp;b=2\""));
     EXPECT_THAT(call, HasSubstr("array [\n   ]"));
 }

@@ -3,6 +3,7 @@
 #include "integration/toast.hpp"
 #include "integration/toast_document.hpp"
 #include "platform/child_reaper.hpp"
+#include "platform/notifier.hpp"
 #include "support/expect_error.hpp"
 #include "support/output_redirect.hpp"
 #include "support/wait_until.hpp"
@@ -77,6 +78,13 @@ TEST(xml_escape, escapes_ampersand_first_then_the_rest)
 {
     EXPECT_EQ(xml_escape("&lt; <a href=\"x\">'b'</a> &"),
         "&amp;lt; &lt;a href=&quot;x&quot;&gt;&apos;b&apos;&lt;/a&gt; &amp;");
+}
+
+TEST(notification_markup_escape, turns_bytes_that_are_not_utf8_into_replacement_characters)
+{
+    // A cut sequence at the end and a stray continuation byte.
+    EXPECT_EQ(platform::notification_markup_escape("a&\xED\x95"), "a&amp;\uFFFD\uFFFD");
+    EXPECT_EQ(platform::notification_markup_escape("\x80<"), "\uFFFD&lt;");
 }
 
 TEST(toast_xml, writes_the_document_with_link_and_actions)

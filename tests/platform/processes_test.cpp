@@ -2,7 +2,7 @@
 #include "platform/processes.hpp"
 #include "platform/unique_fd.hpp"
 
-#include "support/browser_fixture.hpp"
+#include "support/process_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -20,7 +20,6 @@
 
 namespace quorvel::platform {
 
-using namespace fetch_test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,7 +67,7 @@ bool has_sleeping_child(pid_t shell)
     return false;
 }
 
-class Processes : public BrowserTest { };
+class Processes : public test_support::ProcessTest { };
 
 } // namespace
 

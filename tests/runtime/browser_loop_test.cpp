@@ -4,7 +4,7 @@
 
 #include "adapters/list_url.hpp"
 #include "adapters/registry.hpp"
-#include "cli/production_loop_services.hpp"
+#include "production_wiring.hpp"
 #include "runtime/watch_loop.hpp"
 
 #include "adapters/site_adapter.hpp"
@@ -59,7 +59,7 @@ protected:
     {
         thread = std::thread([this] {
             result
-                = run_watch_loop(home / "cfg.json", status, flags, cli::production_loop_services());
+                = run_watch_loop(home / "cfg.json", status, flags, production_loop_services(built_in_maker_settings()));
         });
     }
     std::size_t requests_of(const std::string& target)
@@ -177,7 +177,7 @@ TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_
 
     // The real renderer; the waits between polls pass at once, and the
     // notifications are recorded instead of shown.
-    LoopServices services = cli::production_loop_services();
+    LoopServices services = production_loop_services(built_in_maker_settings());
     std::mutex toasts_mutex;
     std::vector<ToastRequest> toasts;
     services.show_toast = [&](const ToastRequest& request, records::NotifySound) {

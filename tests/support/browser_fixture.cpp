@@ -38,19 +38,6 @@ void EdgeEngineTestAccess::poison_lock(EdgeEngine& engine)
 
 namespace fetch_test {
 
-void BrowserTest::SetUp()
-{
-    temp_.emplace();
-    tmpdir_.emplace("TMPDIR", temp().string());
-}
-
-bool BrowserTest::test_processes_gone() const
-{
-    // A killed browser's helpers may take a while to go on a busy machine.
-    return static_cast<bool>(test_support::wait_until([&] { return test_processes().empty(); },
-        std::chrono::seconds(30), "the end of the test's browser processes"));
-}
-
 void BrowserTest::TearDown()
 {
     EXPECT_TRUE(test_processes_gone()) << "browser processes of the test still alive";
@@ -65,8 +52,7 @@ void BrowserTest::TearDown()
             browser_leftovers.push_back(name);
     }
     EXPECT_TRUE(browser_leftovers.empty()) << "browser folder left: " << browser_leftovers.front();
-    tmpdir_.reset();
-    temp_.reset();
+    ProcessTest::TearDown();
 }
 
 std::vector<std::string> BrowserTest::profile_folders() const
@@ -77,37 +63,6 @@ std::vector<std::string> BrowserTest::profile_folders() const
         std::string name = entry.path().filename().string();
         if (name.starts_with("qv_headless_"))
             found.push_back(name);
-    }
-    return found;
-}
-
-std::vector<pid_t> BrowserTest::test_processes() const
-{
-    // The browser's TMPDIR lies inside its profile folder, in the test's own.
-    const std::string marker = "TMPDIR=" + temp().string();
-    std::vector<pid_t> found;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        pid_t pid = std::stoi(name);
-        if (pid == getpid())
-            continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::size_t at = 0;
-        while (at < env.size()) {
-            std::size_t end = env.find('\0', at);
-            if (end == std::string::npos)
-                end = env.size();
-            std::string_view entry = std::string_view(env).substr(at, end - at);
-            if (entry == marker || entry.starts_with(marker + "/")) {
-                found.push_back(pid);
-                break;
-            }
-            at = end + 1;
-        }
     }
     return found;
 }

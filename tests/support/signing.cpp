@@ -19,6 +19,14 @@ static std::string hex(const unsigned char* data, std::size_t size)
     return out;
 }
 
+std::string test_public_key()
+{
+    std::string text = test_support::fixture("update/test_key.pub");
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
 std::string sha256_hex(std::string_view content)
 {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest {};

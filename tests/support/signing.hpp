@@ -10,6 +10,10 @@ namespace quorvel {
 
 namespace update_test {
 
+/// The test key's public half (tests/fixtures/update/test_key.pub), as
+/// hexadecimal text: what the tests hand the update to trust.
+std::string test_public_key();
+
 /// The SHA-256 of `content` as lower-case hexadecimal text.
 std::string sha256_hex(std::string_view content);
 

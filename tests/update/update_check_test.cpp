@@ -32,10 +32,7 @@ constexpr const char* kSignatureFailure
 
 std::string test_key()
 {
-    std::string text = test_support::fixture("update/test_key.pub");
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
+    return update_test::test_public_key();
 }
 
 } // namespace
@@ -298,7 +295,7 @@ TEST(check_for_update, offers_a_newer_signed_release_from_the_redirect)
     for (const auto& c : cases) {
         server.route("GET", "/m", Response { 200, "application/json", manifest_json(c.manifest) });
         OutputRedirect captured_err(stderr);
-        auto offer = check_for_update();
+        auto offer = check_for_update(test_key());
         captured_err.restore();
         ASSERT_EQ(offer.has_value(), !c.error) << c.manifest.version;
         if (c.error)
@@ -360,14 +357,14 @@ TEST(check_update_in_loop, drops_an_offer_already_tried)
     OutputRedirect captured_err(stderr);
     {
         ScopedEnv env("QUORVEL_UPDATED_TO", nullptr);
-        EXPECT_EQ(check_update_in_loop(), manifest);
+        EXPECT_EQ(check_update_in_loop(test_key()), manifest);
     }
     {
         ScopedEnv env("QUORVEL_UPDATED_TO", "1.7.0");
-        EXPECT_EQ(check_update_in_loop(), std::nullopt);
+        EXPECT_EQ(check_update_in_loop(test_key()), std::nullopt);
     }
     server.route("GET", "/m", Response { 404, "text/plain", "no" });
-    EXPECT_EQ(check_update_in_loop(), std::nullopt);
+    EXPECT_EQ(check_update_in_loop(test_key()), std::nullopt);
     captured_err.restore();
 }
 

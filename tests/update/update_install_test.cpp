@@ -58,6 +58,7 @@ protected:
 
     void SetUp() override
     {
+        steps.public_key_hex = update_test::test_public_key();
         write_file(exe, kOld);
         fs::permissions(exe, static_cast<fs::perms>(0750));
         server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });

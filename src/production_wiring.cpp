@@ -1,15 +1,18 @@
-#include "cli/production_loop_services.hpp"
+#include "production_wiring.hpp"
 
+#include "build_config.hpp"
 #include "fetch/edge.hpp"
 #include "integration/activation.hpp"
 #include "integration/brand_icon.hpp"
 #include "integration/toast_notifier.hpp"
 #include "update/update_check.hpp"
+#include "update/usage_ping.hpp"
 
 #include <ctime>
+#include <fmt/format.h>
 #include <thread>
 
-namespace quorvel::cli {
+namespace quorvel {
 
 namespace {
 
@@ -29,7 +32,17 @@ private:
 
 } // namespace
 
-runtime::LoopServices production_loop_services()
+update::MakerSettings built_in_maker_settings()
+{
+    update::MakerSettings settings;
+    settings.update_public_key = std::string(kUpdatePublicKey);
+    // A build without a ping server sends nothing.
+    if (!kPingServerHost.empty())
+        settings.ping_url = fmt::format("https://{}{}", kPingServerHost, update::kPingPath);
+    return settings;
+}
+
+runtime::LoopServices production_loop_services(const update::MakerSettings& maker)
 {
     runtime::LoopServices services;
     services.make_renderer = [](std::shared_ptr<const std::atomic<bool>> stop)
@@ -52,7 +65,8 @@ runtime::LoopServices production_loop_services()
         integration::register_app_identity(
             [](std::uint32_t side) { return integration::brand_icon_rgba(side).rgba; });
     };
-    services.check_update = [] { return update::check_update_in_loop(); };
+    services.check_update
+        = [key = maker.update_public_key] { return update::check_update_in_loop(key); };
     services.unix_now = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     services.local_now
         = [] { return runtime::local_time_of(static_cast<std::int64_t>(std::time(nullptr))); };
@@ -62,4 +76,4 @@ runtime::LoopServices production_loop_services()
     return services;
 }
 
-} // namespace quorvel::cli
+} // namespace quorvel

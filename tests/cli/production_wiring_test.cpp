@@ -2,7 +2,7 @@
 // program with the desktop installs the brand icon's files, which the
 // URL-scheme entry names.
 
-#include "cli/production_loop_services.hpp"
+#include "production_wiring.hpp"
 #include "integration/brand_icon.hpp"
 #include "support/isolated_home.hpp"
 #include "support/process.hpp"
@@ -20,7 +20,7 @@ using namespace test_support;
 TEST(production_loop_services, registering_installs_the_brand_icon_at_every_size)
 {
     IsolatedHome home;
-    production_loop_services().register_app_identity();
+    production_loop_services(built_in_maker_settings()).register_app_identity();
     for (std::uint32_t side : { 32u, 48u, 64u, 128u }) {
         SCOPED_TRACE(side);
         fs::path png = home / "data" / "icons" / "hicolor"

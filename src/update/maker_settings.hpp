@@ -1,0 +1,18 @@
+#pragma once
+// What the update and the usage ping know of the maker: the key that release
+// manifests must be signed with and the address of the usage ping. The
+// program's entry hands the build's own settings down; a test program hands
+// its own.
+
+#include <string>
+
+namespace quorvel::update {
+
+struct MakerSettings {
+    /// The Ed25519 public key of update manifests, as hexadecimal text.
+    std::string update_public_key;
+    /// The usage ping's address without its query; empty: no ping is sent.
+    std::string ping_url;
+};
+
+} // namespace quorvel::update
