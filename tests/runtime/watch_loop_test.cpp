@@ -395,9 +395,9 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
 }
 
 // A history file that cannot be read is moved to a name beside it that
-// says so before the first save, never written over; the loop says once
-// where it went and why, and the window's status line tells it too. The
-// loop itself starts with new histories.
+// says so before the first save, never written over; the loop says once,
+// in words, why and where it went, and the window's poll text tells it
+// until the next poll's summary. The loop itself starts with new histories.
 TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
 {
     struct Case {
@@ -408,7 +408,7 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
         { "a point without its price", R"({"w1":{"points":[{"ts":1}],"sig":7}})",
             "필수 키 \"min_price\" 없음 (위치 \"/w1/points/0\")" },
         { "cut short by a full disk", R"({"w1":{"points":[{"ts":1,"min_pr)",
-            "JSON 구문 오류(바이트 " },
+            "JSON 구문 오류(바이트 33): 문자열이 닫히지 않은 채 끝납니다" },
         { "a FIFO", "", "일반 파일이 아닙니다(FIFO)" },
     };
     for (const auto& c : cases) {
@@ -423,10 +423,10 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
             ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
         else
             write_file(history, c.content);
-        std::string status_after_the_save;
+        SharedStatus after_the_save;
         world.during_render = [&] {
             if (world.rendered_urls.size() == 2)
-                status_after_the_save = snapshot().status_text;
+                after_the_save = snapshot();
         };
         quit_after_renders(2);
         ASSERT_OK(run_unless_blocked(cfg, history));
@@ -444,12 +444,16 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
             "older");
         EXPECT_EQ(records::read_price_history_file(history).at("w1").points.size(), 2u);
 
-        const std::string notice
-            = "가격 이력 파일을 읽을 수 없어 " + kept.string() + "(으)로 옮겨 두었습니다: ";
-        EXPECT_EQ(count(err, "[watcher] " + notice), 1u) << err;
-        EXPECT_NE(err.find(notice + c.reason), std::string::npos) << err;
-        EXPECT_TRUE(status_after_the_save.starts_with("알림 1개 감시 중 · " + notice + c.reason))
-            << status_after_the_save;
+        const std::string notice = "가격 이력 파일을 읽을 수 없어 새 이력으로 시작합니다: "
+            + c.reason + " — 원래 파일은 " + kept.string() + "에 보관했습니다";
+        EXPECT_EQ(count(err, "[watcher] 가격 이력"), 1u) << err;
+        EXPECT_NE(err.find("[watcher] " + notice + "\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
+        EXPECT_EQ(after_the_save.last_poll_text, notice);
+        EXPECT_EQ(after_the_save.status_text, "알림 1개 감시 중");
+        // The second poll's summary takes its place.
+        EXPECT_NE(snapshot().last_poll_text.find(" · 매물 "), std::string::npos)
+            << snapshot().last_poll_text;
         world = FakeWorld {};
         world.pages = { list_page({ { "1", 1000, "a" } }) };
         flags->quit = false;
@@ -521,6 +525,58 @@ TEST_F(Loop, a_lock_file_that_cannot_be_locked_stops_the_loop)
         EXPECT_EQ(snapshot().status_text, "");
         EXPECT_EQ(read_file(records::history_path(cfg)), "{}");
         EXPECT_EQ(out.find("[watcher] 시작"), std::string::npos);
+    }
+}
+
+// Before each save the loop looks at the lock file at the history file's
+// path: once it is not the one the loop holds (the data folder moved away
+// and another loop started on the same path, or the file removed), the
+// loop says so once, in the status line too, and saves no more.
+TEST_F(Loop, a_lock_file_no_longer_its_own_stops_the_saves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock)> change;
+    } cases[] = {
+        { "the folder moved away and another loop's lock in its place",
+            [](const fs::path& lock) {
+                fs::rename(lock.parent_path(), lock.parent_path().string() + "-moved");
+                fs::create_directory(lock.parent_path());
+                write_file(lock, "");
+            } },
+        { "the lock file removed", [](const fs::path& lock) { fs::remove(lock); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path cfg = dir / "data" / "cfg.json";
+        write_file(cfg, config_text(1));
+        const fs::path history = records::history_path(cfg);
+        const fs::path lock = records::history_lock_path(history);
+        SharedStatus during_third;
+        auto at_path = [&] { return fs::exists(history) ? read_file(history) : "(none)"; };
+        std::string after_change;
+        world.during_render = [&] {
+            if (world.rendered_urls.size() == 2) {
+                c.change(lock);
+                after_change = at_path();
+            }
+            if (world.rendered_urls.size() == 3)
+                during_third = snapshot();
+        };
+        quit_after_renders(3);
+        ASSERT_OK(run(cfg));
+
+        const std::string notice = "가격 이력 잠금 파일이 바뀌어 이력 저장을 멈춥니다(폴더가 "
+                                   "옮겨졌거나 다른 감시가 같은 이력 파일을 씁니다): "
+            + lock.string();
+        EXPECT_EQ(count(err, "[watcher] " + notice + "\n"), 1u) << err;
+        EXPECT_EQ(during_third.status_text, "알림 1개 감시 중 · " + notice);
+        // Nothing was written at the path after the change.
+        EXPECT_EQ(at_path(), after_change);
+        world = FakeWorld {};
+        world.pages = { list_page({ { "1", 1000, "a" } }) };
+        flags->quit = false;
     }
 }
 
