@@ -20,14 +20,21 @@ namespace quorvel {
 int run_desktop_start(const std::vector<std::string>& args)
 {
     update::cleanup_update_leftovers();
-    for (const auto& left : records::migrate_legacy_data_dir().left)
-        print_err_line(records::legacy_file_left_line(left));
+    // Said once: the loop migrates again when it starts, and leaves unsaid
+    // what was said here.
+    std::vector<std::string> legacy_lines;
+    for (const auto& left : records::migrate_legacy_data_dir().left) {
+        legacy_lines.push_back(records::legacy_file_left_line(left));
+        print_err_line("[app] " + legacy_lines.back());
+    }
     // An installed newer release ends this process inside the update.
     if (!cli::has_no_update_flag(args))
         update::auto_update_at_start();
     update::usage_ping_at_start();
 
-    auto ran = app::run_desktop_app(app::production_services(cli::production_loop_services()));
+    runtime::LoopServices loop_services = cli::production_loop_services();
+    loop_services.legacy_lines_said = std::move(legacy_lines);
+    auto ran = app::run_desktop_app(app::production_services(std::move(loop_services)));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;

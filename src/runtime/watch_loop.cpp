@@ -10,6 +10,7 @@
 #include "runtime/poll.hpp"
 #include "runtime/status_rows.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace quorvel::runtime {
@@ -57,18 +58,30 @@ void save_price_history(const WatchStates& states, const fs::path& history_path)
 
 namespace {
 
+// Whether two paths name the same place, neither of which need exist: both
+// made absolute, with the links of their existing parts resolved.
+bool same_path(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec_a, ec_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(a, ec_a), ec_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(b, ec_b), ec_b);
+    if (ec_a || ec_b)
+        return a.lexically_normal() == b.lexically_normal();
+    return full_a == full_b;
+}
+
 // The loop's own data between cycles.
 class WatchLoop {
 public:
     WatchLoop(fs::path config_path, const SharedStatusHandle& status,
-        const ControlFlagsHandle& flags, const LoopServices& services, bool legacy_config_left)
+        const ControlFlagsHandle& flags, const LoopServices& services, bool hold_sample)
         : config_path_(std::move(config_path))
         , history_path_(records::history_path(config_path_))
         , history_lock_path_(records::history_lock_path(history_path_))
         , status_(status)
         , flags_(flags)
         , services_(services)
-        , legacy_config_left_(legacy_config_left)
+        , hold_sample_(hold_sample)
     { }
 
     Result<void> run();
@@ -115,8 +128,9 @@ private:
     StoredHistories stored_histories_;
     std::chrono::steady_clock::time_point last_update_check_;
     bool previous_pause_ = false;
-    // The legacy folder kept a cfg.json the migration could not carry over.
-    bool legacy_config_left_ = false;
+    // The path is the data folder's cfg.json, and the legacy folder kept a
+    // cfg.json the migration could not carry over there.
+    bool hold_sample_ = false;
     // Why the history file could not be read at the start, until it has
     // been moved out of the way of the first save.
     std::optional<std::string> unreadable_history_;
@@ -137,10 +151,12 @@ Result<void> WatchLoop::write_first_config()
     auto metadata = fs::status(config_path_, ec);
     if (!ec && fs::exists(metadata))
         return {};
-    // The user's old watches wait in the legacy folder: a sample written now
-    // would hide them for good, since the migration stops where a cfg.json
-    // exists. The loop runs on the sample in memory until they arrive.
-    if (legacy_config_left_)
+    // The user's old watches wait in the legacy folder: a sample written in
+    // the data folder now would hide them for good, since the migration
+    // stops where a cfg.json exists. The loop runs on the sample in memory
+    // until they arrive. A path of the user's own is no place the migration
+    // writes to: it gets the sample as always.
+    if (hold_sample_)
         return {};
     if (config_path_.has_parent_path()) {
         std::error_code ignored;
@@ -381,11 +397,18 @@ Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedSta
     const ControlFlagsHandle& flags, const LoopServices& services)
 {
     const records::LegacyMigration migration = records::migrate_legacy_data_dir();
-    for (const auto& left : migration.left)
-        print_err_line(records::legacy_file_left_line(left));
-    fs::path path = config_path ? std::move(*config_path) : records::config_path();
+    for (const auto& left : migration.left) {
+        std::string line = records::legacy_file_left_line(left);
+        if (std::find(services.legacy_lines_said.begin(), services.legacy_lines_said.end(), line)
+            == services.legacy_lines_said.end())
+            print_err_line("[watcher] " + line);
+    }
+    const fs::path data_config = records::config_path();
+    const bool is_data_config = !config_path || same_path(*config_path, data_config);
+    fs::path path = config_path ? std::move(*config_path) : data_config;
     services.register_app_identity();
-    WatchLoop loop(std::move(path), status, flags, services, migration.config_left);
+    WatchLoop loop(
+        std::move(path), status, flags, services, migration.config_left && is_data_config);
     return loop.run();
 }
 

@@ -607,14 +607,50 @@ TEST_F(Loop, a_legacy_configuration_left_behind_is_not_hidden_by_the_sample)
     ASSERT_OK(run(std::nullopt));
     EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
     EXPECT_EQ(out.find("설정 파일 생성"), std::string::npos) << out;
-    EXPECT_EQ(
-        count(err,
-            "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: " + (legacy / "cfg.json").string()
-                + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"),
+    EXPECT_EQ(count(err,
+                  "[watcher] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+                      + (legacy / "cfg.json").string()
+                      + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"),
         1u)
         << err;
+    EXPECT_EQ(count(err, "이전 데이터 폴더"), 1u) << err;
     EXPECT_NE(err.find("[watcher] 설정 읽기/파싱 실패"), std::string::npos);
     EXPECT_EQ(fs::file_size(legacy / "cfg.json"), 64u * 1024 * 1024 + 1);
+}
+
+// The guard is the data folder's alone: a path of the user's own gets the
+// sample configuration written and loaded as always, while the legacy
+// cfg.json still waits for the data folder.
+TEST_F(Loop, a_legacy_configuration_left_behind_does_not_hold_back_a_path_of_ones_own)
+{
+    const fs::path legacy = home / "Documents" / "시세등대";
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    const fs::path mine = home / "other" / "new.json";
+    quit_after_renders(1);
+    ASSERT_OK(run(mine));
+    EXPECT_EQ(read_file(mine), records::sample_config().serialize());
+    EXPECT_EQ(count(out, "[watcher] 설정 파일 생성: " + mine.string() + " "), 1u) << out;
+    EXPECT_EQ(count(out, "[watcher] 설정 로드: 감시 1개\n"), 1u) << out;
+    EXPECT_EQ(err.find("설정 읽기/파싱 실패"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
+    EXPECT_EQ(count(err, "[watcher] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "), 1u)
+        << err;
+}
+
+// What the desktop start said of the migration before it started the loop
+// is not said again by the loop's own migration.
+TEST_F(Loop, migration_lines_already_said_are_not_said_again)
+{
+    const fs::path legacy = home / "Documents" / "시세등대";
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    world.legacy_lines_said = { "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+        + (legacy / "cfg.json").string() + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))" };
+    quit_after_renders(1);
+    ASSERT_OK(run(std::nullopt));
+    EXPECT_EQ(err.find("이전 데이터 폴더"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
 }
 
 } // namespace quorvel::runtime
