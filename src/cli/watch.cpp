@@ -50,8 +50,8 @@ int run_watch(std::span<const std::string> all_args)
         update::auto_update_at_start(steps_stopped_by(stop));
     if (stop.load())
         return 0;
-    auto result = runtime::run_watch_command(std::move(*config_path),
-        production_loop_services(), &stop);
+    auto result
+        = runtime::run_watch_command(std::move(*config_path), production_loop_services(), &stop);
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;

@@ -31,8 +31,8 @@ inline std::pair<char32_t, std::size_t> format_char_at(std::string_view text, st
     if (byte(0) != 0xE2 || byte(1) < 0x80 || byte(1) > 0x81 || byte(2) < 0x80 || byte(2) > 0xBF)
         return { 0, 0 };
     const char32_t point = 0x2000 + ((byte(1) & 0x3F) << 6) + (byte(2) & 0x3F);
-    const bool format = (point >= 0x200B && point <= 0x200F) || point == 0x2028
-        || point == 0x2029 || (point >= 0x202A && point <= 0x202E) || point == 0x2060
+    const bool format = (point >= 0x200B && point <= 0x200F) || point == 0x2028 || point == 0x2029
+        || (point >= 0x202A && point <= 0x202E) || point == 0x2060
         || (point >= 0x2066 && point <= 0x2069);
     return format ? std::pair<char32_t, std::size_t> { point, 3 }
                   : std::pair<char32_t, std::size_t> { 0, 0 };

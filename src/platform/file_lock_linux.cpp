@@ -87,7 +87,8 @@ bool FileLock::is_at(const std::filesystem::path& path) const noexcept
 {
     if (!fd_)
         return false;
-    struct stat held { }, there { };
+    struct stat held { };
+    struct stat there { };
     if (::fstat(fd_.get(), &held) != 0 || ::lstat(path.c_str(), &there) != 0)
         return false;
     return held.st_dev == there.st_dev && held.st_ino == there.st_ino;

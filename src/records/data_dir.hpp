@@ -50,10 +50,11 @@ struct LegacyMigration {
 /// the size limit, a full disk) stays where it is and is named in the
 /// result, and the others are carried over all the same. A file the data
 /// folder already has under the same name keeps the data folder's content:
-/// the legacy one is not copied, stays where it is, and is not named. Only the files that were carried over are
-/// removed from the legacy folder, and the folder itself only when that
-/// leaves it empty. Without cfg.json nothing is removed and the migration
-/// does not count as the first run's end, so the next start tries again.
+/// the legacy one is not copied, stays where it is, and is not named. Only
+/// the files that were carried over are removed from the legacy folder, and
+/// the folder itself only when that leaves it empty. Without cfg.json
+/// nothing is removed and the migration does not count as the first run's
+/// end, so the next start tries again.
 LegacyMigration migrate_legacy_data_dir();
 
 /// The line that names a file left in the legacy folder, without the tag of

@@ -261,8 +261,8 @@ bool WatchLoop::set_aside_unreadable_history()
     // Said once; the window shows it as the poll text until the next poll's
     // summary replaces it.
     if (*kept) {
-        std::string notice = fmt::format(fmt::runtime(status_texts::kHistoryKeptAside),
-            *unreadable_history_, (*kept)->string());
+        std::string notice = fmt::format(
+            fmt::runtime(status_texts::kHistoryKeptAside), *unreadable_history_, (*kept)->string());
         print_err_line("[watcher] " + notice);
         with_status([&](SharedStatus& s) { s.last_poll_text = std::move(notice); });
     }

@@ -80,7 +80,8 @@ TEST(desktop_start, the_migration_names_what_stays_once_with_its_tag)
     auto r = run_quorvel({ "tray", "--no-update" }, options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-        "[app] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: " + (legacy / "big.json").string()
+        "[app] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+            + (legacy / "big.json").string()
             + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"
               "GUI 실행 실패: 화면(디스플레이)을 찾을 수 없습니다\n");
     EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");

@@ -66,8 +66,8 @@ TEST(watch_words, the_path_is_the_first_word_not_beginning_with_two_hyphens)
             std::string::npos)
             << watch.out();
         EXPECT_EQ(watch.err(), "");
-        EXPECT_EQ(fs::exists(records::history_lock_path(records::history_path(mine))),
-            !c.default_path);
+        EXPECT_EQ(
+            fs::exists(records::history_lock_path(records::history_path(mine))), !c.default_path);
         EXPECT_EQ(fs::exists(records::history_lock_path(records::history_path(data_cfg))),
             c.default_path);
     }

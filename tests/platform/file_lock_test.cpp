@@ -66,7 +66,8 @@ TEST(file_lock, a_file_that_cannot_be_made_is_told_apart)
         EXPECT_TRUE(lock.error().not_created);
         EXPECT_EQ(lock.error().error, ENOENT);
     }
-    auto existing_only = FileLock::try_lock(dir / "missing-folder" / "lock", LockOpen::ExistingOnly);
+    auto existing_only
+        = FileLock::try_lock(dir / "missing-folder" / "lock", LockOpen::ExistingOnly);
     ASSERT_FALSE(existing_only.has_value());
     EXPECT_FALSE(existing_only.error().not_created);
 }
@@ -80,7 +81,8 @@ TEST(file_lock, is_at_follows_the_file_not_the_name)
         bool still_at;
     } cases[] = {
         { "untouched", [](const fs::path&, const fs::path&) {}, true },
-        { "written to", [](const fs::path& lock, const fs::path&) { test_support::write_file(lock, "x"); },
+        { "written to",
+            [](const fs::path& lock, const fs::path&) { test_support::write_file(lock, "x"); },
             true },
         { "removed", [](const fs::path& lock, const fs::path&) { fs::remove(lock); }, false },
         { "renamed, a new file in its place",
