@@ -234,8 +234,8 @@ TEST(watch_command, a_configuration_in_a_folder_it_may_not_write_is_watched)
     for (bool made_writable : { false, true }) {
         SCOPED_TRACE(made_writable ? "made writable while it runs" : "read-only throughout");
         test_support::TempDir home, logs;
-        const auto readable = fs::perms::owner_all | fs::perms::group_exec
-            | fs::perms::others_exec | fs::perms::group_read | fs::perms::others_read;
+        const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+            | fs::perms::group_read | fs::perms::others_read;
         fs::permissions(home.path(), readable);
         const fs::path folder = home / "ro";
         fs::create_directory(folder);
