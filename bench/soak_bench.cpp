@@ -44,7 +44,12 @@ long rss_kib(const std::string& pid)
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
 }
 
-// The processes started under our temporary folder: the browser tree.
+// The browser tree: the processes whose environment holds an entry that
+// begins with `marker`. The engine gives every browser it starts a TMPDIR
+// inside its profile folder, which lies in our temporary folder, so the
+// browser and every process it starts carry "TMPDIR=<our temporary
+// folder>/..." (this process has the temporary folder itself, without the
+// slash).
 long browser_tree_rss_kib(const std::string& marker)
 {
     long total = 0;
@@ -55,7 +60,7 @@ long browser_tree_rss_kib(const std::string& marker)
             || name == std::to_string(getpid()))
             continue;
         std::string env = read_all(entry.path() / "environ");
-        if (env.find(marker + '\0') != std::string::npos)
+        if (env.starts_with(marker) || env.find('\0' + marker) != std::string::npos)
             total += rss_kib(name);
     }
     return total;
@@ -135,7 +140,7 @@ int main(int argc, char** argv)
     setenv("TMPDIR", (root / "tmp").c_str(), 1);
     setenv("HOME", (root / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root / "home/config").c_str(), 1);
-    const std::string marker = "TMPDIR=" + (root / "tmp").string();
+    const std::string marker = "TMPDIR=" + (root / "tmp").string() + "/";
     // The loop's own lines would drown the report, which goes to standard error.
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         return 1;

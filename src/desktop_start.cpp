@@ -20,8 +20,13 @@ namespace quorvel {
 int run_desktop_start(std::span<const std::string> args, const update::MakerSettings& maker)
 {
     update::cleanup_update_leftovers();
-    for (const auto& left : records::migrate_legacy_data_dir().left)
-        print_err_line(records::legacy_file_left_line(left));
+    // Said once: the loop migrates again when it starts, and leaves unsaid
+    // what was said here.
+    std::vector<std::string> legacy_lines;
+    for (const auto& left : records::migrate_legacy_data_dir().left) {
+        legacy_lines.push_back(records::legacy_file_left_line(left));
+        print_err_line("[app] " + legacy_lines.back());
+    }
     // An installed newer release ends this process inside the update.
     if (!cli::has_no_update_flag(args)) {
         update::InstallSteps steps;
@@ -30,8 +35,10 @@ int run_desktop_start(std::span<const std::string> args, const update::MakerSett
     }
     update::usage_ping_at_start(update::ping_settings_for(maker.ping_url));
 
+    runtime::LoopServices loop_services = production_loop_services(maker);
+    loop_services.legacy_lines_said = std::move(legacy_lines);
     auto ran = app::run_desktop_app(
-        app::production_services(production_loop_services(maker), maker.update_public_key));
+        app::production_services(std::move(loop_services), maker.update_public_key));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;

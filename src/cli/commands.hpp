@@ -6,6 +6,7 @@
 #include "update/maker_settings.hpp"
 
 #include <atomic>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -43,13 +44,22 @@ int run_check(std::span<const std::string> args);
 /// True when any argument, the program's path included, is "--no-update".
 bool has_no_update_flag(std::span<const std::string> args);
 
-/// The configuration path of `watch`: the argument after the word when it
-/// does not begin with "--". `all_args` starts with the program's path.
-std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args);
+/// A second word after `watch` that does not begin with "--": `watch` takes
+/// one configuration path only.
+struct ExtraWatchWord {
+    std::string word;
+};
+
+/// The configuration path of `watch`: the first word after `watch` that does
+/// not begin with "--", wherever the options stand; none when there is no
+/// such word. `all_args` starts with the program's path.
+std::expected<std::optional<std::filesystem::path>, ExtraWatchWord> watch_config_argument(
+    std::span<const std::string> all_args);
 
 /// `watch [config.json]`: the update at start (against `maker`'s key), then
 /// the watch loop with `services` until the process is stopped. Takes the
-/// whole command line, the program's path first.
+/// whole command line, the program's path first. A second path prints the
+/// usage line of `watch` on standard error and gives 2.
 int run_watch(std::span<const std::string> all_args, const update::MakerSettings& maker,
     runtime::LoopServices services);
 

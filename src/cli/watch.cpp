@@ -15,16 +15,30 @@ bool has_no_update_flag(std::span<const std::string> args)
     return std::find(args.begin(), args.end(), "--no-update") != args.end();
 }
 
-std::optional<std::filesystem::path> watch_config_argument(std::span<const std::string> all_args)
+std::expected<std::optional<std::filesystem::path>, ExtraWatchWord> watch_config_argument(
+    std::span<const std::string> all_args)
 {
-    if (all_args.size() > 2 && !all_args[2].starts_with("--"))
-        return std::filesystem::path(all_args[2]);
-    return std::nullopt;
+    std::optional<std::filesystem::path> path;
+    for (std::size_t i = 2; i < all_args.size(); ++i) {
+        if (all_args[i].starts_with("--"))
+            continue;
+        if (path)
+            return std::unexpected(ExtraWatchWord { all_args[i] });
+        path = std::filesystem::path(all_args[i]);
+    }
+    return path;
 }
 
 int run_watch(std::span<const std::string> all_args, const update::MakerSettings& maker,
     runtime::LoopServices services)
 {
+    // A word the user typed is never dropped: a second path ends the command
+    // before anything is written, updated or started.
+    auto config_path = watch_config_argument(all_args);
+    if (!config_path) {
+        print_err("usage: quorvel watch [config.json] [--no-update]\n");
+        return 2;
+    }
     // From the first step on, SIGHUP, SIGINT and SIGTERM end `watch` as
     // they end its loop: during the update at start they end the update at
     // once (nothing of the download left) and `watch` with exit code 0.
@@ -36,8 +50,7 @@ int run_watch(std::span<const std::string> all_args, const update::MakerSettings
         update::auto_update_at_start(steps_stopped_by(stop, maker.update_public_key));
     if (stop.load())
         return 0;
-    auto result = runtime::run_watch_command(watch_config_argument(all_args),
-        std::move(services), &stop);
+    auto result = runtime::run_watch_command(std::move(*config_path), std::move(services), &stop);
     if (!result) {
         print_err("실행 실패: {}\n", result.error().message());
         return 1;

@@ -13,31 +13,39 @@
 
 namespace quorvel {
 
-/// The code point of the bidirectional formatting character that starts
-/// `text` at `i` (U+061C, U+200E, U+200F, U+202A..U+202E, U+2066..U+2069),
-/// with its length in bytes; 0 when there is none.
-inline std::pair<char32_t, std::size_t> bidi_control_at(std::string_view text, std::size_t i)
+/// The code point of the format character that starts `text` at `i`, with
+/// its length in bytes; 0 when there is none. These are the bidirectional
+/// formatting characters (U+061C, U+200E, U+200F, U+202A..U+202E,
+/// U+2066..U+2069), the line and paragraph separators (U+2028, U+2029), the
+/// zero-width space, non-joiner and joiner (U+200B..U+200D), the word joiner
+/// (U+2060) and the zero-width no-break space (U+FEFF).
+inline std::pair<char32_t, std::size_t> format_char_at(std::string_view text, std::size_t i)
 {
     auto byte = [&](std::size_t k) {
         return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
     };
     if (byte(0) == 0xD8 && byte(1) == 0x9C)
         return { 0x061C, 2 };
+    if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+        return { 0xFEFF, 3 };
     if (byte(0) != 0xE2 || byte(1) < 0x80 || byte(1) > 0x81 || byte(2) < 0x80 || byte(2) > 0xBF)
         return { 0, 0 };
     const char32_t point = 0x2000 + ((byte(1) & 0x3F) << 6) + (byte(2) & 0x3F);
-    const bool bidi = point == 0x200E || point == 0x200F || (point >= 0x202A && point <= 0x202E)
+    const bool format = (point >= 0x200B && point <= 0x200F) || point == 0x2028 || point == 0x2029
+        || (point >= 0x202A && point <= 0x202E) || point == 0x2060
         || (point >= 0x2066 && point <= 0x2069);
-    return bidi ? std::pair<char32_t, std::size_t> { point, 3 }
-                : std::pair<char32_t, std::size_t> { 0, 0 };
+    return format ? std::pair<char32_t, std::size_t> { point, 3 }
+                  : std::pair<char32_t, std::size_t> { 0, 0 };
 }
 
 /// `text` with every C0 control, DEL and C1 control written as a visible
 /// escape: "\n", "\r", "\t", "\x1b" for the C0 ones and DEL, "\u0085" for the
-/// C1 ones (U+0080..U+009F). The bidirectional formatting characters are
+/// C1 ones (U+0080..U+009F). The format characters of format_char_at are
 /// escaped the same way ("\u202e"): an override or isolate in a title would
 /// otherwise reorder the rest of its line on the terminal, prices included,
-/// and the marks (U+200E, U+200F, U+061C) move neutral text such as digits.
+/// the marks (U+200E, U+200F, U+061C) move neutral text such as digits, a
+/// line or paragraph separator breaks a line in two on some terminals, and
+/// the zero-width ones hide text or make two titles look alike.
 /// Everything else, invalid UTF-8 included, is copied unchanged.
 inline std::string console_safe(std::string_view text)
 {
@@ -45,7 +53,7 @@ inline std::string console_safe(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         auto c = static_cast<unsigned char>(text[i]);
-        if (auto [point, length] = bidi_control_at(text, i); length > 0) {
+        if (auto [point, length] = format_char_at(text, i); length > 0) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(point));
             out += buf;

@@ -33,6 +33,10 @@ struct LockFailure {
     /// The file type bits (st_mode) of what is at the path when it is not a
     /// regular file (a FIFO, a symbolic link, ...); 0 otherwise.
     unsigned not_regular_mode = 0;
+    /// A creating mode could make no file there: nothing is at the path and
+    /// its folder is not writable for this user (or missing), or the file
+    /// system is read-only. `error` says why.
+    bool not_created = false;
     /// What is wrong: the lock being held, what the path is instead of a
     /// regular file ("일반 파일이 아닙니다(FIFO)"), or the system's
     /// description of `error` with its number.
@@ -50,6 +54,12 @@ public:
     FileLock() = default;
 
     bool holds() const { return static_cast<bool>(fd_); }
+
+    /// True while the entry at `path` (not followed when it is a symbolic
+    /// link) is the very file this lock holds, by device and inode: false
+    /// once the file was removed, renamed or replaced, or its folder moved
+    /// away, and false when no lock is held.
+    bool is_at(const std::filesystem::path& path) const noexcept;
 
 private:
     explicit FileLock(UniqueFd fd)

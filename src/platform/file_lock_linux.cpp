@@ -47,8 +47,22 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     do {
         fd = ::open(path.c_str(), flags, 0600);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return errno == ELOOP ? failure(EPERM, S_IFLNK) : failure(errno);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP)
+            return failure(EPERM, S_IFLNK);
+        // Whether the open failed on a file that is there (another user's,
+        // say) or on making one where nothing is. A read-only file system
+        // lets no one write there, a lock file of this user included.
+        struct stat there { };
+        if (mode != LockOpen::ExistingOnly
+            && (error == EROFS || (::lstat(path.c_str(), &there) != 0 && errno == ENOENT))) {
+            LockFailure not_created { false, error, 0 };
+            not_created.not_created = true;
+            return std::unexpected(not_created);
+        }
+        return failure(error);
+    }
     FileLock lock { UniqueFd(fd) };
     struct stat st { };
     if (::fstat(fd, &st) != 0)
@@ -67,6 +81,17 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
         return failure(errno);
     }
     return lock;
+}
+
+bool FileLock::is_at(const std::filesystem::path& path) const noexcept
+{
+    if (!fd_)
+        return false;
+    struct stat held { };
+    struct stat there { };
+    if (::fstat(fd_.get(), &held) != 0 || ::lstat(path.c_str(), &there) != 0)
+        return false;
+    return held.st_dev == there.st_dev && held.st_ino == there.st_ino;
 }
 
 } // namespace quorvel::platform

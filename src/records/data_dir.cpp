@@ -45,30 +45,36 @@ void mark_first_run_done() { write_flag("first_run_done"); }
 bool should_show_home_prompt() { return !exists_any(data_dir() / "home_prompt_dismissed"); }
 void dismiss_home_prompt() { write_flag("home_prompt_dismissed"); }
 
+// What became of one legacy file.
+enum class CarriedOver {
+    /// The data folder now holds its content: copied now, or already there.
+    Yes,
+    /// The data folder has a file of its own under that name, which stays as
+    /// it was: the normal case of a folder already in use, not a failure.
+    DataFolderHasOwn,
+};
+
 // Copies one legacy file through a temporary file and a rename, so a full
-// disk leaves no truncated file behind. Succeeds when the data folder now
-// holds the file's content: copied now, or already there with the same
-// content; otherwise says why the file stays. Only regular files are read
-// (a FIFO in either folder would block).
-static Result<void> carry_over(const fs::path& from, const fs::path& to)
+// disk leaves no truncated file behind; says why a file that had to be
+// copied stays. Only regular files are read (a FIFO in either folder would
+// block).
+static Result<CarriedOver> carry_over(const fs::path& from, const fs::path& to)
 {
-    auto content = read_state_file(from, kMaxPageBytes);
-    if (!content)
-        return fail_fmt("읽을 수 없습니다: {}", content.error().message());
     std::error_code ec;
     if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
         auto present = read_state_file(to, kMaxPageBytes);
-        if (!present)
-            return fail_fmt(
-                "데이터 폴더의 같은 이름 파일을 읽을 수 없습니다: {}", present.error().message());
-        if (*present != *content)
-            return fail("데이터 폴더에 내용이 다른 같은 이름의 파일이 있습니다");
-        return {};
+        auto content = read_state_file(from, kMaxPageBytes);
+        if (present && content && *present == *content)
+            return CarriedOver::Yes;
+        return CarriedOver::DataFolderHasOwn;
     }
+    auto content = read_state_file(from, kMaxPageBytes);
+    if (!content)
+        return fail_fmt("읽을 수 없습니다: {}", content.error().message());
     auto written = write_file_replacing(to, *content);
     if (!written)
         return fail_fmt("데이터 폴더에 쓸 수 없습니다: {}", written.error().message());
-    return {};
+    return CarriedOver::Yes;
 }
 
 // The files directly in the legacy folder besides cfg.json and
@@ -116,20 +122,20 @@ LegacyMigration migrate_legacy_data_dir()
     // cfg.json first: the user's watches are what matters most, and no
     // other file's trouble may keep them back.
     std::vector<fs::path> carried;
-    if (auto config = carry_over(legacy / "cfg.json", data / "cfg.json"))
-        carried.push_back(legacy / "cfg.json");
-    else {
+    if (auto config = carry_over(legacy / "cfg.json", data / "cfg.json"); !config) {
         migration.config_left = true;
         leave(legacy / "cfg.json", config.error().message());
+    } else if (*config == CarriedOver::Yes) {
+        carried.push_back(legacy / "cfg.json");
     }
     auto files = other_legacy_files(legacy);
     if (!files)
         leave(legacy, fmt::format("폴더를 읽을 수 없습니다: {}", files.error().message()));
     for (const auto& file : files ? *files : std::vector<fs::path> {}) {
-        if (auto copied = carry_over(file, data / file.filename()))
-            carried.push_back(file);
-        else
+        if (auto copied = carry_over(file, data / file.filename()); !copied)
             leave(file, copied.error().message());
+        else if (*copied == CarriedOver::Yes)
+            carried.push_back(file);
     }
     // Without cfg.json the data folder is not in use yet: the legacy folder
     // stays whole, and the next start carries over what is still missing.

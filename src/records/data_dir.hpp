@@ -47,15 +47,18 @@ struct LegacyMigration {
 /// Moves the files of the legacy folder into a data folder that has no
 /// cfg.json yet, cfg.json first. Each file is copied through a temporary
 /// file and a rename; a file that cannot be carried over (unreadable, over
-/// the size limit, a full disk, a different file of its name in the data
-/// folder) stays where it is and is named in the result, and the others are
-/// carried over all the same. Only the files that were carried over are
-/// removed from the legacy folder, and the folder itself only when that
-/// leaves it empty. Without cfg.json nothing is removed and the migration
-/// does not count as the first run's end, so the next start tries again.
+/// the size limit, a full disk) stays where it is and is named in the
+/// result, and the others are carried over all the same. A file the data
+/// folder already has under the same name keeps the data folder's content:
+/// the legacy one is not copied, stays where it is, and is not named. Only
+/// the files that were carried over are removed from the legacy folder, and
+/// the folder itself only when that leaves it empty. Without cfg.json
+/// nothing is removed and the migration does not count as the first run's
+/// end, so the next start tries again.
 LegacyMigration migrate_legacy_data_dir();
 
-/// The line on standard error that names a file left in the legacy folder.
+/// The line that names a file left in the legacy folder, without the tag of
+/// who says it.
 std::string legacy_file_left_line(const LegacyFileLeft& file);
 
 } // namespace quorvel::records

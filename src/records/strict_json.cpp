@@ -13,6 +13,31 @@ namespace {
 constexpr Shape kScalar { Shape::Kind::Scalar, {}, nullptr };
 constexpr Shape kScalarList { Shape::Kind::List, {}, &kScalar };
 
+// What is wrong, in words, for a syntax error that nlohmann describes in
+// English (its message names its exception class, line and column, and the
+// tokens it expected): the byte offset beside it says where.
+std::string_view syntax_problem(std::string_view what)
+{
+    struct Known {
+        std::string_view english;
+        std::string_view words;
+    };
+    static constexpr Known known[] = {
+        { "unexpected end of input", "내용이 중간에 끝납니다" },
+        { "missing closing quote", "문자열이 닫히지 않은 채 끝납니다" },
+        { "invalid string", "잘못된 문자열입니다" },
+        { "invalid number", "잘못된 숫자입니다" },
+        { "invalid literal", "알 수 없는 값입니다" },
+        { "expected end of input", "값 뒤에 다른 내용이 있습니다" },
+        { "unexpected", "이 자리에 올 수 없는 기호입니다" },
+    };
+    for (const auto& k : known) {
+        if (what.find(k.english) != std::string_view::npos)
+            return k.words;
+    }
+    return "형식이 맞지 않습니다";
+}
+
 // Builds a Value tree from nlohmann's SAX events without recursion. With a
 // shape, values no reader reads are skipped as their events arrive, so they
 // cost no memory.
@@ -122,7 +147,7 @@ public:
     bool parse_error(std::size_t position, const std::string&,
         const nlohmann::detail::exception& ex) override
     {
-        error = fmt::format("JSON 구문 오류(바이트 {}): {}", position, ex.what());
+        error = fmt::format("JSON 구문 오류(바이트 {}): {}", position, syntax_problem(ex.what()));
         return false;
     }
 
@@ -399,7 +424,7 @@ Result<Value> parse(std::string_view text, const Shape* shape)
     try {
         ok = nlohmann::json::sax_parse(text, &builder, nlohmann::json::input_format_t::json, true);
     } catch (const std::exception& ex) {
-        return fail_fmt("JSON 구문 오류: {}", ex.what());
+        return fail_fmt("JSON 구문 오류: {}", syntax_problem(ex.what()));
     }
     if (!ok && builder.too_deep_opener != 0)
         return fail_fmt("JSON 구문 오류(바이트 {}): 중첩이 {}단계를 넘습니다",

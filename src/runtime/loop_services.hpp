@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::runtime {
 
@@ -61,6 +62,11 @@ struct LoopServices {
     std::function<std::uint64_t(std::uint64_t low, std::uint64_t high)> random_between;
     /// Sleeps for the duration (at most one slice of a wait).
     std::function<void(std::chrono::milliseconds)> sleep;
+    /// The lines about files the legacy folder's migration left behind that
+    /// were already said in this process (by the desktop start, which
+    /// migrates just before it starts the loop): the loop's own migration
+    /// does not say them again.
+    std::vector<std::string> legacy_lines_said;
 };
 
 /// A uniform draw from [low, high] over the whole 64-bit range, from

@@ -51,13 +51,24 @@ inline constexpr std::string_view kAlreadyWatched
 /// locked for another reason; with the lock file's path and what is wrong.
 inline constexpr std::string_view kHistoryLockUnusable
     = "가격 이력 잠금 파일을 쓸 수 없습니다: {}: {}";
-/// Added to the status text for the rest of the run once a history file
-/// that could not be read was moved aside: with the new path and why it
-/// could not be read.
+/// Said once when the lock file of the history file cannot be made because
+/// its folder is not writable: the loop watches on, and tries again at each
+/// save. With the lock file's path and why it cannot be made.
+inline constexpr std::string_view kHistoryNotWritable
+    = "이 폴더에는 가격 이력을 저장할 수 없어 저장 없이 감시합니다: {}: {}";
+/// Said once when the lock file at the history file's path is no longer the
+/// one this loop holds (its folder was moved away, or another loop made a
+/// new one): no more saves. With the lock file's path.
+inline constexpr std::string_view kHistoryLockReplaced
+    = "가격 이력 잠금 파일이 바뀌어 이력 저장을 멈춥니다(폴더가 옮겨졌거나 다른 감시가 같은 "
+      "이력 파일을 씁니다): {}";
+/// Said once, in the poll text until the next poll's summary, when a
+/// history file that could not be read was moved aside: with why it could
+/// not be read and the path it was kept at.
 inline constexpr std::string_view kHistoryKeptAside
-    = "가격 이력 파일을 읽을 수 없어 {}(으)로 옮겨 두었습니다: {}";
-/// Added instead when that move failed and no history is saved: with the
-/// history file's path and the move's error.
+    = "가격 이력 파일을 읽을 수 없어 새 이력으로 시작합니다: {} — 원래 파일은 {}에 보관했습니다";
+/// Added to the status text when that move failed and no history is saved:
+/// with the history file's path and the move's error.
 inline constexpr std::string_view kHistoryNotSaved
     = "읽을 수 없는 가격 이력 파일을 옮기지 못해 이력을 저장하지 않습니다: {}: {}";
 } // namespace status_texts

@@ -10,6 +10,7 @@
 #include "runtime/poll.hpp"
 #include "runtime/status_rows.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace quorvel::runtime {
@@ -57,17 +58,30 @@ void save_price_history(const WatchStates& states, const fs::path& history_path)
 
 namespace {
 
+// Whether two paths name the same place, neither of which need exist: both
+// made absolute, with the links of their existing parts resolved.
+bool same_path(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec_a, ec_b;
+    const fs::path full_a = fs::weakly_canonical(fs::absolute(a, ec_a), ec_a);
+    const fs::path full_b = fs::weakly_canonical(fs::absolute(b, ec_b), ec_b);
+    if (ec_a || ec_b)
+        return a.lexically_normal() == b.lexically_normal();
+    return full_a == full_b;
+}
+
 // The loop's own data between cycles.
 class WatchLoop {
 public:
     WatchLoop(fs::path config_path, const SharedStatusHandle& status,
-        const ControlFlagsHandle& flags, const LoopServices& services, bool legacy_config_left)
+        const ControlFlagsHandle& flags, const LoopServices& services, bool hold_sample)
         : config_path_(std::move(config_path))
         , history_path_(records::history_path(config_path_))
+        , history_lock_path_(records::history_lock_path(history_path_))
         , status_(status)
         , flags_(flags)
         , services_(services)
-        , legacy_config_left_(legacy_config_left)
+        , hold_sample_(hold_sample)
     { }
 
     Result<void> run();
@@ -82,16 +96,21 @@ private:
     void count_poll(const records::Watch& watch, const PollOutcome& outcome,
         const records::WatcherConfig& config);
     Result<void> write_first_config();
-    Result<platform::FileLock> lock_history();
+    Result<void> lock_history();
+    bool may_save();
+    void stop_saving(std::string notice);
     void read_stored_histories();
     bool set_aside_unreadable_history();
     // Histories are written only once a configuration was read: until then
-    // the file keeps what it holds. A file that could not be read is never
+    // the file keeps what it holds. They are written only under this loop's
+    // lock of the history file. A file that could not be read is never
     // written over: it is moved aside first, and while that fails nothing
     // is saved.
     void save()
     {
         if (!loaded_)
+            return;
+        if (!may_save())
             return;
         if (unreadable_history_ && !set_aside_unreadable_history())
             return;
@@ -100,6 +119,7 @@ private:
 
     fs::path config_path_;
     fs::path history_path_;
+    fs::path history_lock_path_;
     const SharedStatusHandle& status_;
     const ControlFlagsHandle& flags_;
     const LoopServices& services_;
@@ -112,14 +132,20 @@ private:
     FailureStreaks failure_streaks_;
     std::chrono::steady_clock::time_point last_update_check_;
     bool previous_pause_ = false;
-    // The legacy folder kept a cfg.json the migration could not carry over.
-    bool legacy_config_left_ = false;
+    // The path is the data folder's cfg.json, and the legacy folder kept a
+    // cfg.json the migration could not carry over there.
+    bool hold_sample_ = false;
     // Why the history file could not be read at the start, until it has
     // been moved out of the way of the first save.
     std::optional<std::string> unreadable_history_;
     bool set_aside_failure_said_ = false;
-    // Added to every status text once the history file was moved aside (or
-    // could not be), so the window's status line tells it too.
+    // The lock of the history file. None while its folder cannot take the
+    // lock file: each save tries again, and saves only once it holds it.
+    platform::FileLock history_lock_;
+    // Set for good once the lock file at the path is no longer this loop's.
+    bool saving_stopped_ = false;
+    // Added to every status text while no history can be saved, so the
+    // window's status line tells it too.
     std::string history_notice_;
 };
 
@@ -129,10 +155,12 @@ Result<void> WatchLoop::write_first_config()
     auto metadata = fs::status(config_path_, ec);
     if (!ec && fs::exists(metadata))
         return {};
-    // The user's old watches wait in the legacy folder: a sample written now
-    // would hide them for good, since the migration stops where a cfg.json
-    // exists. The loop runs on the sample in memory until they arrive.
-    if (legacy_config_left_)
+    // The user's old watches wait in the legacy folder: a sample written in
+    // the data folder now would hide them for good, since the migration
+    // stops where a cfg.json exists. The loop runs on the sample in memory
+    // until they arrive. A path of the user's own is no place the migration
+    // writes to: it gets the sample as always.
+    if (hold_sample_)
         return {};
     if (config_path_.has_parent_path()) {
         std::error_code ignored;
@@ -145,20 +173,64 @@ Result<void> WatchLoop::write_first_config()
 }
 
 // One loop per history file: a second one would overwrite the first's points
-// at every save. A lock file that cannot be locked for any other reason (a
-// folder or a FIFO in its place, a file of another user, a read-only folder)
-// stops the loop too: running without the lock would let two loops erase
-// each other's histories again.
-Result<platform::FileLock> WatchLoop::lock_history()
+// at every save. A lock file that is there but cannot be locked (a folder or
+// a FIFO in its place, a file of another user) stops the loop too: running
+// without the lock would let two loops erase each other's histories. Where
+// no lock file can be made (a folder this user may not write), no history
+// file can be written either: the loop watches without saving, says so
+// once, and each save tries the lock again.
+Result<void> WatchLoop::lock_history()
 {
-    const fs::path lock_path = records::history_lock_path(history_path_);
-    auto lock = platform::FileLock::try_lock(lock_path, platform::LockOpen::CreateOrOpen);
-    if (lock)
-        return std::move(*lock);
+    auto lock = platform::FileLock::try_lock(history_lock_path_, platform::LockOpen::CreateOrOpen);
+    if (lock) {
+        history_lock_ = std::move(*lock);
+        return {};
+    }
     if (lock.error().held)
         return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
-    return fail_fmt(fmt::runtime(status_texts::kHistoryLockUnusable), lock_path.string(),
+    if (lock.error().not_created) {
+        history_notice_ = fmt::format(fmt::runtime(status_texts::kHistoryNotWritable),
+            history_lock_path_.string(), lock.error().message());
+        print_err_line("[watcher] " + history_notice_);
+        return {};
+    }
+    return fail_fmt(fmt::runtime(status_texts::kHistoryLockUnusable), history_lock_path_.string(),
         lock.error().message());
+}
+
+// Whether this save may write the history file: only while the lock file at
+// its path is the one this loop holds. A folder moved away (and a new loop
+// started on the same path) or a lock file replaced would otherwise let two
+// loops write one file.
+bool WatchLoop::may_save()
+{
+    if (saving_stopped_)
+        return false;
+    if (history_lock_.holds()) {
+        if (history_lock_.is_at(history_lock_path_))
+            return true;
+        stop_saving(fmt::format(
+            fmt::runtime(status_texts::kHistoryLockReplaced), history_lock_path_.string()));
+        return false;
+    }
+    // The folder could not take the lock file so far: try again.
+    auto lock = platform::FileLock::try_lock(history_lock_path_, platform::LockOpen::CreateOrOpen);
+    if (lock) {
+        history_lock_ = std::move(*lock);
+        history_notice_.clear();
+        return true;
+    }
+    if (!lock.error().not_created)
+        stop_saving(fmt::format(
+            fmt::runtime(status_texts::kHistoryLockReplaced), history_lock_path_.string()));
+    return false;
+}
+
+void WatchLoop::stop_saving(std::string notice)
+{
+    saving_stopped_ = true;
+    history_notice_ = std::move(notice);
+    print_err_line("[watcher] " + history_notice_);
 }
 
 void WatchLoop::read_stored_histories()
@@ -190,13 +262,15 @@ bool WatchLoop::set_aside_unreadable_history()
         return false;
     }
     // Nothing there any more (removed by the user meanwhile): nothing to keep.
+    // Said once; the window shows it as the poll text until the next poll's
+    // summary replaces it.
     if (*kept) {
-        history_notice_ = fmt::format(
-            fmt::runtime(status_texts::kHistoryKeptAside), (*kept)->string(), *unreadable_history_);
-        print_err_line("[watcher] " + history_notice_);
-    } else {
-        history_notice_.clear();
+        std::string notice = fmt::format(
+            fmt::runtime(status_texts::kHistoryKeptAside), *unreadable_history_, (*kept)->string());
+        print_err_line("[watcher] " + notice);
+        with_status([&](SharedStatus& s) { s.last_poll_text = std::move(notice); });
     }
+    history_notice_.clear();
     unreadable_history_.reset();
     return true;
 }
@@ -204,7 +278,7 @@ bool WatchLoop::set_aside_unreadable_history()
 Result<void> WatchLoop::run()
 {
     TRY_VOID(write_first_config());
-    const platform::FileLock history_lock = TRY(lock_history());
+    TRY_VOID(lock_history());
 
     with_status([&](SharedStatus& s) {
         s.config_path_text = config_path_.string();
@@ -355,11 +429,18 @@ Result<void> run_watch_loop(std::optional<fs::path> config_path, const SharedSta
     const ControlFlagsHandle& flags, const LoopServices& services)
 {
     const records::LegacyMigration migration = records::migrate_legacy_data_dir();
-    for (const auto& left : migration.left)
-        print_err_line(records::legacy_file_left_line(left));
-    fs::path path = config_path ? std::move(*config_path) : records::config_path();
+    for (const auto& left : migration.left) {
+        std::string line = records::legacy_file_left_line(left);
+        if (std::find(services.legacy_lines_said.begin(), services.legacy_lines_said.end(), line)
+            == services.legacy_lines_said.end())
+            print_err_line("[watcher] " + line);
+    }
+    const fs::path data_config = records::config_path();
+    const bool is_data_config = !config_path || same_path(*config_path, data_config);
+    fs::path path = config_path ? std::move(*config_path) : data_config;
     services.register_app_identity();
-    WatchLoop loop(std::move(path), status, flags, services, migration.config_left);
+    WatchLoop loop(
+        std::move(path), status, flags, services, migration.config_left && is_data_config);
     return loop.run();
 }
 

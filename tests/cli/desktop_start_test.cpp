@@ -62,6 +62,32 @@ TEST(desktop_start, an_unreachable_display_also_fails_with_the_programs_line_alo
     }
 }
 
+// The desktop start's migration of the legacy folder names what it had to
+// leave there once, tagged as the application's; a file the data folder
+// already has is no failure and goes unnamed.
+TEST(desktop_start, the_migration_names_what_stays_once_with_its_tag)
+{
+    TempDir home;
+    const std::filesystem::path legacy = home / "Documents" / "시세등대";
+    const std::filesystem::path data = home / "config" / "fennlow";
+    write_file(legacy / "cfg.json", "{\"watches\":[]}");
+    write_file(legacy / "big.json", "");
+    std::filesystem::resize_file(legacy / "big.json", 64 * 1024 * 1024 + 1);
+    write_file(legacy / "install_id", "theirs");
+    write_file(data / "install_id", "mine");
+    ProcessOptions options = isolated_home(home.path());
+    options.unset_env = { "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR" };
+    auto r = run_quorvel({ "tray", "--no-update" }, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+        "[app] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+            + (legacy / "big.json").string()
+            + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"
+              "GUI 실행 실패: 화면(디스플레이)을 찾을 수 없습니다\n");
+    EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
+    EXPECT_EQ(read_file(data / "install_id"), "mine");
+}
+
 namespace {
 
 // A ping server on 127.0.0.1 that answers every request with 200 after

@@ -223,4 +223,52 @@ TEST(watch_command, a_lock_file_it_may_not_open_ends_the_command)
     EXPECT_EQ(watch.out(), "");
 }
 
+// A configuration in a folder the user may read but not write (root's, mode
+// 755) is watched all the same: no lock file can be made there, and no
+// history file either, so the loop says once that it cannot save its price
+// histories there and goes on until it is stopped. Each save tries again:
+// once the folder may be written, the save at the stop takes the lock and
+// writes the history file.
+TEST(watch_command, a_configuration_in_a_folder_it_may_not_write_is_watched)
+{
+    for (bool made_writable : { false, true }) {
+        SCOPED_TRACE(made_writable ? "made writable while it runs" : "read-only throughout");
+        test_support::TempDir home, logs;
+        const auto readable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec
+            | fs::perms::group_read | fs::perms::others_read;
+        fs::permissions(home.path(), readable);
+        const fs::path folder = home / "ro";
+        fs::create_directory(folder);
+        fs::permissions(folder, readable);
+        const fs::path cfg = folder / "cfg.json";
+        // No watch: nothing is rendered, so the browser's sandbox (which
+        // needs what a container may not give a user) plays no part.
+        test_support::write_file(cfg, "{\"watches\":[]}");
+        fs::permissions(
+            cfg, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        // The program's own home must be writable for the user it runs as.
+        const fs::path user_home = home / "user";
+        fs::create_directory(user_home);
+        fs::permissions(user_home, fs::perms::all);
+        const fs::path lock = records::history_lock_path(records::history_path(cfg));
+
+        // As root the mode would not stop a write: the program runs as nobody.
+        ProgramProcess watch(
+            { "--reuid=65534", "--regid=65534", "--clear-groups", test_support::quorvel_binary(),
+                "watch", cfg.string(), "--no-update" },
+            user_home, logs.path(), { .binary = "/usr/bin/setpriv" });
+        ASSERT_TRUE(watch.wait_for_output("[watcher] 설정 로드: 감시 0개\n")) << watch.err();
+        if (made_writable)
+            fs::permissions(folder, fs::perms::all);
+        EXPECT_EQ(watch.stop_within(SIGTERM, 30s), 0) << watch.err();
+        EXPECT_EQ(watch.err(),
+            "[watcher] 이 폴더에는 가격 이력을 저장할 수 없어 저장 없이 감시합니다: "
+                + lock.string() + ": Permission denied (os error 13)\n");
+        EXPECT_NE(watch.out().find("[watcher] 시작 — 설정: " + cfg.string()), std::string::npos)
+            << watch.out();
+        EXPECT_EQ(fs::exists(lock), made_writable);
+        EXPECT_EQ(fs::exists(records::history_path(cfg)), made_writable);
+    }
+}
+
 } // namespace quorvel::cli

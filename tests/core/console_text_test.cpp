@@ -42,11 +42,32 @@ TEST(console_safe, bidirectional_controls_become_visible_escapes)
         { "\u200E1000\u200F\u061C", "\\u200e1000\\u200f\\u061c" },
         { "검\u202E000,001 원", "검\\u202e000,001 원" },
         // Neighbours of the controls are ordinary text.
-        { "\u2029\u202F\u2065\u206A\u200D\u2010\u061B\u061D",
-            "\u2029\u202F\u2065\u206A\u200D\u2010\u061B\u061D" },
+        { "\u202F\u2065\u206A\u2010\u061B\u061D", "\u202F\u2065\u206A\u2010\u061B\u061D" },
         // A sequence cut short is copied as it is.
         { "cut\xe2\x80", "cut\xe2\x80" },
         { "cut\xd8", "cut\xd8" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console_safe(c.input), c.expected) << c.expected;
+}
+
+// A line or paragraph separator would break an "[alert]" line in two on
+// some terminals; the zero-width characters hide text or make two titles
+// look alike.
+TEST(console_safe, separators_and_zero_width_characters_become_visible_escapes)
+{
+    struct Case {
+        std::string_view input;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        { "a\u2028[alert] b\u2029c", "a\\u2028[alert] b\\u2029c" },
+        { "x\u200By\u200Cz\u200D!", "x\\u200by\\u200cz\\u200d!" },
+        { "\u2060w\uFEFF", "\\u2060w\\ufeff" },
+        // Their neighbours are ordinary text.
+        { "\u200A\u2010\u2027\u202F\u205F\uFEFE\uFF01",
+            "\u200A\u2010\u2027\u202F\u205F\uFEFE\uFF01" },
+        { "cut\xef\xbb", "cut\xef\xbb" },
     };
     for (const auto& c : cases)
         EXPECT_EQ(console_safe(c.input), c.expected) << c.expected;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +49,73 @@ TEST(file_lock, each_mode_accepts_only_what_it_names)
             ASSERT_FALSE(lock.has_value()) << c.name;
             EXPECT_FALSE(lock.error().held) << c.name;
             EXPECT_EQ(lock.error().error, c.error) << c.name;
+            EXPECT_FALSE(lock.error().not_created) << c.name;
         }
     }
     EXPECT_FALSE(fs::exists(dir / "absent"));
+}
+
+// A creating mode that can make no file where nothing is says so apart from
+// a file that is there and cannot be locked.
+TEST(file_lock, a_file_that_cannot_be_made_is_told_apart)
+{
+    test_support::TempDir dir;
+    for (LockOpen mode : { LockOpen::CreateOrOpen, LockOpen::CreateNew }) {
+        auto lock = FileLock::try_lock(dir / "missing-folder" / "lock", mode);
+        ASSERT_FALSE(lock.has_value());
+        EXPECT_TRUE(lock.error().not_created);
+        EXPECT_EQ(lock.error().error, ENOENT);
+    }
+    auto existing_only
+        = FileLock::try_lock(dir / "missing-folder" / "lock", LockOpen::ExistingOnly);
+    ASSERT_FALSE(existing_only.has_value());
+    EXPECT_FALSE(existing_only.error().not_created);
+}
+
+// is_at tells whether the entry at a path is still the locked file itself.
+TEST(file_lock, is_at_follows_the_file_not_the_name)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock, const fs::path& dir)> change;
+        bool still_at;
+    } cases[] = {
+        { "untouched", [](const fs::path&, const fs::path&) {}, true },
+        { "written to",
+            [](const fs::path& lock, const fs::path&) { test_support::write_file(lock, "x"); },
+            true },
+        { "removed", [](const fs::path& lock, const fs::path&) { fs::remove(lock); }, false },
+        { "renamed, a new file in its place",
+            [](const fs::path& lock, const fs::path& dir) {
+                fs::rename(lock, dir / "moved");
+                test_support::write_file(lock, "");
+            },
+            false },
+        { "its folder moved away and made again",
+            [](const fs::path& lock, const fs::path& dir) {
+                fs::rename(lock.parent_path(), dir / "moved-folder");
+                fs::create_directory(lock.parent_path());
+                test_support::write_file(lock, "");
+            },
+            false },
+        { "a link to it in its place",
+            [](const fs::path& lock, const fs::path& dir) {
+                fs::rename(lock, dir / "moved");
+                fs::create_symlink(dir / "moved", lock);
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path lock_path = dir / "data" / "lock";
+        fs::create_directory(dir / "data");
+        auto lock = FileLock::try_lock(lock_path, LockOpen::CreateOrOpen);
+        ASSERT_TRUE(lock.has_value());
+        c.change(lock_path, dir.path());
+        EXPECT_EQ(lock->is_at(lock_path), c.still_at);
+    }
+    EXPECT_FALSE(FileLock().is_at("/"));
 }
 
 TEST(file_lock, is_held_until_its_owner_goes)

@@ -116,7 +116,10 @@ TEST_F(DataDir, migration_keeps_existing_files_and_spares_what_it_did_not_copy)
     write_file(legacy / "install_id", "theirs");
     write_file(legacy / "cfg.json", "{\"watches\":[]}");
     write_file(legacy / "sub" / "nested.txt", "kept");
-    migrate_legacy_data_dir();
+    LegacyMigration migration = migrate_legacy_data_dir();
+    // The data folder's own install_id is the normal case, not a failure.
+    EXPECT_TRUE(migration.left.empty());
+    EXPECT_FALSE(migration.config_left);
     EXPECT_EQ(read_file(data / "install_id"), "mine");
     EXPECT_EQ(read_file(data / "cfg.json"), "{\"watches\":[]}");
     EXPECT_FALSE(fs::exists(data / "sub"));
@@ -213,9 +216,10 @@ TEST_F(DataDir, migration_that_fails_part_way_loses_nothing)
     }
 }
 
-// A legacy file that cannot be carried over (over the size limit, or a
-// different file of its name in the data folder) keeps neither cfg.json nor
-// the other files back: it stays, named with the reason, and the rest moves.
+// A legacy file that cannot be carried over (over the size limit) keeps
+// neither cfg.json nor the other files back: it stays, named with the
+// reason, and the rest moves. One whose name the data folder already has
+// stays too, unnamed: the data folder's file is the one in use.
 TEST_F(DataDir, migration_carries_over_what_it_can_and_names_what_stays)
 {
     write_file(legacy / "cfg.json", "{\"watches\":[]}");
@@ -246,10 +250,6 @@ TEST_F(DataDir, migration_carries_over_what_it_can_and_names_what_stays)
                 "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
                     + (legacy / "aaa_big.json").string()
                     + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))" },
-            { "install_id",
-                "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
-                    + (legacy / "install_id").string()
-                    + " (데이터 폴더에 내용이 다른 같은 이름의 파일이 있습니다)" },
         }));
 }
 

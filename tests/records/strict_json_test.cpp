@@ -120,6 +120,29 @@ TEST(strict_json_parse, skipped_values_are_still_checked_for_syntax)
     EXPECT_ERROR_THAT(value, testing::HasSubstr("JSON 구문 오류(바이트 9)"));
 }
 
+// A syntax error says in words what is wrong and at which byte; none of
+// the JSON library's own English message reaches the user.
+TEST(strict_json_parse, a_syntax_error_says_what_is_wrong_in_words)
+{
+    struct Case {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        { "", "JSON 구문 오류(바이트 1): 내용이 중간에 끝납니다" },
+        { R"({"a":[1,2)", "JSON 구문 오류(바이트 10): 내용이 중간에 끝납니다" },
+        { R"({"a":"b)", "JSON 구문 오류(바이트 8): 문자열이 닫히지 않은 채 끝납니다" },
+        { R"({"a":tru})", "JSON 구문 오류(바이트 9): 알 수 없는 값입니다" },
+        { R"({"a":-})", "JSON 구문 오류(바이트 7): 잘못된 숫자입니다" },
+        { R"({"a":1} x)", "JSON 구문 오류(바이트 9): 알 수 없는 값입니다" },
+        { R"({"a":1} 2)", "JSON 구문 오류(바이트 9): 값 뒤에 다른 내용이 있습니다" },
+        { R"({"a":1,})", "JSON 구문 오류(바이트 8): 이 자리에 올 수 없는 기호입니다" },
+    };
+    for (const auto& c : cases) {
+        auto value = strict_json::parse(c.text);
+        EXPECT_ERROR(value, c.error) << c.text;
+    }
+}
+
 TEST(strict_json_parse, a_scalar_shape_keeps_a_container_empty)
 {
     auto value = strict_json::parse(R"(["s",1,null,[1,[2]],{"k":{"x":1}}])", &scalar_list);

@@ -50,6 +50,8 @@ struct FakeWorld {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> random_draws;
 
     std::int64_t unix_now() const { return unix_base + slept_total.count() / 1000; }
+    /// Handed to the loop as the migration lines said before it.
+    std::vector<std::string> legacy_lines_said;
     runtime::LoopServices services();
 };
 
@@ -117,6 +119,7 @@ inline runtime::LoopServices FakeWorld::services()
         if (after_sleep)
             after_sleep();
     };
+    s.legacy_lines_said = legacy_lines_said;
     return s;
 }
 

@@ -478,9 +478,9 @@ TEST_F(Loop, no_browser_ends_the_loop_with_the_not_found_error_in_the_status)
 }
 
 // A history file that cannot be read is moved to a name beside it that
-// says so before the first save, never written over; the loop says once
-// where it went and why, and the window's status line tells it too. The
-// loop itself starts with new histories.
+// says so before the first save, never written over; the loop says once,
+// in words, why and where it went, and the window's poll text tells it
+// until the next poll's summary. The loop itself starts with new histories.
 TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
 {
     struct Case {
@@ -491,7 +491,7 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
         { "a point without its price", R"({"w1":{"points":[{"ts":1}],"sig":7}})",
             "필수 키 \"min_price\" 없음 (위치 \"/w1/points/0\")" },
         { "cut short by a full disk", R"({"w1":{"points":[{"ts":1,"min_pr)",
-            "JSON 구문 오류(바이트 " },
+            "JSON 구문 오류(바이트 33): 문자열이 닫히지 않은 채 끝납니다" },
         { "a FIFO", "", "일반 파일이 아닙니다(FIFO)" },
     };
     for (const auto& c : cases) {
@@ -506,10 +506,10 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
             ASSERT_EQ(::mkfifo(history.c_str(), 0600), 0);
         else
             write_file(history, c.content);
-        std::string status_after_the_save;
+        SharedStatus after_the_save;
         world.during_render = [&] {
             if (world.rendered_urls.size() == 2)
-                status_after_the_save = snapshot().status_text;
+                after_the_save = snapshot();
         };
         quit_after_renders(2);
         ASSERT_OK(run_unless_blocked(cfg, history));
@@ -527,12 +527,16 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
             "older");
         EXPECT_EQ(records::read_price_history_file(history).at("w1").points.size(), 2u);
 
-        const std::string notice
-            = "가격 이력 파일을 읽을 수 없어 " + kept.string() + "(으)로 옮겨 두었습니다: ";
-        EXPECT_EQ(count(err, "[watcher] " + notice), 1u) << err;
-        EXPECT_NE(err.find(notice + c.reason), std::string::npos) << err;
-        EXPECT_TRUE(status_after_the_save.starts_with("알림 1개 감시 중 · " + notice + c.reason))
-            << status_after_the_save;
+        const std::string notice = "가격 이력 파일을 읽을 수 없어 새 이력으로 시작합니다: "
+            + c.reason + " — 원래 파일은 " + kept.string() + "에 보관했습니다";
+        EXPECT_EQ(count(err, "[watcher] 가격 이력"), 1u) << err;
+        EXPECT_NE(err.find("[watcher] " + notice + "\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("json.exception"), std::string::npos) << err;
+        EXPECT_EQ(after_the_save.last_poll_text, notice);
+        EXPECT_EQ(after_the_save.status_text, "알림 1개 감시 중");
+        // The second poll's summary takes its place.
+        EXPECT_NE(snapshot().last_poll_text.find(" · 매물 "), std::string::npos)
+            << snapshot().last_poll_text;
         world = FakeWorld {};
         world.pages = { list_page({ { "1", 1000, "a" } }) };
         flags->quit = false;
@@ -607,6 +611,58 @@ TEST_F(Loop, a_lock_file_that_cannot_be_locked_stops_the_loop)
     }
 }
 
+// Before each save the loop looks at the lock file at the history file's
+// path: once it is not the one the loop holds (the data folder moved away
+// and another loop started on the same path, or the file removed), the
+// loop says so once, in the status line too, and saves no more.
+TEST_F(Loop, a_lock_file_no_longer_its_own_stops_the_saves)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& lock)> change;
+    } cases[] = {
+        { "the folder moved away and another loop's lock in its place",
+            [](const fs::path& lock) {
+                fs::rename(lock.parent_path(), lock.parent_path().string() + "-moved");
+                fs::create_directory(lock.parent_path());
+                write_file(lock, "");
+            } },
+        { "the lock file removed", [](const fs::path& lock) { fs::remove(lock); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        const fs::path cfg = dir / "data" / "cfg.json";
+        write_file(cfg, config_text(1));
+        const fs::path history = records::history_path(cfg);
+        const fs::path lock = records::history_lock_path(history);
+        SharedStatus during_third;
+        auto at_path = [&] { return fs::exists(history) ? read_file(history) : "(none)"; };
+        std::string after_change;
+        world.during_render = [&] {
+            if (world.rendered_urls.size() == 2) {
+                c.change(lock);
+                after_change = at_path();
+            }
+            if (world.rendered_urls.size() == 3)
+                during_third = snapshot();
+        };
+        quit_after_renders(3);
+        ASSERT_OK(run(cfg));
+
+        const std::string notice = "가격 이력 잠금 파일이 바뀌어 이력 저장을 멈춥니다(폴더가 "
+                                   "옮겨졌거나 다른 감시가 같은 이력 파일을 씁니다): "
+            + lock.string();
+        EXPECT_EQ(count(err, "[watcher] " + notice + "\n"), 1u) << err;
+        EXPECT_EQ(during_third.status_text, "알림 1개 감시 중 · " + notice);
+        // Nothing was written at the path after the change.
+        EXPECT_EQ(at_path(), after_change);
+        world = FakeWorld {};
+        world.pages = { list_page({ { "1", 1000, "a" } }) };
+        flags->quit = false;
+    }
+}
+
 // A FIFO in place of the configuration fails every load at once with the
 // load failure line; the loop runs on the sample and still stops on quit.
 TEST_F(Loop, a_fifo_in_place_of_the_configuration_fails_each_load_at_once)
@@ -634,14 +690,50 @@ TEST_F(Loop, a_legacy_configuration_left_behind_is_not_hidden_by_the_sample)
     ASSERT_OK(run(std::nullopt));
     EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
     EXPECT_EQ(out.find("설정 파일 생성"), std::string::npos) << out;
-    EXPECT_EQ(
-        count(err,
-            "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: " + (legacy / "cfg.json").string()
-                + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"),
+    EXPECT_EQ(count(err,
+                  "[watcher] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+                      + (legacy / "cfg.json").string()
+                      + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))\n"),
         1u)
         << err;
+    EXPECT_EQ(count(err, "이전 데이터 폴더"), 1u) << err;
     EXPECT_NE(err.find("[watcher] 설정 읽기/파싱 실패"), std::string::npos);
     EXPECT_EQ(fs::file_size(legacy / "cfg.json"), 64u * 1024 * 1024 + 1);
+}
+
+// The guard is the data folder's alone: a path of the user's own gets the
+// sample configuration written and loaded as always, while the legacy
+// cfg.json still waits for the data folder.
+TEST_F(Loop, a_legacy_configuration_left_behind_does_not_hold_back_a_path_of_ones_own)
+{
+    const fs::path legacy = home / "Documents" / "시세등대";
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    const fs::path mine = home / "other" / "new.json";
+    quit_after_renders(1);
+    ASSERT_OK(run(mine));
+    EXPECT_EQ(read_file(mine), records::sample_config().serialize());
+    EXPECT_EQ(count(out, "[watcher] 설정 파일 생성: " + mine.string() + " "), 1u) << out;
+    EXPECT_EQ(count(out, "[watcher] 설정 로드: 감시 1개\n"), 1u) << out;
+    EXPECT_EQ(err.find("설정 읽기/파싱 실패"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
+    EXPECT_EQ(count(err, "[watcher] 이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "), 1u)
+        << err;
+}
+
+// What the desktop start said of the migration before it started the loop
+// is not said again by the loop's own migration.
+TEST_F(Loop, migration_lines_already_said_are_not_said_again)
+{
+    const fs::path legacy = home / "Documents" / "시세등대";
+    write_file(legacy / "cfg.json", "");
+    fs::resize_file(legacy / "cfg.json", 64 * 1024 * 1024 + 1);
+    world.legacy_lines_said = { "이전 데이터 폴더의 파일을 옮기지 못해 그대로 둡니다: "
+        + (legacy / "cfg.json").string() + " (읽을 수 없습니다: 파일이 너무 큽니다(최대 64 MiB))" };
+    quit_after_renders(1);
+    ASSERT_OK(run(std::nullopt));
+    EXPECT_EQ(err.find("이전 데이터 폴더"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(home / "config/fennlow/cfg.json"));
 }
 
 } // namespace quorvel::runtime
