@@ -18,4 +18,10 @@ Result<records::WatcherConfig> load_config_file(const std::filesystem::path& pat
     return parse_config(text);
 }
 
+Result<records::WatcherConfig> load_named_config_file(const std::filesystem::path& path)
+{
+    std::string text = TRY(records::read_named_file(path));
+    return parse_config(text);
+}
+
 } // namespace quorvel::runtime

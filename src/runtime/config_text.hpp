@@ -13,7 +13,12 @@ namespace quorvel::runtime {
 /// the text must be valid UTF-8.
 Result<records::WatcherConfig> parse_config(std::string_view text);
 
-/// Reads and parses the configuration file.
+/// Reads and parses the configuration file, a regular file only (the watch
+/// loop's, read again and again).
 Result<records::WatcherConfig> load_config_file(const std::filesystem::path& path);
+
+/// Reads and parses a configuration named for one read (`check`'s
+/// argument), which may also be a pipe: `check <(…)`, `… | check /dev/stdin`.
+Result<records::WatcherConfig> load_named_config_file(const std::filesystem::path& path);
 
 } // namespace quorvel::runtime
