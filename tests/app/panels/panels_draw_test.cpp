@@ -641,6 +641,32 @@ TEST(watch_rows, titles_and_open_addresses)
     EXPECT_EQ(watch_open_url("https://example.org/l?a=1"), "https://example.org/l?a=1");
 }
 
+// A row's delete or failed edit leaves its message as that row's note, which
+// lasts while it is the status message; a success of the form's does not.
+TEST(watch_rows, a_row_action_notes_its_message_for_the_row_it_came_from)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg, "{\"watches\": [");
+    const runtime::WatchRow row { "w", "https://www.barotem.com/l?sell=sell", "", std::nullopt };
+    App app;
+    delete_watch_row(app.context(), row, cfg.string());
+    EXPECT_TRUE(app.fields.status_message.starts_with("설정 파싱 실패: ")) << app.fields.status_message;
+    ASSERT_TRUE(app.fields.row_note);
+    EXPECT_EQ(app.fields.row_note->row, "w\nhttps://www.barotem.com/l?sell=sell");
+    EXPECT_EQ(app.fields.row_note->text, app.fields.status_message);
+    EXPECT_EQ(test_support::read_file(cfg), "{\"watches\": [");
+    EXPECT_FALSE(app.flags.config_changed);
+
+    edit_watch_row(app.context(), row, cfg.string());
+    EXPECT_EQ(app.fields.status_message, "감시를 불러오지 못했습니다.");
+    EXPECT_EQ(app.fields.row_note->text, "감시를 불러오지 못했습니다.");
+
+    test_support::write_file(cfg, R"({"watches": [{"id": "w", "url": "x"}]})");
+    delete_watch_row(app.context(), row, cfg.string());
+    EXPECT_EQ(app.fields.row_note->text, "감시를 삭제했습니다.");
+}
+
 TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_once)
 {
     test_support::TempDir dir;
