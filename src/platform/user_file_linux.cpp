@@ -72,8 +72,7 @@ Result<fs::path> final_target(const fs::path& path)
 bool is_terminal_device(dev_t rdev)
 {
     unsigned major_number = major(rdev);
-    return major_number == 4 || major_number == 5
-        || (major_number >= 136 && major_number <= 143);
+    return major_number == 4 || major_number == 5 || (major_number >= 136 && major_number <= 143);
 }
 
 bool is_anonymous_pipe(const struct statfs& sf)

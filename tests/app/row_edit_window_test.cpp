@@ -152,18 +152,18 @@ TEST(RowEditWindow, delete_keeps_deep_unknown_values_and_shows_its_outcome_in_th
 
     Fakes fakes;
     AppServices services = fakes.services();
-    services.watch_thread_body = [cfg, url](runtime::SharedStatusHandle status,
-                                     runtime::ControlFlagsHandle flags) {
-        EXPECT_TRUE(status->with_locked([&](runtime::SharedStatus& s) {
-            s.running = true;
-            s.status_text = "감시 중";
-            s.config_path_text = cfg.string();
-            s.watch_rows.push_back(
-                runtime::WatchRow { "w1", url, "≤1000원", std::string("아데나 감시") });
-        }));
-        while (!flags->quit.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+    services.watch_thread_body
+        = [cfg, url](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+              EXPECT_TRUE(status->with_locked([&](runtime::SharedStatus& s) {
+                  s.running = true;
+                  s.status_text = "감시 중";
+                  s.config_path_text = cfg.string();
+                  s.watch_rows.push_back(
+                      runtime::WatchRow { "w1", url, "≤1000원", std::string("아데나 감시") });
+              }));
+              while (!flags->quit.load())
+                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          };
 
     const std::string broken = "{\"watches\": [{\"id\": \"w1\", \"url\": ";
     std::string parse_error;

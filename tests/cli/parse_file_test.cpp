@@ -56,9 +56,8 @@ TEST_F(ParseFile, reads_the_page_from_a_pipe)
     } cases[] = {
         { "/dev/stdin", run_quorvel({ "parse-file", site_url, "/dev/stdin" }, piped) },
         { "<(cat page)",
-            run_process({ "bash", "-c",
-                            "exec \"$0\" parse-file \"$1\" <(cat \"$2\")", quorvel_binary(),
-                            site_url, page },
+            run_process({ "bash", "-c", "exec \"$0\" parse-file \"$1\" <(cat \"$2\")",
+                            quorvel_binary(), site_url, page },
                 isolated_home(home.path())) },
     };
     for (const auto& c : cases) {

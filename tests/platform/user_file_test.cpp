@@ -221,7 +221,8 @@ TEST(read_named_file, reads_files_and_pipes_and_refuses_folders)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
-        auto read = without_blocking(dir / "fifo", [&] { return read_named_file(c.path, 1 << 20); });
+        auto read
+            = without_blocking(dir / "fifo", [&] { return read_named_file(c.path, 1 << 20); });
         ASSERT_TRUE(read.has_value()) << "the read blocked";
         if (c.content == nullptr) {
             EXPECT_ERROR(*read, c.error);

@@ -202,8 +202,7 @@ TEST_F(Install, the_update_lock_file_lives_only_while_an_update_writes_its_new_f
     try {
         (void)apply_update(release(), these);
         ADD_FAILURE() << "the process did not end";
-    } catch (const ProcessEnded&) {
-    }
+    } catch (const ProcessEnded&) { }
     EXPECT_TRUE(held_during_swap);
     EXPECT_FALSE(fs::exists(lock));
     EXPECT_EQ(read_file(exe), kRelease);

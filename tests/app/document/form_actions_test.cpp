@@ -288,7 +288,8 @@ TEST(add_watch_from_form, a_url_whose_id_an_edited_watch_kept_gets_another_id)
     EXPECT_EQ(unused_local_watch_id(b, watches), local_watch_id(b));
 }
 
-TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_a_document_too_long_to_write_is_refused)
+TEST(config_edit,
+    nesting_the_watch_loop_accepts_is_edited_and_a_document_too_long_to_write_is_refused)
 {
     // An unknown key nested deeper than any record reads (the loop skips it
     // at any depth) survives add, save and delete; one so deep that its

@@ -19,10 +19,10 @@
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -651,7 +651,8 @@ TEST(watch_rows, a_row_action_notes_its_message_for_the_row_it_came_from)
     const runtime::WatchRow row { "w", "https://www.barotem.com/l?sell=sell", "", std::nullopt };
     App app;
     delete_watch_row(app.context(), row, cfg.string());
-    EXPECT_TRUE(app.fields.status_message.starts_with("설정 파싱 실패: ")) << app.fields.status_message;
+    EXPECT_TRUE(app.fields.status_message.starts_with("설정 파싱 실패: "))
+        << app.fields.status_message;
     ASSERT_TRUE(app.fields.row_note);
     EXPECT_EQ(app.fields.row_note->row, "w\nhttps://www.barotem.com/l?sell=sell");
     EXPECT_EQ(app.fields.row_note->text, app.fields.status_message);
