@@ -47,7 +47,7 @@ void with_context(WatcherApp& app, Frame& frame, F&& draw, ImFont* monospace = n
     form::PanelCallbacks callbacks = callbacks_for(app, frame);
     form::PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
         app.autostart_on, app.font_override, app.sound_override, app.last_check_now, app.option_rx,
-        *app.flags, app.status.get(), callbacks, monospace };
+        *app.flags, app.status.get(), callbacks, monospace, &app.row_note };
     draw(context);
 }
 

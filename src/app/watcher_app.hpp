@@ -6,6 +6,7 @@
 #include "app/app_services.hpp"
 #include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"
+#include "app/form/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
 #include "platform/tray.hpp"
@@ -38,6 +39,8 @@ public:
     document::WatchForm form;
     /// Result line of the last form or row action.
     std::string status_message;
+    /// The watch row whose action set `status_message`.
+    std::optional<form::RowNote> row_note;
     std::unique_ptr<platform::TrayPort> tray_icon;
     std::string open_item_id { "open" };
     std::string quit_item_id { "quit" };

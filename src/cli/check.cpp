@@ -67,7 +67,7 @@ int run_check(std::span<const std::string> args)
         return 2;
     }
     const std::string& path = args[0];
-    auto config = runtime::load_config_file(path);
+    auto config = runtime::load_named_config_file(path);
     if (!config) {
         print_err("설정을 읽을 수 없습니다: {}\n", path);
         return 1;

@@ -1,6 +1,6 @@
 #pragma once
-// A whole-file reader for files that are not the program's own (a page file
-// named on the command line, which may be a pipe, or a file of /proc): plain
+// A whole-file reader for files that are not the program's own (a file of
+// /proc, the files the browser writes into its profile): plain
 // system calls, a size limit (a device such as /dev/zero, or a huge file, is
 // refused instead of growing memory without end), and errors that carry the
 // system's own message. The program's own files are opened by

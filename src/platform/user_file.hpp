@@ -22,7 +22,8 @@ namespace quorvel::platform {
 
 /// The error of an entry that is not a regular file, naming what it is:
 /// "일반 파일이 아닙니다(FIFO)", "(폴더)", "(장치)", "(소켓)", "(심볼릭 링크)",
-/// or without a kind for anything else.
+/// or without a kind for anything else. Where the opener and the writer below
+/// know more, an unnamed pipe is "(파이프)" and a terminal "(터미널)".
 Error not_a_regular_file(unsigned mode);
 
 /// Opens an existing regular file with `access` (O_RDONLY, O_WRONLY or
@@ -37,14 +38,24 @@ Result<UniqueFd> open_user_file(const std::filesystem::path& path, int access);
 /// is the error "파일이 너무 큽니다(최대 {} MiB)".
 Result<std::string> read_user_file(const std::filesystem::path& path, std::size_t max_bytes);
 
+/// Reads a whole file the user named for one read (a command's argument):
+/// a regular file, or a pipe (`<(…)`, /dev/stdin), a FIFO or a terminal,
+/// read to its end. A folder is the error EISDIR; content beyond
+/// `max_bytes` is "파일이 너무 큽니다(최대 {} MiB)". The open never blocks,
+/// and a FIFO without a writer reads as empty.
+Result<std::string> read_named_file(const std::filesystem::path& path, std::size_t max_bytes);
+
 /// Replaces the file's content: writes a temporary file of a unique name in
 /// the target's folder and renames it over the target, so a crash or a full
 /// disk never leaves the target truncated. A symbolic link is followed and
 /// its final target replaced, the link staying a link; the replacement keeps
 /// the mode (and, where allowed, the owner) of the file it replaces, a new
 /// file gets rw-r--r--. A target that exists and is not a regular file (a
-/// FIFO, a device, a folder) is refused with not_a_regular_file without being
-/// opened. The folder must exist.
+/// FIFO, a pipe, a terminal, a device, a folder) is refused with
+/// not_a_regular_file without being opened; so is a descriptor link of /proc
+/// (/dev/stdout, /dev/fd/N, /proc/self/fd/N), whatever it names, with
+/// "일반 파일이 아닙니다(파일 설명자 링크)": the file behind standard output is
+/// never replaced. The folder must exist.
 Result<void> replace_user_file(const std::filesystem::path& path, std::string_view content);
 
 /// Renames whatever is at `path` to the path's text followed by `suffix`,

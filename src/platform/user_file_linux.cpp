@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace quorvel::platform {
@@ -32,12 +35,26 @@ Result<void> write_all(int fd, std::string_view content)
     return {};
 }
 
+// Whether `folder` lies on /proc: its entries (/proc/self/fd/1, the target
+// of /dev/stdout and /dev/fd/1) name open descriptors, not files.
+bool on_procfs(const fs::path& folder)
+{
+    struct statfs sf { };
+    return ::statfs(folder.empty() ? "." : folder.c_str(), &sf) == 0
+        && sf.f_type == PROC_SUPER_MAGIC;
+}
+
 // The file a path finally names: symbolic links are followed (a relative
-// link from its own folder), also to a target that does not exist yet.
+// link from its own folder), also to a target that does not exist yet. A
+// descriptor link of /proc on the way is refused: it names whatever a
+// descriptor of this process holds (the file behind standard output, say),
+// and replacing that by a rename would take the file away from under it.
 Result<fs::path> final_target(const fs::path& path)
 {
     fs::path current = path;
     for (int hops = 0; hops < 40; ++hops) {
+        if (on_procfs(current.parent_path()))
+            return std::unexpected(Error("일반 파일이 아닙니다(파일 설명자 링크)"));
         struct stat st { };
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
@@ -48,6 +65,50 @@ Result<fs::path> final_target(const fs::path& path)
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
     return os_failure(ELOOP);
+}
+
+// Terminals by their device numbers: the virtual consoles and serial lines
+// (4), /dev/tty and /dev/console (5), and the pseudo-terminals (136-143).
+bool is_terminal_device(dev_t rdev)
+{
+    unsigned major_number = major(rdev);
+    return major_number == 4 || major_number == 5 || (major_number >= 136 && major_number <= 143);
+}
+
+bool is_anonymous_pipe(const struct statfs& sf)
+{
+    return sf.f_type == PIPEFS_MAGIC;
+}
+
+// What a stat of something that is not a regular file says it is; `sf` is
+// the file system it lies on, when known.
+Error refusal_for(const struct stat& st, const struct statfs* sf)
+{
+    if (S_ISFIFO(st.st_mode) && sf != nullptr && is_anonymous_pipe(*sf))
+        return Error("일반 파일이 아닙니다(파이프)");
+    if (S_ISCHR(st.st_mode) && is_terminal_device(st.st_rdev))
+        return Error("일반 파일이 아닙니다(터미널)");
+    return platform::not_a_regular_file(st.st_mode);
+}
+
+Error refusal_for(int fd, const struct stat& st)
+{
+    struct statfs sf { };
+    return refusal_for(st, ::fstatfs(fd, &sf) == 0 ? &sf : nullptr);
+}
+
+Error refusal_for(const fs::path& path, const struct stat& st)
+{
+    struct statfs sf { };
+    return refusal_for(st, ::statfs(path.c_str(), &sf) == 0 ? &sf : nullptr);
+}
+
+Result<void> set_blocking(int fd)
+{
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return os_failure(errno);
+    return {};
 }
 
 } // namespace
@@ -82,11 +143,9 @@ Result<UniqueFd> open_user_file(const fs::path& path, int access)
     if (::fstat(fd.get(), &st) != 0)
         return os_failure(errno);
     if (!S_ISREG(st.st_mode))
-        return std::unexpected(not_a_regular_file(st.st_mode));
+        return std::unexpected(refusal_for(fd.get(), st));
     // Only now, on a regular file, blocking I/O again.
-    int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return os_failure(errno);
+    TRY_VOID(set_blocking(fd.get()));
     return fd;
 }
 
@@ -99,15 +158,38 @@ Result<std::string> read_user_file(const fs::path& path, std::size_t max_bytes)
     return read_to_end(fd.get(), max_bytes, static_cast<std::uintmax_t>(st.st_size));
 }
 
+Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
+{
+    auto opened = open_fd(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!opened)
+        return os_failure(opened.error());
+    UniqueFd fd = std::move(*opened);
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0)
+        return os_failure(errno);
+    if (S_ISDIR(st.st_mode))
+        return os_failure(EISDIR);
+    // A pipe or a FIFO is read until its last writer closes it; one that has
+    // no writer reads as empty at once, so nothing waits for a writer that
+    // may never come.
+    TRY_VOID(set_blocking(fd.get()));
+    return read_to_end(
+        fd.get(), max_bytes, S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0);
+}
+
 Result<void> replace_user_file(const fs::path& path, std::string_view content)
 {
-    const fs::path target = TRY(final_target(path));
+    // Renaming over a FIFO, a pipe, a terminal or a device would take it
+    // away; writing into it could block. Neither is done. The path itself is
+    // looked at first, as the system follows it: /dev/stdout names the pipe
+    // or terminal of standard output, not a file.
     struct stat st { };
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return std::unexpected(refusal_for(path, st));
+    const fs::path target = TRY(final_target(path));
     bool exists = ::stat(target.c_str(), &st) == 0;
-    // Renaming over a FIFO or a device would take it away; writing into it
-    // could block. Neither is done.
     if (exists && !S_ISREG(st.st_mode))
-        return std::unexpected(not_a_regular_file(st.st_mode));
+        return std::unexpected(refusal_for(target, st));
 
     // A name of its own for every writer, in the target's folder, so the
     // rename stays within one file system and two writers never share one.

@@ -80,9 +80,9 @@ inline constexpr int kMaxDepth = 64;
 
 /// No value that a reader keeps may nest arrays and objects deeper than this
 /// (the levels around it included): such a text fails. A value that no
-/// reader reads is skipped unbuilt at any depth. A generic document reader
-/// that builds every value (the window's) checks the whole text with
-/// check_nesting, so no reader, writer or destructor recurses without bound.
+/// reader reads is skipped unbuilt at any depth. The generic document of
+/// records/json_document.hpp, which keeps every value, builds and writes it
+/// without recursion and needs no such limit.
 inline constexpr int kMaxNesting = 512;
 
 struct Shape;

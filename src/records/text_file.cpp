@@ -11,6 +11,11 @@ Result<std::string> read_text_file(const fs::path& path)
     return platform::read_user_file(path, kMaxPageBytes);
 }
 
+Result<std::string> read_named_file(const fs::path& path)
+{
+    return platform::read_named_file(path, kMaxPageBytes);
+}
+
 Result<std::string> read_state_file(const fs::path& path, std::size_t max_bytes)
 {
     return platform::read_user_file(path, max_bytes);

@@ -1,20 +1,40 @@
 #include "runtime/config_text.hpp"
 
 #include "core/text.hpp"
+#include "records/json_document.hpp"
 #include "records/text_file.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace quorvel::runtime {
+
+namespace {
+constexpr const char* kNotUtf8 = "설정 파일이 UTF-8이 아닙니다";
+} // namespace
 
 Result<records::WatcherConfig> parse_config(std::string_view text)
 {
     if (!is_valid_utf8(text))
-        return fail("설정 파일이 UTF-8이 아닙니다");
+        return fail(kNotUtf8);
     return records::WatcherConfig::deserialize(text);
+}
+
+Result<nlohmann::json> parse_config_document(std::string_view text)
+{
+    if (!is_valid_utf8(text))
+        return fail(kNotUtf8);
+    return records::parse_json_document(text);
 }
 
 Result<records::WatcherConfig> load_config_file(const std::filesystem::path& path)
 {
     std::string text = TRY(records::read_text_file(path));
+    return parse_config(text);
+}
+
+Result<records::WatcherConfig> load_named_config_file(const std::filesystem::path& path)
+{
+    std::string text = TRY(records::read_named_file(path));
     return parse_config(text);
 }
 

@@ -11,6 +11,7 @@
 #include "update/sodium_ready.hpp"
 
 #include <array>
+#include <cerrno>
 #include <system_error>
 #include <thread>
 
@@ -97,12 +98,17 @@ void cleanup_update_leftovers(const fs::path& exe)
 {
     remove_quietly(exe_sibling_path(exe, ".old"));
     // Another copy of the program may be writing its ".new" right now: it
-    // holds the update lock meanwhile. A lock file that cannot be opened at
-    // all (a read-only folder) guards nothing, and the file goes as before.
-    auto lock
-        = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
+    // holds the update lock meanwhile. Without a lock file the ".new" is a
+    // leftover; so it is when no update holds the file (one that was killed
+    // left it behind), and that lock file goes too, removed while locked. A
+    // lock file that cannot be opened at all guards nothing, and the file
+    // goes as before. Nothing is created here.
+    const fs::path lock_path = update_lock_path(exe);
+    auto lock = platform::FileLock::try_lock(lock_path, platform::LockOpen::ExistingOnly);
     if (lock || !lock.error().held)
         remove_quietly(exe_sibling_path(exe, ".new"));
+    if (lock)
+        remove_quietly(lock_path);
     // A recorded version newer than the running one stays, so that the
     // update check keeps refusing a release that does not report it.
     if (auto state = read_update_state(exe); state && !version_is_newer(*state, kRunningVersion))
@@ -144,6 +150,53 @@ std::optional<UpdateNotice> take_update_notice()
     // only its text.
     return UpdateNotice { std::string(version), without_control_chars(notes) };
 }
+
+// The update lock of one installation: its file is made when the
+// installation is about to write ".new", and removed, while still locked,
+// when the object goes, whatever the outcome. A lock taken on a file that a
+// clean-up or an ending update removed meanwhile guards nothing, so a lock
+// counts only once a second open of the file at the path cannot lock it,
+// which tells that the path still names the file held.
+namespace {
+class UpdateLock {
+public:
+    /// The lock, or an unguarded one when its file cannot be made (the
+    /// writing of ".new" then meets the same fault); an error while another
+    /// update holds it.
+    static Result<UpdateLock> take(const fs::path& path)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            auto lock = platform::FileLock::try_lock(path, platform::LockOpen::CreateOrOpen);
+            if (!lock && lock.error().held)
+                return fail("다른 업데이트가 진행 중입니다");
+            if (!lock)
+                return UpdateLock {};
+            auto again = platform::FileLock::try_lock(path, platform::LockOpen::ExistingOnly);
+            if (again || again.error().error == ENOENT)
+                continue; // the file held is no longer at the path
+            return UpdateLock(path, std::move(*lock));
+        }
+        return fail("다른 업데이트가 진행 중입니다");
+    }
+
+    UpdateLock() = default;
+    UpdateLock(UpdateLock&&) = default;
+    UpdateLock& operator=(UpdateLock&&) = delete;
+    ~UpdateLock()
+    {
+        if (lock_.holds())
+            remove_quietly(path_);
+    }
+
+private:
+    UpdateLock(fs::path path, platform::FileLock lock)
+        : path_(std::move(path))
+        , lock_(std::move(lock))
+    { }
+    fs::path path_;
+    platform::FileLock lock_;
+};
+} // namespace
 
 // The release as it arrives: written to the ".new" file, which is created at
 // the first piece, and hashed on the way, so memory stays flat whatever the
@@ -289,12 +342,12 @@ static Error install_release(const records::UpdateManifest& manifest, const Inst
         return Error("sha256 계산 실패: libsodium 초기화 실패");
     const fs::path new_path = exe_sibling_path(exe, ".new");
     const fs::path old_path = exe_sibling_path(exe, ".old");
-    // Held until this process ends or the installation has failed, so that
-    // the start of another copy does not delete the ".new" being written.
-    auto lock
-        = platform::FileLock::try_lock(update_lock_path(exe), platform::LockOpen::CreateOrOpen);
-    if (!lock && lock.error().held)
-        return Error("새 실행파일 쓰기 실패: 다른 업데이트가 진행 중입니다");
+    // Held while ".new" exists, so that the start of another copy does not
+    // delete the ".new" being written.
+    auto taken = UpdateLock::take(update_lock_path(exe));
+    if (!taken)
+        return Error(fmt::format("새 실행파일 쓰기 실패: {}", taken.error().message()));
+    std::optional<UpdateLock> lock(std::move(*taken));
     if (auto downloaded = download_verified(manifest, steps, exe, new_path); !downloaded)
         return std::move(downloaded).error();
     // A stop that came with the last piece of the download: nothing is
@@ -305,6 +358,8 @@ static Error install_release(const records::UpdateManifest& manifest, const Inst
     }
     if (auto swapped = swap_with_rollback(exe, new_path, old_path, steps); !swapped)
         return std::move(swapped).error();
+    // The ".new" is the executable now: nothing is left to guard.
+    lock.reset();
 
     write_update_state(exe, manifest.version);
     print_out("[update] v{} 적용 완료 — 재시작합니다.\n", manifest.version);

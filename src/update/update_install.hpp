@@ -62,13 +62,15 @@ struct InstallSteps {
 
 /// The lock file next to `exe` that an update holds while it writes the
 /// ".new" file and swaps it in, so that the clean-up at the start of another
-/// copy of the program leaves that file alone. It stays in place, empty.
+/// copy of the program leaves that file alone. Only an installation makes
+/// it, and removes it when it is done.
 std::filesystem::path update_lock_path(const std::filesystem::path& exe);
 
 /// Deletes the ".old" and ".new" files next to the running executable (the
-/// ".new" only while no update holds the update lock), and its
-/// ".update-state" once the running version has caught up with it.
-/// Failures are ignored.
+/// ".new" only while no update holds the update lock, whose file, left by an
+/// update that was killed, goes too), and its ".update-state" once the
+/// running version has caught up with it. Creates nothing. Failures are
+/// ignored.
 void cleanup_update_leftovers();
 void cleanup_update_leftovers(const std::filesystem::path& exe);
 

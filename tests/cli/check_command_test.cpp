@@ -68,6 +68,49 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     EXPECT_EQ(result.out, expected);
 }
 
+// A configuration named for one read may come through a pipe: standard
+// input, or a shell's `<(…)`. It is read like the file itself.
+TEST_F(CheckCommand, reads_the_configuration_from_a_pipe)
+{
+    test_support::TempDir home;
+    server.route("GET", "/list?x=barotem.com&display=2&orderby=3",
+        page({ { "a1", 900, "first" }, { "a2", 700, "second" } }));
+    records::WatcherConfig config;
+    records::Watch w;
+    w.id = "w1";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 800;
+    config.watches.push_back(w);
+    const fs::path cfg = home / "cfg.json";
+    test_support::write_file(cfg, config.serialize());
+    const std::string expected = "\n=== [w1] " + w.url + " ===\n"
+        + "  전체 2개 · 조건 충족 1개\n"
+          "  -- 전체 최저가 순 5 --\n"
+          "       700원  -          [-]  second\n"
+          "       900원  -          [-]  first\n"
+          "  -- 조건 충족(알림 대상) --\n"
+          "    [!]    700원  -          [-]  second\n";
+
+    test_support::ProcessOptions piped = test_support::isolated_home(home.path());
+    piped.input = config.serialize();
+    struct Case {
+        const char* name;
+        test_support::ProcessResult result;
+    } cases[] = {
+        { "/dev/stdin", test_support::run_quorvel({ "check", "/dev/stdin" }, piped) },
+        { "<(cat cfg.json)",
+            test_support::run_process({ "bash", "-c", "exec \"$0\" check <(cat \"$1\")",
+                                          test_support::quorvel_binary(), cfg.string() },
+                test_support::isolated_home(home.path())) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.exit_code, 0);
+        EXPECT_EQ(c.result.err, "");
+        EXPECT_EQ(c.result.out, expected);
+    }
+}
+
 TEST(check_command, usage_and_unreadable_configuration)
 {
     test_support::TempDir home;

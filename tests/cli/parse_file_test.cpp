@@ -42,6 +42,32 @@ TEST_F(ParseFile, prints_the_listings_with_character_widths)
         "  -     3300원  수량 3~3만           아데나 3만 팝니다  (id=1234570)\n");
 }
 
+// The page may come through a pipe: standard input, or a shell's `<(…)`.
+TEST_F(ParseFile, reads_the_page_from_a_pipe)
+{
+    const std::string page = fixture_path("barotem_list.html").string();
+    const auto from_file = run({ site_url, page });
+    ASSERT_EQ(from_file.exit_code, 0);
+    ProcessOptions piped = isolated_home(home.path());
+    piped.input = read_file(page);
+    struct Case {
+        const char* name;
+        ProcessResult result;
+    } cases[] = {
+        { "/dev/stdin", run_quorvel({ "parse-file", site_url, "/dev/stdin" }, piped) },
+        { "<(cat page)",
+            run_process({ "bash", "-c", "exec \"$0\" parse-file \"$1\" <(cat \"$2\")",
+                            quorvel_binary(), site_url, page },
+                isolated_home(home.path())) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.exit_code, 0);
+        EXPECT_EQ(c.result.err, "");
+        EXPECT_EQ(c.result.out, from_file.out);
+    }
+}
+
 TEST_F(ParseFile, quantity_column_and_long_values)
 {
     std::string page

@@ -278,6 +278,8 @@ TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "[update] 최신 버전입니다(v1.6.1).\n");
     EXPECT_EQ(r.err, warning());
+    // No update was offered: nothing beyond the executable was made.
+    EXPECT_FALSE(fs::exists(sibling(".update-lock")));
 
     server.route("GET", "/manifest", Response { 404, "text/plain", "no" });
     r = run_process({ exe.string(), "self-update" }, options());
@@ -298,6 +300,7 @@ TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_
             + "[update] v1.7.0 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
               "건너뜁니다(배포 매니페스트/실파일 버전 불일치 가능).\n");
     EXPECT_FALSE(fs::exists(sibling(".old")));
+    EXPECT_FALSE(fs::exists(sibling(".update-lock")));
     EXPECT_TRUE(read_file(exe) == original);
 }
 

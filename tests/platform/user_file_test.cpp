@@ -150,6 +150,90 @@ TEST(replace_user_file, refuses_a_destination_that_is_not_a_regular_file)
     EXPECT_EQ(names, (std::set<std::string> { "app.ron", "folder", "link" }));
 }
 
+// A descriptor link names what a descriptor holds: its pipe or terminal is
+// named as such, and a regular file behind it is refused too rather than
+// replaced by a rename, which would take it away from the descriptor.
+TEST(replace_user_file, names_pipes_terminals_and_descriptor_links)
+{
+    TempDir dir;
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path held = dir / "held.txt";
+    test_support::write_file(held, "kept");
+    int file = ::open(held.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(file, 0);
+    struct stat before { };
+    ASSERT_EQ(::stat(held.c_str(), &before), 0);
+    const std::string fd_link = "/proc/self/fd/" + std::to_string(file);
+    const std::string dev_fd_link = "/dev/fd/" + std::to_string(file);
+    fs::create_symlink(fd_link, dir / "link-to-fd");
+    struct Case {
+        fs::path path;
+        const char* error;
+    } cases[] = {
+        { "/proc/self/fd/" + std::to_string(ends[1]), "일반 파일이 아닙니다(파이프)" },
+        { "/dev/fd/" + std::to_string(ends[0]), "일반 파일이 아닙니다(파이프)" },
+        { fd_link, "일반 파일이 아닙니다(파일 설명자 링크)" },
+        { dev_fd_link, "일반 파일이 아닙니다(파일 설명자 링크)" },
+        { dir / "link-to-fd", "일반 파일이 아닙니다(파일 설명자 링크)" },
+        // A descriptor that is not open names nothing: still no file.
+        { "/proc/self/fd/100000", "일반 파일이 아닙니다(파일 설명자 링크)" },
+        { "/dev/tty", "일반 파일이 아닙니다(터미널)" },
+        { "/dev/ptmx", "일반 파일이 아닙니다(터미널)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_ERROR(replace_user_file(c.path, "state"), c.error);
+    }
+    struct stat after { };
+    ASSERT_EQ(::stat(held.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(test_support::read_file(held), "kept");
+    ::close(file);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+// A file named for one read may be a pipe, read to its writer's end; a FIFO
+// without a writer reads as empty at once; a folder is no file to read.
+TEST(read_named_file, reads_files_and_pipes_and_refuses_folders)
+{
+    TempDir dir;
+    test_support::write_file(dir / "cfg.json", "{}");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], "piped", 5), 5);
+    ::close(ends[1]);
+    struct Case {
+        fs::path path;
+        const char* content; // null: the error
+        const char* error;
+    } cases[] = {
+        { dir / "cfg.json", "{}", nullptr },
+        { "/proc/self/fd/" + std::to_string(ends[0]), "piped", nullptr },
+        { dir / "fifo", "", nullptr },
+        { "/dev/null", "", nullptr },
+        { dir / "folder", nullptr, "Is a directory (os error 21)" },
+        { dir / "missing", nullptr, "No such file or directory (os error 2)" },
+        { "/dev/zero", nullptr, "파일이 너무 큽니다(최대 1 MiB)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto read
+            = without_blocking(dir / "fifo", [&] { return read_named_file(c.path, 1 << 20); });
+        ASSERT_TRUE(read.has_value()) << "the read blocked";
+        if (c.content == nullptr) {
+            EXPECT_ERROR(*read, c.error);
+            continue;
+        }
+        ASSERT_OK(*read);
+        EXPECT_EQ(**read, c.content);
+    }
+    ::close(ends[0]);
+}
+
 // Whatever is at the path moves to the first free name: nothing there is
 // replaced, and a path with nothing at it moves nothing.
 TEST(move_aside, takes_the_first_free_name_and_replaces_nothing)

@@ -175,6 +175,47 @@ TEST_F(Install, an_update_under_way_in_another_copy_is_left_alone)
 }
 
 // A stop ends the download at once; nothing of it stays beside the executable.
+// The lock file is there only while an installation may write ".new": the
+// clean-up makes none, removes one that no update holds, and an update
+// removes its own when it is done, whether it installed or failed.
+TEST_F(Install, the_update_lock_file_lives_only_while_an_update_writes_its_new_file)
+{
+    const fs::path lock = update_lock_path(exe);
+    cleanup_update_leftovers(exe);
+    EXPECT_FALSE(fs::exists(lock)) << "the clean-up made the lock file";
+
+    // Left behind by an update that was killed: a leftover like its ".new".
+    write_file(lock, "");
+    write_file(sibling(".new"), "partial");
+    cleanup_update_leftovers(exe);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(fs::exists(sibling(".new")));
+
+    // Held during the swap, gone once the release is installed.
+    bool held_during_swap = false;
+    InstallSteps these = steps;
+    these.rename = [&](const fs::path& from, const fs::path& to) -> Result<void> {
+        auto other = platform::FileLock::try_lock(lock, platform::LockOpen::ExistingOnly);
+        held_during_swap = !other && other.error().held;
+        return platform::rename_file(from, to);
+    };
+    OutputRedirect captured_out(stdout);
+    try {
+        (void)apply_update(release(), these);
+        ADD_FAILURE() << "the process did not end";
+    } catch (const ProcessEnded&) { }
+    EXPECT_TRUE(held_during_swap);
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_EQ(read_file(exe), kRelease);
+
+    // A failed installation removes it too.
+    write_file(exe, kOld);
+    Error failure = apply_update(release("/release", std::string(64, '0')), steps);
+    (void)captured_out.restore_and_read();
+    EXPECT_TRUE(failure.message().starts_with("sha256 불일치")) << failure.message();
+    EXPECT_FALSE(fs::exists(lock));
+}
+
 TEST_F(Install, a_stop_during_the_download_leaves_no_new_file)
 {
     server.route("GET", "/hang", Response { .hang = true });

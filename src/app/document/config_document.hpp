@@ -1,7 +1,8 @@
 #pragma once
 // The window's editing of cfg.json works on the file as a generic JSON
-// document: it is read whole, changed, and written back whole with every
-// object's keys sorted, so keys no record defines survive.
+// document: it is read whole by the watch loop's rules, changed, and written
+// back whole with every object's keys sorted, so keys no record defines
+// survive, at any depth.
 
 #include "core/result.hpp"
 
@@ -11,7 +12,8 @@
 
 namespace quorvel::app::document {
 
-/// Reads and parses the configuration file. Errors: "설정 읽기 실패: {}",
+/// Reads and parses the configuration file by the watch loop's rules (a
+/// file the loop reads is read here). Errors: "설정 읽기 실패: {}",
 /// "설정 파싱 실패: {}".
 [[nodiscard]] Result<nlohmann::json> read_config_value(std::string_view path);
 

@@ -26,6 +26,15 @@ struct ImFont;
 
 namespace quorvel::app::form {
 
+/// The result of a watch row's action ("삭제", a failed "수정"), shown in
+/// that row, where the button was pressed, for as long as it is the status
+/// message: the next action that sets another message takes it away.
+struct RowNote {
+    /// The row's id and URL.
+    std::string row;
+    std::string text;
+};
+
 /// The application record's fields that the panels and the form use, for
 /// code that holds them together (the tests do); `PanelContext` takes them
 /// one by one.
@@ -45,6 +54,8 @@ struct PanelFields {
     std::optional<std::chrono::steady_clock::time_point> last_check_now;
     /// The filter-option load in progress.
     std::optional<OptionReceiver> option_rx;
+    /// The row whose action set `status_message`.
+    std::optional<RowNote> row_note;
 };
 
 /// The desktop integration's functions, as the panels call them. An empty
@@ -80,6 +91,8 @@ struct PanelContext {
     const PanelCallbacks& callbacks;
     /// The monospace font for times and prices; nullptr uses the current font.
     ImFont* monospace = nullptr;
+    /// The row whose action set `status_message`; nullptr keeps no note.
+    std::optional<RowNote>* row_note = nullptr;
 
     /// A context over fields held together.
     static PanelContext over(document::WatchForm& form, PanelFields& fields,
@@ -88,7 +101,7 @@ struct PanelContext {
     {
         return PanelContext { form, fields.status_message, fields.editing_id, fields.settings_open,
             fields.autostart_on, fields.font_override, fields.sound_override, fields.last_check_now,
-            fields.option_rx, flags, status, callbacks, monospace };
+            fields.option_rx, flags, status, callbacks, monospace, &fields.row_note };
     }
 
     std::chrono::steady_clock::time_point now() const

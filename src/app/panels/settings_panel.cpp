@@ -97,37 +97,46 @@ std::string_view font_size_label(records::FontSize size)
     return {};
 }
 
-bool write_config_setting(
+Result<void> write_config_setting(
     std::string_view config_path, const char* key, const nlohmann::json& value)
 {
     if (config_path.empty())
-        return false;
-    auto document = document::read_config_value(config_path);
-    if (!document || !document->is_object())
-        return false;
-    (*document)[key] = value;
-    return document::write_config_value(config_path, *document).has_value();
+        return fail("설정 경로를 찾을 수 없습니다.");
+    nlohmann::json document = TRY(document::read_config_value(config_path));
+    if (!document.is_object())
+        return fail("설정 형식이 올바르지 않습니다.");
+    document[key] = value;
+    return document::write_config_value(config_path, document);
 }
 
 void pick_sound(std::optional<records::NotifySound>& sound_override, runtime::ControlFlags& flags,
-    std::string_view config_path, records::NotifySound shown, records::NotifySound picked)
+    std::string& status_message, std::string_view config_path, records::NotifySound shown,
+    records::NotifySound picked)
 {
     if (picked == shown)
         return;
     sound_override = picked;
-    // A failed write is silent: the override shows the pick meanwhile.
-    (void)write_config_setting(config_path, "sound", records::notify_sound_to_value(picked));
+    // The override shows the pick meanwhile; a failed write says why the
+    // file keeps the old value.
+    if (auto written
+        = write_config_setting(config_path, "sound", records::notify_sound_to_value(picked));
+        !written)
+        status_message = written.error().message();
     // Raised also when nothing was written: the loop rereads the file.
     flags.config_changed.store(true);
 }
 
 void pick_font_size(std::optional<records::FontSize>& font_override, runtime::ControlFlags& flags,
-    std::string_view config_path, records::FontSize shown, records::FontSize picked)
+    std::string& status_message, std::string_view config_path, records::FontSize shown,
+    records::FontSize picked)
 {
     if (picked == shown)
         return;
     font_override = picked;
-    (void)write_config_setting(config_path, "font_size", records::font_size_to_value(picked));
+    if (auto written
+        = write_config_setting(config_path, "font_size", records::font_size_to_value(picked));
+        !written)
+        status_message = written.error().message();
     flags.config_changed.store(true);
 }
 
@@ -219,8 +228,8 @@ void sound_font_settings(const form::PanelContext& context, const StatusSnapshot
     ImGui::SameLine();
     records::NotifySound shown_sound = fields.sound_override.value_or(snapshot.sound);
     if (auto picked = choice_combo("##notify_sound", kSoundChoices, shown_sound))
-        pick_sound(
-            fields.sound_override, context.flags, snapshot.config_path_text, shown_sound, *picked);
+        pick_sound(fields.sound_override, context.flags, fields.status_message,
+            snapshot.config_path_text, shown_sound, *picked);
     if (fields.sound_override == snapshot.sound)
         fields.sound_override.reset();
     ImGui::SameLine();
@@ -233,8 +242,8 @@ void sound_font_settings(const form::PanelContext& context, const StatusSnapshot
     ImGui::SameLine();
     records::FontSize shown_size = fields.font_override.value_or(snapshot.font_size);
     if (auto picked = choice_combo("##alert_font", kFontChoices, shown_size))
-        pick_font_size(
-            fields.font_override, context.flags, snapshot.config_path_text, shown_size, *picked);
+        pick_font_size(fields.font_override, context.flags, fields.status_message,
+            snapshot.config_path_text, shown_size, *picked);
     if (fields.font_override == snapshot.font_size)
         fields.font_override.reset();
 }

@@ -26,18 +26,23 @@ inline constexpr const char* kAutostartHover
     = "자동 시작 폴더(~/.config/autostart)에 바로가기를 만들어 로그인 시 자동 실행합니다";
 
 /// Sets `key` of the configuration document at `config_path` to `value` and
-/// writes it back; every failure (no path, unreadable, no JSON, no object,
-/// not writable) writes nothing and is silent. True when written.
-[[nodiscard]] bool write_config_setting(
+/// writes it back. A failure writes nothing; its error is the reading or
+/// writing error of the document, "설정 경로를 찾을 수 없습니다." without a
+/// path, "설정 형식이 올바르지 않습니다." when the root is no object.
+[[nodiscard]] Result<void> write_config_setting(
     std::string_view config_path, const char* key, const nlohmann::json& value);
 
 /// A pick in the sound combo: when it differs from the shown sound, sets the
-/// override, writes "sound" and raises `config_changed`.
+/// override, writes "sound" and raises `config_changed`. A write that fails
+/// puts its error into `status_message`, shown in the settings where the
+/// pick was made.
 void pick_sound(std::optional<records::NotifySound>& sound_override, runtime::ControlFlags& flags,
-    std::string_view config_path, records::NotifySound shown, records::NotifySound picked);
+    std::string& status_message, std::string_view config_path, records::NotifySound shown,
+    records::NotifySound picked);
 /// The same for the text-size combo and "font_size".
 void pick_font_size(std::optional<records::FontSize>& font_override, runtime::ControlFlags& flags,
-    std::string_view config_path, records::FontSize shown, records::FontSize picked);
+    std::string& status_message, std::string_view config_path, records::FontSize shown,
+    records::FontSize picked);
 /// Clears each override that the snapshot now reports.
 void clear_reported_overrides(std::optional<records::NotifySound>& sound_override,
     std::optional<records::FontSize>& font_override, const StatusSnapshot& snapshot);

@@ -17,6 +17,31 @@ document::FormEditTarget edit_target(const form::PanelContext& context)
     return document::FormEditTarget { context.form, context.editing_id, context.settings_open,
         context.status_message, context.flags.config_changed, context.status };
 }
+
+std::string row_key(const runtime::WatchRow& row)
+{
+    return row.id + '\n' + row.url;
+}
+
+// The message the row's action just set belongs to the row: it is shown
+// there, where the button was pressed, also while the settings are closed.
+void note_row(const form::PanelContext& context, const runtime::WatchRow& row)
+{
+    if (context.row_note != nullptr)
+        *context.row_note = form::RowNote { row_key(row), context.status_message };
+}
+
+// The row's note, under its buttons, while it is still the status message.
+void row_note(const form::PanelContext& context, const runtime::WatchRow& row)
+{
+    if (context.row_note == nullptr || !*context.row_note)
+        return;
+    const form::RowNote& note = **context.row_note;
+    if (note.row != row_key(row) || note.text.empty() || note.text != context.status_message)
+        return;
+    small_wrapped_text(note.text, rgb(195, 195, 195));
+    ui::probe_item("행 결과: " + note.text);
+}
 } // namespace
 
 std::string watch_open_url(std::string_view url)
@@ -31,12 +56,15 @@ void edit_watch_row(
 {
     if (document::load_watch_for_edit(edit_target(context), config_path, row.id))
         context.request_repaint();
+    else
+        note_row(context, row);
 }
 
 void delete_watch_row(
     const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
     document::delete_watch_by_url(edit_target(context), config_path, row.url);
+    note_row(context, row);
 }
 
 void watch_row_actions(
@@ -63,6 +91,7 @@ void watch_row_actions(
         ImGui::NewLine();
     ImGui::AlignTextToFramePadding();
     fitted_text(row.summary, "summary");
+    row_note(context, row);
 }
 
 } // namespace quorvel::app::panels

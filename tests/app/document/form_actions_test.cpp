@@ -288,17 +288,20 @@ TEST(add_watch_from_form, a_url_whose_id_an_edited_watch_kept_gets_another_id)
     EXPECT_EQ(unused_local_watch_id(b, watches), local_watch_id(b));
 }
 
-TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is_refused)
+TEST(config_edit,
+    nesting_the_watch_loop_accepts_is_edited_and_a_document_too_long_to_write_is_refused)
 {
-    // An unknown key 511 levels deep (512 with the document) is read by the
-    // loop and survives add, save and delete; 100,000 levels are refused
-    // before the recursive writer could meet them.
+    // An unknown key nested deeper than any record reads (the loop skips it
+    // at any depth) survives add, save and delete; one so deep that its
+    // pretty form would outgrow what a reader reads is an edit that cannot
+    // be made, and says so.
     auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     const std::string url = "https://www.barotem.com/product/lists/9";
-    {
+    for (int levels : { 511, 600, 3000 }) {
+        SCOPED_TRACE(levels);
         TempDir dir;
         auto cfg = dir / "cfg.json";
-        test_support::write_file(cfg, "{\"junk\":" + nested(511) + ",\"watches\":[]}");
+        test_support::write_file(cfg, "{\"junk\":" + nested(levels) + ",\"watches\":[]}");
         EditFixture app;
         app.form.url = url;
         add_watch_from_form(app.target(), cfg.string());
@@ -311,7 +314,7 @@ TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is
         ASSERT_EQ(app.status_message, "감시를 삭제했습니다.");
         json after = read_json(cfg);
         EXPECT_TRUE(after["watches"].empty());
-        EXPECT_TRUE(after["junk"].is_array());
+        EXPECT_EQ(after["junk"], json::parse(nested(levels)));
     }
     {
         TempDir dir;
@@ -319,8 +322,7 @@ TEST(config_edit, nesting_the_watch_loop_accepts_is_edited_and_deeper_nesting_is
         const std::string deep = "{\"junk\":" + nested(100000)
             + ",\"watches\":[{\"id\":\"w\",\"url\":\"https://www.barotem.com/product/lists/1\"}]}";
         test_support::write_file(cfg, deep);
-        const std::string refused
-            = "설정 파싱 실패: JSON 구문 오류(바이트 520): 중첩이 512단계를 넘습니다";
+        const std::string refused = "저장 직렬화 실패: 파일이 너무 큽니다(최대 64 MiB)";
         EditFixture app;
         app.form.url = url;
         add_watch_from_form(app.target(), cfg.string());

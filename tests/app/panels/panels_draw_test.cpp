@@ -22,6 +22,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -451,8 +452,9 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
         R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
     form::PanelFields fields;
     runtime::ControlFlags flags;
-    pick_sound(fields.sound_override, flags, cfg.string(), records::NotifySound::Default,
-        records::NotifySound::Silent);
+    pick_sound(fields.sound_override, flags, fields.status_message, cfg.string(),
+        records::NotifySound::Default, records::NotifySound::Silent);
+    EXPECT_EQ(fields.status_message, "");
     EXPECT_EQ(fields.sound_override, records::NotifySound::Silent);
     EXPECT_TRUE(flags.config_changed);
     EXPECT_EQ(test_support::read_file(cfg),
@@ -467,31 +469,53 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
 
     // The shown value again: nothing at all.
     flags.config_changed = false;
-    pick_font_size(fields.font_override, flags, cfg.string(), records::FontSize::Large,
-        records::FontSize::Large);
+    pick_font_size(fields.font_override, flags, fields.status_message, cfg.string(),
+        records::FontSize::Large, records::FontSize::Large);
     EXPECT_FALSE(flags.config_changed);
     EXPECT_FALSE(fields.font_override);
 
-    pick_font_size(fields.font_override, flags, cfg.string(), records::FontSize::Normal,
-        records::FontSize::XLarge);
+    pick_font_size(fields.font_override, flags, fields.status_message, cfg.string(),
+        records::FontSize::Normal, records::FontSize::XLarge);
     EXPECT_EQ(json::parse(test_support::read_file(cfg))["font_size"], "x_large");
 }
 
-TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_and_raises_the_flag)
+// A pick whose write fails keeps the override and raises the flag, and
+// says in the settings why the file keeps its value.
+TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_raises_the_flag_and_says_why)
 {
     test_support::TempDir dir;
     auto array_root = dir / "array.json";
     test_support::write_file(array_root, "[1]");
-    for (std::string path : { std::string(), array_root.string(), (dir / "none.json").string() }) {
+    auto broken = dir / "broken.json";
+    test_support::write_file(broken, "{\"sound\": ");
+    auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string message; // the start of it
+    } cases[] = {
+        { std::string(), "설정 경로를 찾을 수 없습니다." },
+        { array_root.string(), "설정 형식이 올바르지 않습니다." },
+        { (dir / "none.json").string(), "설정 읽기 실패: No such file or directory" },
+        { broken.string(), "설정 파싱 실패: JSON 구문 오류(바이트 " },
+        { fifo.string(), "설정 읽기 실패: 일반 파일이 아닙니다(FIFO)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         form::PanelFields fields;
         runtime::ControlFlags flags;
-        pick_sound(fields.sound_override, flags, path, records::NotifySound::Default,
-            records::NotifySound::Mail);
-        EXPECT_EQ(fields.sound_override, records::NotifySound::Mail) << path;
-        EXPECT_TRUE(flags.config_changed) << path;
-        EXPECT_TRUE(fields.status_message.empty()) << path;
+        pick_sound(fields.sound_override, flags, fields.status_message, c.path,
+            records::NotifySound::Default, records::NotifySound::Mail);
+        EXPECT_EQ(fields.sound_override, records::NotifySound::Mail);
+        EXPECT_TRUE(flags.config_changed);
+        EXPECT_TRUE(fields.status_message.starts_with(c.message)) << fields.status_message;
+        fields.status_message.clear();
+        pick_font_size(fields.font_override, flags, fields.status_message, c.path,
+            records::FontSize::Normal, records::FontSize::Large);
+        EXPECT_TRUE(fields.status_message.starts_with(c.message)) << fields.status_message;
     }
     EXPECT_EQ(test_support::read_file(array_root), "[1]");
+    EXPECT_EQ(test_support::read_file(broken), "{\"sound\": ");
     EXPECT_FALSE(std::filesystem::exists(dir / "none.json"));
 }
 
@@ -615,6 +639,33 @@ TEST(watch_rows, titles_and_open_addresses)
     EXPECT_EQ(watch_open_url("https://www.barotem.com/l?sell=sell"),
         "https://www.barotem.com/l?sell=sell&display=2&orderby=3");
     EXPECT_EQ(watch_open_url("https://example.org/l?a=1"), "https://example.org/l?a=1");
+}
+
+// A row's delete or failed edit leaves its message as that row's note, which
+// lasts while it is the status message; a success of the form's does not.
+TEST(watch_rows, a_row_action_notes_its_message_for_the_row_it_came_from)
+{
+    test_support::TempDir dir;
+    auto cfg = dir / "cfg.json";
+    test_support::write_file(cfg, "{\"watches\": [");
+    const runtime::WatchRow row { "w", "https://www.barotem.com/l?sell=sell", "", std::nullopt };
+    App app;
+    delete_watch_row(app.context(), row, cfg.string());
+    EXPECT_TRUE(app.fields.status_message.starts_with("설정 파싱 실패: "))
+        << app.fields.status_message;
+    ASSERT_TRUE(app.fields.row_note);
+    EXPECT_EQ(app.fields.row_note->row, "w\nhttps://www.barotem.com/l?sell=sell");
+    EXPECT_EQ(app.fields.row_note->text, app.fields.status_message);
+    EXPECT_EQ(test_support::read_file(cfg), "{\"watches\": [");
+    EXPECT_FALSE(app.flags.config_changed);
+
+    edit_watch_row(app.context(), row, cfg.string());
+    EXPECT_EQ(app.fields.status_message, "감시를 불러오지 못했습니다.");
+    EXPECT_EQ(app.fields.row_note->text, "감시를 불러오지 못했습니다.");
+
+    test_support::write_file(cfg, R"({"watches": [{"id": "w", "url": "x"}]})");
+    delete_watch_row(app.context(), row, cfg.string());
+    EXPECT_EQ(app.fields.row_note->text, "감시를 삭제했습니다.");
 }
 
 TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_once)
