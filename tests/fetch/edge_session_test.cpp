@@ -152,7 +152,7 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
 
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
-    EXPECT_EQ(*page, html);
+    EXPECT_EQ(page->html, html);
     // Page events on, navigate, one state reading, the document's status,
     // three length readings, the read.
     EXPECT_EQ((*session)->next_id, 9u);
@@ -222,8 +222,8 @@ TEST_F(FakeEndpoint, readiness_wait_reads_after_three_equal_lengths_above_1000)
             value = (*states)[std::min(counts->first++, states->size() - 1)];
         else if (expression == "document.documentElement.outerHTML.length")
             value = (*lengths)[std::min(counts->second++, lengths->size() - 1)];
-        else if (expression == "document.documentElement.outerHTML")
-            value = html;
+        else if (expression == fetch::kDocumentReadExpression)
+            value = nlohmann::json::array({ "http://example.invalid/", html });
         return std::vector { Frame { Frame::Kind::Text,
             nlohmann::json {
                 { "id", c["id"] }, { "result", { { "result", { { "value", value } } } } } }
@@ -253,7 +253,7 @@ TEST_F(RealSession, script_built_rows_are_in_the_rendered_page)
     ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/scripted"), 8000);
     ASSERT_OK(page);
-    EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
+    EXPECT_NE(page->html.find("built row 59 매물 1059원"), std::string::npos);
     EXPECT_EQ(scripted_page().find("built row 59"), std::string::npos);
 }
 
@@ -265,7 +265,7 @@ TEST_F(RealSession, page_that_never_settles_is_read_at_the_deadline)
     auto page = fetch::render_in_session(**session, server.url("/growing"), 8000);
     auto took = Clock::now() - started;
     ASSERT_OK(page);
-    EXPECT_NE(page->find("tick tick"), std::string::npos);
+    EXPECT_NE(page->html.find("tick tick"), std::string::npos);
     EXPECT_GE(took, 14s);
 }
 
@@ -300,7 +300,7 @@ TEST_F(RealSession, page_that_cannot_be_opened_fails_with_its_cause)
     }
     auto next = fetch::render_in_session(**session, server.url("/static"), 8000);
     ASSERT_OK(next);
-    EXPECT_NE(next->find("static row 39"), std::string::npos);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
 }
 
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
@@ -309,9 +309,9 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/dialogs"), 2000);
     ASSERT_OK(page);
-    EXPECT_NE(page->find("dialog row 39 시세 1,000원"), std::string::npos);
+    EXPECT_NE(page->html.find("dialog row 39 시세 1,000원"), std::string::npos);
     // Dismissed: the confirmation is refused and the prompt cancelled.
-    EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
+    EXPECT_NE(page->html.find("after the dialogs: confirm=false prompt=null"), std::string::npos);
 
     // The page's timer opens alerts after it loaded, the last ones maybe
     // while no command waits (the pause lets them); the session still
@@ -319,7 +319,7 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     std::this_thread::sleep_for(500ms);
     auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
     ASSERT_OK(next);
-    EXPECT_NE(next->find("static row 39"), std::string::npos);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
 }
 
 } // namespace quorvel::fetch

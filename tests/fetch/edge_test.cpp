@@ -349,7 +349,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
 
         auto first = engine->render_page(server.url("/static"));
         ASSERT_OK(first);
-        EXPECT_NE(first->find("static row 39 시세 1,000원"), std::string::npos);
+        EXPECT_NE(first->html.find("static row 39 시세 1,000원"), std::string::npos);
         auto* s = session(*engine);
         ASSERT_NE(s, nullptr);
         pid_t browser = s->child.pid();
@@ -359,7 +359,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
 
         auto second = engine->render_page(server.url("/scripted"));
         ASSERT_OK(second);
-        EXPECT_NE(second->find("built row 0 매물 1000원"), std::string::npos);
+        EXPECT_NE(second->html.find("built row 0 매물 1000원"), std::string::npos);
         ASSERT_EQ(session(*engine), s);
         EXPECT_EQ(s->child.pid(), browser);
         EXPECT_GT(s->next_id, ids_after_first + 4);
@@ -428,7 +428,7 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     std::uint32_t first_number = peek_profile_number();
     auto page = engine->render_page("http://example.invalid/");
     ASSERT_OK(page);
-    EXPECT_GT(page->size(), 50000u);
+    EXPECT_GT(page->html.size(), 50000u);
     EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
 
     test_support::ScopedEnv short_dump("QV_FAKE_DUMP", "120");
@@ -444,7 +444,7 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     auto page = engine->render_page("http://example.invalid/");
     dump.reset();
     ASSERT_OK(page);
-    EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
+    EXPECT_TRUE(page->html.starts_with("<html><head></head><body><pre>xxx"));
 }
 
 } // namespace quorvel::fetch

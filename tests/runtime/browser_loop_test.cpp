@@ -155,7 +155,7 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
         "GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
     auto engine = fetch::EdgeEngine::create(real_chromium());
     ASSERT_TRUE(engine.has_value());
-    Result<std::string> pages[2] = { fail("not run"), fail("not run") };
+    Result<RenderedPage> pages[2] = { fail("not run"), fail("not run") };
     std::thread renders[2];
     for (int i = 0; i < 2; ++i)
         renders[i] = std::thread([&, i] { pages[i] = engine->render_page(server.url("/static")); });
@@ -163,7 +163,7 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
         t.join();
     for (const auto& page : pages) {
         ASSERT_OK(page);
-        EXPECT_NE(page->find("static row 39"), std::string::npos);
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos);
     }
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
 }
