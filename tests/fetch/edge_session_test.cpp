@@ -1,5 +1,7 @@
 #include "fetch/edge_session.hpp"
 
+#include "fetch/page_failure.hpp"
+
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/pages.hpp"
@@ -297,10 +299,41 @@ TEST_F(RealSession, page_that_cannot_be_opened_fails_with_its_cause)
     for (const auto& failing : serve_failing_pages(server)) {
         auto page = fetch::render_in_session(**session, failing.url, 8000);
         EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+        EXPECT_TRUE(!page && fetch::is_page_failure(page.error())) << failing.url;
     }
     auto next = fetch::render_in_session(**session, server.url("/static"), 8000);
     ASSERT_OK(next);
     EXPECT_NE(next->html.find("static row 39"), std::string::npos);
+}
+
+// A server that answers the page with a redirect sends the browser to
+// another page: that one's address comes with the document.
+TEST_F(RealSession, the_address_the_document_came_from_comes_with_it)
+{
+    server.route(
+        "GET", "/login?from=list", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    server.route("GET", "/to-login?next=list",
+        Response { 302, "text/html", "", false, false, "/login?from=list" });
+    server.route("GET", "/to-static",
+        Response { 301, "text/html", "", false, false, server.url("/static?moved=1") });
+    server.route(
+        "GET", "/static?moved=1", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto session = launch(real_chromium());
+    ASSERT_OK(session);
+    struct Case {
+        std::string url;
+        std::string final_url;
+    } cases[] = {
+        { server.url("/static"), server.url("/static") },
+        { server.url("/to-login?next=list"), server.url("/login?from=list") },
+        { server.url("/to-static"), server.url("/static?moved=1") },
+    };
+    for (const auto& c : cases) {
+        auto page = fetch::render_in_session(**session, c.url, 8000);
+        ASSERT_OK(page) << c.url;
+        EXPECT_EQ(page->final_url, c.final_url) << c.url;
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos) << c.url;
+    }
 }
 
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)

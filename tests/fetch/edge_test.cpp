@@ -387,6 +387,38 @@ TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
     EXPECT_TRUE(profile_folders().empty());
 }
 
+// A site that is down or answers with an error gives every browser the same
+// answer: the render fails at once in the kept browser, which renders the
+// next page; no second browser starts and the fallback does not run (each
+// would take a profile number).
+TEST_F(Engine, a_failure_of_the_page_is_final_in_the_live_browser)
+{
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    const std::uint32_t first_number = peek_profile_number();
+    ASSERT_OK(engine->render_page(server.url("/static")));
+    auto* s = session(*engine);
+    ASSERT_NE(s, nullptr);
+    const pid_t browser = s->child.pid();
+    for (const auto& failing : serve_failing_pages(server)) {
+        const auto before = server.requests().size();
+        auto page = engine->render_page(failing.url);
+        EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+        ASSERT_EQ(session(*engine), s) << failing.url;
+        EXPECT_EQ(s->child.pid(), browser) << failing.url;
+        EXPECT_EQ(peek_profile_number(), first_number + 1) << failing.url;
+        if (failing.url.ends_with("/unavailable")) {
+            EXPECT_EQ(server.requests().size(), before + 1)
+                << "the page was asked for once, by one browser";
+        }
+    }
+    auto next = engine->render_page(server.url("/static"));
+    ASSERT_OK(next);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
+    EXPECT_EQ(session(*engine)->child.pid(), browser);
+    EXPECT_EQ(profile_folders().size(), 1u);
+}
+
 // Chromium keeps its crash database under its configuration home whatever
 // its user-data-dir, and its caches under the user's: both go into the
 // profile folder, which goes with the engine.

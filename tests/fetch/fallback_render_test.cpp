@@ -106,6 +106,25 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     EXPECT_NE(page->html.find("built row 59 매물 1059원"), std::string::npos);
 }
 
+// The network log tells where the server's redirects led the browser.
+TEST_F(Fallback, real_browser_names_the_address_the_document_came_from)
+{
+    serve_pages(server);
+    server.route("GET", "/to-login", Response { 302, "text/html", "", false, false, "/login?x=1" });
+    server.route(
+        "GET", "/login?x=1", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    for (const auto& [url, final_url] :
+        { std::pair { server.url("/to-login"), server.url("/login?x=1") },
+            std::pair { server.url("/static"), server.url("/static") } }) {
+        auto page = fetch::render_dump_dom(*engine, url);
+        ASSERT_OK(page) << url;
+        EXPECT_EQ(page->final_url, final_url) << url;
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos) << url;
+    }
+}
+
 // --dump-dom prints the server's error body (or nothing, for a page that
 // never came) and ends as after any page; the network log tells why.
 TEST_F(Fallback, real_browser_page_that_cannot_be_opened_fails_with_its_cause)
