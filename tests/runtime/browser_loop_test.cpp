@@ -19,6 +19,7 @@
 #include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/watched_page.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -147,6 +148,56 @@ TEST_F(BrowserLoop, a_browser_killed_between_polls_costs_no_more_than_that_poll)
     captured_out.restore();
     EXPECT_NE(last_poll_text().find("매물 2 · 충족 2"), std::string::npos) << last_poll_text();
     EXPECT_GE(requests_of(target), 2u);
+}
+
+// A site that answers 503 and one that refuses connections, polled by one
+// loop: every failed poll asks the kept browser once, and no poll starts a
+// second browser or the fallback (each would take a profile number).
+TEST_F(BrowserLoop, failed_polls_start_no_browser_and_no_fallback)
+{
+    records::WatcherConfig config;
+    records::Watch busy;
+    busy.id = "busy";
+    busy.url = server.url("/list?x=barotem.com");
+    busy.criteria.max_price = 5000;
+    records::Watch down = busy;
+    down.id = "down";
+    down.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/list?x=barotem.com";
+    config.watches = { busy, down };
+    config.poll_min_secs = 1;
+    config.poll_max_secs = 1;
+    test_support::write_file(home / "cfg.json", config.serialize());
+    const std::string target = list_target(busy);
+    const Response unavailable { 503, "text/html",
+        "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>",
+        false };
+    server.route_sequence("GET", target,
+        { page({ { "1", 1000, "a" } }), unavailable, unavailable, unavailable,
+            page({ { "1", 1000, "a" } }) });
+    const std::uint32_t first_number = peek_profile_number();
+    OutputRedirect captured_err(stderr);
+    start();
+    const bool polled = test_support::wait_until(
+        [&] { return requests_of(target) >= 5; }, 120s, "three failed polls and a good one");
+    flags->quit = true;
+    thread.join();
+    std::string err = captured_err.restore_and_read();
+    ASSERT_TRUE(polled) << err;
+
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[watcher] 렌더 실패(busy): 페이지 열기 실패: HTTP 503\n"), 3u) << err;
+    EXPECT_GE(count("[watcher] 렌더 실패(down): 페이지 열기 실패: net::ERR_CONNECTION_REFUSED\n"),
+        3u)
+        << err;
+    EXPECT_EQ(err.find("헤드리스 렌더 실패"), std::string::npos) << err;
+    EXPECT_EQ(peek_profile_number(), first_number + 1) << "one browser for every poll";
+    EXPECT_GE(requests_of(target), 5u);
+    EXPECT_LE(requests_of(target), 6u) << "one request per poll";
 }
 
 TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
