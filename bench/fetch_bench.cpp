@@ -202,7 +202,7 @@ void BM_large_page(benchmark::State& state)
     for (auto _ : state) {
         auto html = engine.render_page(url);
         read = html ? 1 : 0;
-        bytes = html ? static_cast<double>(html->size()) : 0;
+        bytes = html ? static_cast<double>(html->html.size()) : 0;
         if (!html)
             fprintf(stderr, "%lld rows: %s\n", static_cast<long long>(state.range(0)),
                 html.error().message().c_str());

@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     struct Counting : runtime::PageRenderer {
         std::unique_ptr<runtime::PageRenderer> inner;
         int* count;
-        Result<std::string> render_page(std::string_view u) override
+        Result<RenderedPage> render_page(std::string_view u) override
         {
             ++*count;
             return inner->render_page(u);

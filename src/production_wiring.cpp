@@ -21,7 +21,7 @@ public:
     explicit EngineRenderer(fetch::EdgeEngine engine)
         : engine_(std::move(engine))
     { }
-    Result<std::string> render_page(std::string_view url) override
+    Result<RenderedPage> render_page(std::string_view url) override
     {
         return engine_.render_page(url);
     }

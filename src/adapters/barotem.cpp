@@ -26,6 +26,11 @@ std::string BarotemAdapter::build_list_url(std::string_view url, ListSort sort) 
     return set_query_param(with_display, "orderby", orderby_value(sort));
 }
 
+bool BarotemAdapter::is_list_page(std::string_view final_url, std::string_view list_url) const
+{
+    return same_list_page(final_url, list_url);
+}
+
 const BarotemAdapter& barotem_adapter()
 {
     static const BarotemAdapter adapter;

@@ -16,6 +16,8 @@ public:
     bool needs_render() const override;
     /// Tradeable listings only ("display=2") in the requested order.
     std::string build_list_url(std::string_view url, ListSort sort) const override;
+    /// The same site and list path (same_list_page); the query may differ.
+    bool is_list_page(std::string_view final_url, std::string_view list_url) const override;
     /// One listing per row "a.newlists_goods_content" with a readable price.
     /// Fails only when a selector does not compile.
     Result<std::vector<Listing>> parse_listings(

@@ -26,4 +26,13 @@ ListSort list_sort_for(const records::Watch& watch);
 /// beyond its first '?' and its '&' separators (a fragment is plain text).
 std::string set_query_param(std::string_view url, std::string_view key, std::string_view value);
 
+/// Whether `address`, where a rendered page finally came from, is the page
+/// `list_url` asked for, though maybe with another query: the same site
+/// (host and port; the scheme, a "www." prefix of the host and the case of
+/// the host may differ, and a port that is its scheme's default counts as
+/// none) and the same path (compared after percent-decoding, a trailing
+/// '/' aside). Query and fragment do not count. User information before
+/// the host is ignored. An address without "://" is never the page.
+bool same_list_page(std::string_view address, std::string_view list_url);
+
 } // namespace quorvel::adapters

@@ -30,6 +30,11 @@ public:
     virtual bool needs_render() const = 0;
     /// The URL to poll for a watch's URL in the given order.
     virtual std::string build_list_url(std::string_view url, ListSort sort) const = 0;
+    /// True when `final_url`, where a rendered page finally came from, is
+    /// the list page `list_url` asked for: a login page, a maintenance page
+    /// or another page of the site that the server redirected to is not,
+    /// whatever rows it holds.
+    virtual bool is_list_page(std::string_view final_url, std::string_view list_url) const = 0;
     /// The listings of a rendered page, in document order; `page_url` is the
     /// address the page was loaded from.
     virtual Result<std::vector<Listing>> parse_listings(

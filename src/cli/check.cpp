@@ -28,17 +28,28 @@ namespace quorvel::cli {
         return true;
     }
     const std::string list_url = runtime::watch_list_url(*adapter, watch);
-    auto html = engine.render_page(list_url);
-    if (!html && engine.stop_requested())
+    auto page = engine.render_page(list_url);
+    if (!page && engine.stop_requested())
         return false;
-    if (!html) {
-        print_out("  렌더 실패: {}\n", console_safe(html.error().message()));
+    if (!page) {
+        print_out("  렌더 실패: {}\n", console_safe(page.error().message()));
+        return true;
+    }
+    // A login or maintenance page says nothing of the market: its reason
+    // stands where the counts would, so that it does not read as a market
+    // with nothing for sale.
+    if (auto list_page = runtime::check_list_page(*adapter, *page, list_url); !list_page) {
+        print_out("  {}\n", console_safe(list_page.error().message()));
         return true;
     }
     // A page that cannot be parsed is a page without listings here.
     std::vector<Listing> listings;
-    if (auto parsed = adapter->parse_listings(*html, list_url))
+    if (auto parsed = adapter->parse_listings(page->html, list_url))
         listings = std::move(*parsed);
+    if (listings.empty()) {
+        print_out("  {}\n", runtime::kNoListingsMessage);
+        return true;
+    }
 
     std::vector<const Listing*> all;
     all.reserve(listings.size());

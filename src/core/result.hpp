@@ -21,6 +21,10 @@ enum class ErrorKind {
     BodyFailed,
     /// The tray's icon image could not be made; the tray itself is Other.
     IconImage,
+    /// The browser answered, and what it opened is not the page: a
+    /// navigation error, an error status, a download. Another browser would
+    /// be given the same answer, so a render that fails this way is final.
+    PageFailed,
 };
 
 class [[nodiscard]] Error {

@@ -2,6 +2,7 @@
 
 #include "core/text.hpp"
 #include "fetch/edge_session.hpp"
+#include "fetch/page_failure.hpp"
 #include "platform/folders.hpp"
 
 #include <algorithm>
@@ -233,24 +234,25 @@ Result<EdgeEngine> EdgeEngine::create(
     return fail(ErrorKind::NotFound, std::string(kNoBrowserMessage));
 }
 
-Result<std::string> EdgeEngine::render_page(std::string_view url)
+Result<RenderedPage> EdgeEngine::render_page(std::string_view url)
 {
     std::string last_error;
     const std::atomic<bool>* stop = stop_.get();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (stop_requested())
             return fail(std::string(kStoppedMessage));
-        auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<std::string> {
+        auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<RenderedPage> {
             if (!session) {
                 auto launched = launch_session(browser_path_, stop, deadlines_.port_wait);
                 if (!launched)
                     return std::unexpected(std::move(launched).error());
                 session = std::move(*launched);
             }
-            auto html = render_in_session(*session, url, wait_ms_, stop);
-            if (!html)
+            auto page = render_in_session(*session, url, wait_ms_, stop);
+            // The browser that told why the page failed is still good.
+            if (!page && !is_page_failure(page.error()))
                 session.reset(); // teardown
-            return html;
+            return page;
         });
         if (!outcome) {
             last_error = "세션 락 실패";
@@ -258,6 +260,11 @@ Result<std::string> EdgeEngine::render_page(std::string_view url)
         }
         if (*outcome)
             return std::move(**outcome);
+        // A site that is down or answers with an error gives every browser
+        // the same answer: a new browser and the fallback would only cost a
+        // few CPU-seconds per poll for as long as it lasts.
+        if (is_page_failure(outcome->error()))
+            return std::move(*outcome);
         last_error = outcome->error().message();
     }
     if (stop_requested())

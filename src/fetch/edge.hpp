@@ -4,6 +4,7 @@
 // between renders, and removes every browser process and temporary profile
 // folder it created.
 
+#include "core/rendered_page.hpp"
 #include "core/result.hpp"
 #include "fetch/render_stopped.hpp"
 #include "platform/browser_paths.hpp"
@@ -109,9 +110,14 @@ public:
     /// Tears the browser session down, if any.
     ~EdgeEngine();
 
-    /// The HTML of `url` after its scripts have run: up to two attempts in
-    /// the kept browser session, then a one-shot --dump-dom run.
-    Result<std::string> render_page(std::string_view url);
+    /// The HTML of `url` after its scripts have run, with the address it
+    /// finally came from: up to two attempts in the kept browser session,
+    /// then a one-shot --dump-dom run. A failure of the page
+    /// (is_page_failure: the browser answered with a navigation error or an
+    /// error status) is final at once: the session stays, and neither a new
+    /// browser nor the fallback is started for it. Only failures of the
+    /// browser itself are tried again.
+    Result<RenderedPage> render_page(std::string_view url);
 
     const std::filesystem::path& browser_path() const { return browser_path_; }
     std::uint32_t wait_ms() const { return wait_ms_; }
@@ -138,10 +144,12 @@ private:
 };
 
 /// The fallback render: one --dump-dom run of the engine's browser with a
-/// profile folder of its own, cleaned up before it returns. Errors:
+/// profile folder of its own, cleaned up before it returns. The final
+/// address is the one the browser's network log names for the main
+/// document (the URL asked for when the log names none). Errors:
 /// "실행 실패: {}", "빈 DOM(폴백)", and "페이지 열기 실패: {}" when the
 /// browser's network log shows that the page could not be opened (a network
 /// error, or an HTTP status of 400 or more for the main document).
-Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url);
+Result<RenderedPage> render_dump_dom(const EdgeEngine& engine, std::string_view url);
 
 } // namespace quorvel::fetch

@@ -206,8 +206,8 @@ static std::int64_t as_length(const nlohmann::json& value)
     return 0;
 }
 
-Result<std::string> render_in_session(
-    EdgeSession& session, std::string_view url, std::uint32_t wait_ms, const std::atomic<bool>* stop)
+Result<RenderedPage> render_in_session(EdgeSession& session, std::string_view url,
+    std::uint32_t wait_ms, const std::atomic<bool>* stop)
 {
     auto& socket = *session.socket;
     auto& id = session.next_id;
@@ -254,10 +254,16 @@ Result<std::string> render_in_session(
         last = n;
     }
 
-    auto html = TRY(cdp_evaluate(socket, id, "document.documentElement.outerHTML", 8s, stop));
-    if (!html.is_string() || html.get_ref<const std::string&>().size() < 201)
+    // The address and the document in one evaluation, so that both are of
+    // the same document even when a script moves the page on meanwhile.
+    auto read = TRY(cdp_evaluate(socket, id, kDocumentReadExpression, 8s, stop));
+    if (!read.is_array() || read.size() != 2 || !read[1].is_string()
+        || read[1].get_ref<const std::string&>().size() < 201)
         return fail("빈 DOM");
-    return html.get<std::string>();
+    if (!read[0].is_string() || read[0].get_ref<const std::string&>().empty())
+        return fail("페이지 주소 없음");
+    return RenderedPage { std::move(read[1].get_ref<std::string&>()),
+        std::move(read[0].get_ref<std::string&>()) };
 }
 
 } // namespace quorvel::fetch

@@ -5,6 +5,7 @@
 #include "fetch/devtools.hpp"
 #include "fetch/edge.hpp"
 #include "core/poison_lock.hpp"
+#include "core/rendered_page.hpp"
 #include "platform/processes.hpp"
 #include "core/result.hpp"
 
@@ -55,13 +56,19 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path&
     const std::atomic<bool>* stop = nullptr,
     std::chrono::milliseconds port_wait = BrowserDeadlines {}.port_wait);
 
+/// The expression that reads a rendered page: [location.href, outer HTML].
+inline constexpr std::string_view kDocumentReadExpression
+    = "[location.href, document.documentElement.outerHTML]";
+
 /// Navigates the session's page to `url`, waits until the document is
 /// loaded and its size has settled (at most wait_ms + 6000 ms), and returns
-/// its outer HTML. A raised `stop` ends the waits with an error. A page the
-/// browser could not open (an "errorText" in the answer to Page.navigate)
-/// or whose document came with an HTTP status of 400 or more fails with
-/// "페이지 열기 실패: {}" and its cause.
-Result<std::string> render_in_session(EdgeSession& session, std::string_view url,
+/// its outer HTML with the address it finally came from (location.href). A
+/// raised `stop` ends the waits with an error. A page the browser could not
+/// open (an "errorText" in the answer to Page.navigate) or whose document
+/// came with an HTTP status of 400 or more fails with "페이지 열기 실패: {}"
+/// and its cause, as a page failure (is_page_failure): the session is still
+/// good for the next page.
+Result<RenderedPage> render_in_session(EdgeSession& session, std::string_view url,
     std::uint32_t wait_ms, const std::atomic<bool>* stop = nullptr);
 
 } // namespace quorvel::fetch

@@ -163,7 +163,7 @@ static Result<std::string> printed_document(const std::string& output)
     return to_valid_utf8(output);
 }
 
-Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view url)
+Result<RenderedPage> render_dump_dom(const EdgeEngine& engine, std::string_view url)
 {
     fs::path profile_dir = next_profile_dir();
     // Held until the folder is removed: no other process's sweep takes it.
@@ -198,7 +198,12 @@ Result<std::string> render_dump_dom(const EdgeEngine& engine, std::string_view u
     // writes none) the output alone decides.
     if (net_log)
         TRY_VOID(check_main_document(*net_log));
-    return printed_document(output);
+    std::string html = TRY(printed_document(output));
+    // Where the log does not say, the page came from where it was asked for.
+    std::optional<std::string> final_url;
+    if (net_log)
+        final_url = main_document_url(*net_log);
+    return RenderedPage { std::move(html), final_url.value_or(std::string(url)) };
 }
 
 } // namespace quorvel::fetch

@@ -26,6 +26,8 @@ struct LogConstants {
 
 // What the log tells of one main-document request so far.
 struct MainRequest {
+    /// The URL of its last job: after a redirect, where it was sent.
+    std::string url;
     /// The status of its last response.
     std::optional<int> status;
     /// How many redirects it followed.
@@ -109,6 +111,13 @@ public:
         }
     }
 
+    std::optional<std::string> final_url() const
+    {
+        if (!last_main_ || requests_.at(*last_main_).url.empty())
+            return std::nullopt;
+        return requests_.at(*last_main_).url;
+    }
+
     Result<void> outcome() const
     {
         if (!last_main_)
@@ -160,6 +169,8 @@ private:
             if (last_main_ != id)
                 requests_[id] = MainRequest {};
             last_main_ = id;
+            if (auto url = params.find("url"); url != params.end() && url->is_string())
+                requests_[id].url = url->get<std::string>();
         }
         auto request = requests_.find(id);
         if (request == requests_.end())
@@ -186,7 +197,7 @@ private:
 
 } // namespace
 
-Result<void> check_main_document(std::string_view net_log)
+static NetLogReader read_net_log(std::string_view net_log)
 {
     NetLogReader reader;
     while (!net_log.empty()) {
@@ -196,7 +207,17 @@ Result<void> check_main_document(std::string_view net_log)
             break;
         net_log.remove_prefix(end + 1);
     }
-    return reader.outcome();
+    return reader;
+}
+
+Result<void> check_main_document(std::string_view net_log)
+{
+    return read_net_log(net_log).outcome();
+}
+
+std::optional<std::string> main_document_url(std::string_view net_log)
+{
+    return read_net_log(net_log).final_url();
 }
 
 } // namespace quorvel::fetch

@@ -6,6 +6,8 @@
 
 #include "core/result.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvel::fetch {
@@ -19,5 +21,10 @@ namespace quorvel::fetch {
 /// as far as it goes; lines that are not events are skipped. None when the
 /// log names no main-document request.
 Result<void> check_main_document(std::string_view net_log);
+
+/// The address of the last main-document request of a network log after
+/// its redirects (the URL of its last job), read as check_main_document
+/// reads the log. None when the log names no main-document request.
+std::optional<std::string> main_document_url(std::string_view net_log);
 
 } // namespace quorvel::fetch

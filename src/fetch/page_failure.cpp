@@ -6,7 +6,7 @@ namespace quorvel::fetch {
 
 std::unexpected<Error> page_open_failed(std::string_view cause)
 {
-    return fail_fmt("페이지 열기 실패: {}", cause);
+    return fail(ErrorKind::PageFailed, fmt::format("페이지 열기 실패: {}", cause));
 }
 
 Result<void> check_document_status(int status)

@@ -14,8 +14,18 @@ namespace quorvel::fetch {
 
 /// The error of a page that could not be opened, "페이지 열기 실패: {}" with
 /// its cause: a network error name ("net::ERR_CONNECTION_REFUSED") or
-/// "HTTP {status}".
+/// "HTTP {status}". Its kind is ErrorKind::PageFailed: the browser did its
+/// part, so the render does not try again in a new browser.
 std::unexpected<Error> page_open_failed(std::string_view cause);
+
+/// Whether a render failed because of the page (ErrorKind::PageFailed) and
+/// not because of the browser (no answer, a reply deadline passed, a crash,
+/// an empty document): only a failure of the browser is worth another
+/// browser.
+inline bool is_page_failure(const Error& error)
+{
+    return error.kind() == ErrorKind::PageFailed;
+}
 
 /// The error of an HTTP status of 400 or more for the main document, none
 /// for any other status.

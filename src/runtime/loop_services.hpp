@@ -5,6 +5,7 @@
 // passes the real ones; tests run many cycles in milliseconds with their own
 // clock and sleep.
 
+#include "core/rendered_page.hpp"
 #include "core/result.hpp"
 #include "records/enums.hpp"
 #include "core/toast_request.hpp"
@@ -22,11 +23,12 @@
 
 namespace quorvel::runtime {
 
-/// Renders a list page to its HTML after its scripts have run.
+/// Renders a list page to its HTML after its scripts have run, with the
+/// address the document finally came from.
 class PageRenderer {
 public:
     virtual ~PageRenderer() = default;
-    virtual Result<std::string> render_page(std::string_view url) = 0;
+    virtual Result<RenderedPage> render_page(std::string_view url) = 0;
 };
 
 /// The local wall-clock time of one moment.

@@ -33,14 +33,27 @@ static void set_last_poll_text(const SharedStatusHandle& status, std::string tex
     (void)status->with_locked([&](SharedStatus& s) { s.last_poll_text = std::move(text); });
 }
 
+// A poll that ends without listings: its line on standard error, its
+// summary and its outcome, "렌더 실패" or "파싱 실패" with the cause.
+static void report_failed_poll(const records::Watch& watch, const PollContext& context,
+    std::string_view step, const std::string& message, PollOutcome& outcome)
+{
+    outcome = PollOutcome::failed(fmt::format("{}: {}", step, message));
+    print_err_line(
+        fmt::format("[watcher] {}({}): {}", step, console_safe(watch.id), console_safe(message)));
+    set_last_poll_text(context.status,
+        fmt::format("{} · {}: {}", context.services.local_now().text, step, message));
+}
+
 // Renders and parses the watch's list page. None when the poll ends here:
 // the site is not supported, the render or the parse failed (reported on
 // the console and in the status, and as the poll's `outcome`), or the loop
-// is quitting.
+// is quitting. A page that is not the watch's list page (the server sent the
+// browser elsewhere) is a failed render, and one without any listing a
+// failed parse: neither changes what the watch knows of its market.
 static std::optional<std::vector<Listing>> fetch_listings(
     const records::Watch& watch, const PollContext& context, PollOutcome& outcome)
 {
-    const LoopServices& services = context.services;
     const adapters::SiteAdapter* adapter = adapters::adapter_for_url(watch.url);
     if (adapter == nullptr || !adapter->accepts(watch.url)) {
         print_err_line(
@@ -49,26 +62,25 @@ static std::optional<std::vector<Listing>> fetch_listings(
     }
     const std::string list_url = watch_list_url(*adapter, watch);
 
-    auto html = context.renderer.render_page(list_url);
-    if (!html) {
+    auto page = context.renderer.render_page(list_url);
+    if (!page) {
         // A render cut short by quitting is no failure of the page.
         if (context.flags.quit.load())
             return std::nullopt;
-        print_err_line(fmt::format("[watcher] 렌더 실패({}): {}", console_safe(watch.id),
-            console_safe(html.error().message())));
-        outcome = PollOutcome::failed(fmt::format("렌더 실패: {}", html.error().message()));
-        set_last_poll_text(context.status,
-            fmt::format("{} · 렌더 실패: {}", services.local_now().text, html.error().message()));
+        report_failed_poll(watch, context, "렌더 실패", page.error().message(), outcome);
         return std::nullopt;
     }
-    auto listings = adapter->parse_listings(*html, list_url);
+    if (auto list_page = check_list_page(*adapter, *page, list_url); !list_page) {
+        report_failed_poll(watch, context, "렌더 실패", list_page.error().message(), outcome);
+        return std::nullopt;
+    }
+    auto listings = adapter->parse_listings(page->html, list_url);
     if (!listings) {
-        print_err_line(fmt::format("[watcher] 파싱 실패({}): {}", console_safe(watch.id),
-            console_safe(listings.error().message())));
-        outcome = PollOutcome::failed(fmt::format("파싱 실패: {}", listings.error().message()));
-        set_last_poll_text(context.status,
-            fmt::format(
-                "{} · 파싱 실패: {}", services.local_now().text, listings.error().message()));
+        report_failed_poll(watch, context, "파싱 실패", listings.error().message(), outcome);
+        return std::nullopt;
+    }
+    if (listings->empty()) {
+        report_failed_poll(watch, context, "파싱 실패", std::string(kNoListingsMessage), outcome);
         return std::nullopt;
     }
     return std::move(*listings);

@@ -131,6 +131,64 @@ TEST(barotem_adapter, accepts_any_text_holding_the_domain_case_sensitively)
     EXPECT_TRUE(barotem.needs_render());
 }
 
+TEST(same_list_page, allows_another_query_scheme_or_www_but_not_another_page)
+{
+    const std::string list = site("/product/lists/9?page=2&display=2&orderby=3");
+    const std::string host(kSiteHost);
+    std::string bare_host = host.starts_with("www.") ? host.substr(4) : host;
+    struct Case {
+        std::string address;
+        bool same;
+    } cases[] = {
+        { list, true },
+        { site("/product/lists/9?orderby=3&page=1"), true },
+        { site("/product/lists/9"), true },
+        { site("/product/lists/9/"), true },
+        { site("/product/lists/9#top"), true },
+        { "http://" + bare_host + "/product/lists/9?x=1", true },
+        { "https://www." + bare_host + "/product/lists/9", true },
+        { "HTTPS://WWW." + bare_host + ":443/product/lists/9", true },
+        { "https://user@" + bare_host + "/product/lists/9", true },
+        { site("/member/login?return=/product/lists/9"), false },
+        { site("/product/lists/10"), false },
+        { site("/product/lists/9/featured"), false },
+        { site("/product/lists"), false },
+        { site("/"), false },
+        { "https://" + bare_host + ":8443/product/lists/9", false },
+        { "https://" + bare_host + ".example/product/lists/9", false },
+        { "https://portal.example/product/lists/9", false },
+        { "chrome-error://chromewebdata/", false },
+        { "about:blank", false },
+        { "", false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_list_page(c.address, list), c.same) << c.address;
+        EXPECT_EQ(barotem_adapter().is_list_page(c.address, list), c.same) << c.address;
+    }
+
+    // Local pages, as the tests serve them: the port is part of the site,
+    // and the browser shows a path percent-encoded.
+    struct Local {
+        const char* address;
+        const char* list;
+        bool same;
+    } locals[] = {
+        { "http://127.0.0.1:8080/list?x=barotem.com",
+            "http://127.0.0.1:8080/list?x=barotem.com&display=2", true },
+        { "http://127.0.0.1:8080/login", "http://127.0.0.1:8080/list?x=barotem.com", false },
+        { "http://127.0.0.1:8081/list", "http://127.0.0.1:8080/list", false },
+        { "http://127.0.0.1/list", "http://127.0.0.1:80/list", true },
+        { "http://127.0.0.1:8080/%EB%A6%AC%EC%8A%A4%ED%8A%B8?x=1", "http://127.0.0.1:8080/리스트",
+            true },
+        { "http://127.0.0.1:8080/%eb%a6%ac", "http://127.0.0.1:8080/%EB%A6%AC", true },
+        { "http://[::1]:8080/list", "http://[::1]:8080/list?a", true },
+        { "http://[::1]:8081/list", "http://[::1]:8080/list", false },
+        { "file:///tmp/page.html", "file:///tmp/page.html?display=2", true },
+    };
+    for (const auto& c : locals)
+        EXPECT_EQ(same_list_page(c.address, c.list), c.same) << c.address << " for " << c.list;
+}
+
 TEST(url_origin, cuts_before_the_first_slash_after_the_scheme)
 {
     struct Case {

@@ -28,6 +28,9 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
         rows.push_back({ "id" + std::to_string(i), 6500 - 300 * i, "item" + std::to_string(i) });
     server.route("GET", "/list?x=barotem.com&display=2&orderby=3", page(rows));
     server.route("GET", "/empty?x=barotem.com&display=2&orderby=3", page({}));
+    server.route("GET", "/members?x=barotem.com&display=2&orderby=3",
+        Response { 302, "text/html", "", false, false, "/login?next=members" });
+    server.route("GET", "/login?next=members", page(rows));
 
     records::WatcherConfig config;
     records::Watch w;
@@ -43,6 +46,10 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     empty.id = "w3";
     empty.url = server.url("/empty?x=barotem.com");
     config.watches.push_back(empty);
+    records::Watch members = w;
+    members.id = "w4";
+    members.url = server.url("/members?x=barotem.com");
+    config.watches.push_back(members);
     test_support::write_file(home / "cfg.json", config.serialize());
 
     auto result = test_support::run_quorvel(
@@ -60,11 +67,11 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
         expected += fmt::format("    [!] {:>6}원  -          [-]  item{}\n", 6500 - 300 * i, i);
     expected += "\n=== [w2] http://127.0.0.1:9/list?x=example.org ===\n"
                 "  지원하지 않는 사이트\n";
-    expected += "\n=== [w3] " + empty.url + " ===\n"
-        + "  전체 0개 · 조건 충족 0개\n"
-          "  -- 전체 최저가 순 5 --\n"
-          "  -- 조건 충족(알림 대상) --\n"
-          "    (없음)\n";
+    // A page without listings and a login page in place of the list say
+    // why they give no counts: neither is a market with nothing for sale.
+    expected += "\n=== [w3] " + empty.url + " ===\n" + "  매물 행이 없는 페이지\n";
+    expected += "\n=== [w4] " + members.url + " ===\n" + "  목록 페이지가 아님: "
+        + server.url("/login?next=members") + "\n";
     EXPECT_EQ(result.out, expected);
 }
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -148,8 +149,9 @@ TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
     const Response unavailable { 503, "text/html",
         "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>",
         false };
-    // One good page, enough error answers for a whole failed poll (two
-    // attempts and the fallback), then good pages again.
+    // One good page, error answers for a few failed polls (one request
+    // each: the browser that was told the error is not asked again), then
+    // good pages again.
     std::vector<Response> answers { two_listings() };
     answers.insert(answers.end(), 3, unavailable);
     answers.push_back(two_listings());
@@ -165,6 +167,84 @@ TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
 
     EXPECT_EQ(watch.out().find("[alert]"), std::string::npos) << watch.out();
     EXPECT_NE(watch.err().find("페이지 열기 실패: HTTP 503"), std::string::npos) << watch.err();
+}
+
+// Pages a site shows in place of its list page between good ones: a
+// maintenance notice at 200 without rows, a redirect to a login page, and
+// a redirect to another page of the site with rows in the same markup (one
+// of them far cheaper). None of them is a market state: no alert, no
+// history point, and the cheaper row of the other page never becomes the
+// watch's all-time low. A listing that is really gone is one Sold.
+TEST_F(WatchCommand, pages_that_are_not_the_list_page_raise_no_alert_and_keep_the_history)
+{
+    test_support::TempDir home, logs;
+    records::Watch w;
+    w.id = "seven";
+    w.url = server.url("/list?x=barotem.com");
+    w.criteria.max_price = 5000;
+    w.notify_new = true;
+    w.notify_new_lowest = true;
+    w.notify_sold = true;
+    const std::string target = list_target(w);
+    std::vector<Row> seven;
+    for (int i = 0; i < 7; ++i)
+        seven.push_back({ "L" + std::to_string(i), 1000 + 100 * i, "item" + std::to_string(i) });
+    std::vector<Row> six = seven;
+    six.erase(six.begin() + 3); // item3 at 1300 is sold
+    const Response maintenance { 200, "text/html; charset=utf-8",
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body><h1>서비스 점검 중</h1>"
+            + std::string(2000, ' ') + "<p>잠시 후 다시 이용해 주세요.</p></body></html>",
+        false };
+    server.route("GET", "/login",
+        Response { 200, "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><body><form><input name=\"id\"><input name=\"pw\"></form>"
+                + std::string(2000, ' ') + "</body></html>",
+            false });
+    server.route("GET", "/featured?x=barotem.com",
+        page({ { "F1", 50, "featured cheap" }, { "F2", 1500, "featured" } }));
+    server.route_sequence("GET", target,
+        { page(seven), page(seven), maintenance, page(seven),
+            Response { 302, "text/html", "", false, false, "/login" }, page(seven),
+            Response { 302, "text/html", "", false, false, "/featured?x=barotem.com" },
+            page(seven), page(six) });
+    const fs::path cfg = write_one_watch_config(home.path(), w);
+
+    ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
+    // Two requests of the six-row page: its poll is done.
+    ASSERT_TRUE(test_support::wait_until(
+        [&] { return requests_of(server, target) >= 10; }, 150s, "two polls of the six rows"))
+        << watch.err();
+    EXPECT_EQ(watch.stop(SIGINT), 0);
+    const int requests = requests_of(server, target);
+
+    std::vector<std::string> alerts;
+    std::istringstream out(watch.out());
+    for (std::string line; std::getline(out, line);)
+        if (line.starts_with("[alert]"))
+            alerts.push_back(line);
+    EXPECT_EQ(alerts, std::vector<std::string> { "[alert] Sold 1300원 item3" }) << watch.out();
+    const std::string err = watch.err();
+    EXPECT_NE(err.find("[watcher] 파싱 실패(seven): 매물 행이 없는 페이지\n"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[watcher] 렌더 실패(seven): 목록 페이지가 아님: " + server.url("/login")
+                  + "\n"),
+        std::string::npos)
+        << err;
+    EXPECT_NE(err.find("[watcher] 렌더 실패(seven): 목록 페이지가 아님: "
+                  + server.url("/featured?x=barotem.com") + "\n"),
+        std::string::npos)
+        << err;
+
+    auto histories = records::read_price_history_file(records::history_path(cfg));
+    ASSERT_EQ(histories.count("seven"), 1u);
+    const records::PriceHistory& history = histories.at("seven");
+    EXPECT_EQ(history.all_time_low, 1000);
+    // One point per good poll: the three other pages added none (the last
+    // request may belong to a poll the stop cut short).
+    EXPECT_LE(history.points.size(), static_cast<std::size_t>(requests - 3));
+    EXPECT_GE(history.points.size(), static_cast<std::size_t>(requests - 4));
+    for (const records::PricePoint& point : history.points)
+        EXPECT_EQ(point.min_price, 1000);
 }
 
 // A FIFO in place of the history file: the start does not wait on it, the

@@ -1,5 +1,7 @@
 #include "fetch/edge_session.hpp"
 
+#include "fetch/page_failure.hpp"
+
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/pages.hpp"
@@ -152,7 +154,7 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
 
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
-    EXPECT_EQ(*page, html);
+    EXPECT_EQ(page->html, html);
     // Page events on, navigate, one state reading, the document's status,
     // three length readings, the read.
     EXPECT_EQ((*session)->next_id, 9u);
@@ -222,8 +224,8 @@ TEST_F(FakeEndpoint, readiness_wait_reads_after_three_equal_lengths_above_1000)
             value = (*states)[std::min(counts->first++, states->size() - 1)];
         else if (expression == "document.documentElement.outerHTML.length")
             value = (*lengths)[std::min(counts->second++, lengths->size() - 1)];
-        else if (expression == "document.documentElement.outerHTML")
-            value = html;
+        else if (expression == fetch::kDocumentReadExpression)
+            value = nlohmann::json::array({ "http://example.invalid/", html });
         return std::vector { Frame { Frame::Kind::Text,
             nlohmann::json {
                 { "id", c["id"] }, { "result", { { "result", { { "value", value } } } } } }
@@ -253,7 +255,7 @@ TEST_F(RealSession, script_built_rows_are_in_the_rendered_page)
     ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/scripted"), 8000);
     ASSERT_OK(page);
-    EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
+    EXPECT_NE(page->html.find("built row 59 매물 1059원"), std::string::npos);
     EXPECT_EQ(scripted_page().find("built row 59"), std::string::npos);
 }
 
@@ -265,7 +267,7 @@ TEST_F(RealSession, page_that_never_settles_is_read_at_the_deadline)
     auto page = fetch::render_in_session(**session, server.url("/growing"), 8000);
     auto took = Clock::now() - started;
     ASSERT_OK(page);
-    EXPECT_NE(page->find("tick tick"), std::string::npos);
+    EXPECT_NE(page->html.find("tick tick"), std::string::npos);
     EXPECT_GE(took, 14s);
 }
 
@@ -297,10 +299,41 @@ TEST_F(RealSession, page_that_cannot_be_opened_fails_with_its_cause)
     for (const auto& failing : serve_failing_pages(server)) {
         auto page = fetch::render_in_session(**session, failing.url, 8000);
         EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+        EXPECT_TRUE(!page && fetch::is_page_failure(page.error())) << failing.url;
     }
     auto next = fetch::render_in_session(**session, server.url("/static"), 8000);
     ASSERT_OK(next);
-    EXPECT_NE(next->find("static row 39"), std::string::npos);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
+}
+
+// A server that answers the page with a redirect sends the browser to
+// another page: that one's address comes with the document.
+TEST_F(RealSession, the_address_the_document_came_from_comes_with_it)
+{
+    server.route(
+        "GET", "/login?from=list", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    server.route("GET", "/to-login?next=list",
+        Response { 302, "text/html", "", false, false, "/login?from=list" });
+    server.route("GET", "/to-static",
+        Response { 301, "text/html", "", false, false, server.url("/static?moved=1") });
+    server.route(
+        "GET", "/static?moved=1", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto session = launch(real_chromium());
+    ASSERT_OK(session);
+    struct Case {
+        std::string url;
+        std::string final_url;
+    } cases[] = {
+        { server.url("/static"), server.url("/static") },
+        { server.url("/to-login?next=list"), server.url("/login?from=list") },
+        { server.url("/to-static"), server.url("/static?moved=1") },
+    };
+    for (const auto& c : cases) {
+        auto page = fetch::render_in_session(**session, c.url, 8000);
+        ASSERT_OK(page) << c.url;
+        EXPECT_EQ(page->final_url, c.final_url) << c.url;
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos) << c.url;
+    }
 }
 
 TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
@@ -309,9 +342,9 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     ASSERT_OK(session);
     auto page = fetch::render_in_session(**session, server.url("/dialogs"), 2000);
     ASSERT_OK(page);
-    EXPECT_NE(page->find("dialog row 39 시세 1,000원"), std::string::npos);
+    EXPECT_NE(page->html.find("dialog row 39 시세 1,000원"), std::string::npos);
     // Dismissed: the confirmation is refused and the prompt cancelled.
-    EXPECT_NE(page->find("after the dialogs: confirm=false prompt=null"), std::string::npos);
+    EXPECT_NE(page->html.find("after the dialogs: confirm=false prompt=null"), std::string::npos);
 
     // The page's timer opens alerts after it loaded, the last ones maybe
     // while no command waits (the pause lets them); the session still
@@ -319,7 +352,7 @@ TEST_F(RealSession, javascript_dialogs_are_dismissed_as_they_open)
     std::this_thread::sleep_for(500ms);
     auto next = fetch::render_in_session(**session, server.url("/static"), 2000);
     ASSERT_OK(next);
-    EXPECT_NE(next->find("static row 39"), std::string::npos);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
 }
 
 } // namespace quorvel::fetch

@@ -349,7 +349,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
 
         auto first = engine->render_page(server.url("/static"));
         ASSERT_OK(first);
-        EXPECT_NE(first->find("static row 39 시세 1,000원"), std::string::npos);
+        EXPECT_NE(first->html.find("static row 39 시세 1,000원"), std::string::npos);
         auto* s = session(*engine);
         ASSERT_NE(s, nullptr);
         pid_t browser = s->child.pid();
@@ -359,7 +359,7 @@ TEST_F(Engine, later_renders_reuse_the_session)
 
         auto second = engine->render_page(server.url("/scripted"));
         ASSERT_OK(second);
-        EXPECT_NE(second->find("built row 0 매물 1000원"), std::string::npos);
+        EXPECT_NE(second->html.find("built row 0 매물 1000원"), std::string::npos);
         ASSERT_EQ(session(*engine), s);
         EXPECT_EQ(s->child.pid(), browser);
         EXPECT_GT(s->next_id, ids_after_first + 4);
@@ -385,6 +385,38 @@ TEST_F(Engine, failed_attempts_replace_the_browser_then_fall_back)
     EXPECT_EQ(peek_profile_number(), first_number + 3);
     EXPECT_EQ(session(*engine), nullptr);
     EXPECT_TRUE(profile_folders().empty());
+}
+
+// A site that is down or answers with an error gives every browser the same
+// answer: the render fails at once in the kept browser, which renders the
+// next page; no second browser starts and the fallback does not run (each
+// would take a profile number).
+TEST_F(Engine, a_failure_of_the_page_is_final_in_the_live_browser)
+{
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    const std::uint32_t first_number = peek_profile_number();
+    ASSERT_OK(engine->render_page(server.url("/static")));
+    auto* s = session(*engine);
+    ASSERT_NE(s, nullptr);
+    const pid_t browser = s->child.pid();
+    for (const auto& failing : serve_failing_pages(server)) {
+        const auto before = server.requests().size();
+        auto page = engine->render_page(failing.url);
+        EXPECT_ERROR(page, "페이지 열기 실패: " + failing.cause) << failing.url;
+        ASSERT_EQ(session(*engine), s) << failing.url;
+        EXPECT_EQ(s->child.pid(), browser) << failing.url;
+        EXPECT_EQ(peek_profile_number(), first_number + 1) << failing.url;
+        if (failing.url.ends_with("/unavailable")) {
+            EXPECT_EQ(server.requests().size(), before + 1)
+                << "the page was asked for once, by one browser";
+        }
+    }
+    auto next = engine->render_page(server.url("/static"));
+    ASSERT_OK(next);
+    EXPECT_NE(next->html.find("static row 39"), std::string::npos);
+    EXPECT_EQ(session(*engine)->child.pid(), browser);
+    EXPECT_EQ(profile_folders().size(), 1u);
 }
 
 // Chromium keeps its crash database under its configuration home whatever
@@ -428,7 +460,7 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     std::uint32_t first_number = peek_profile_number();
     auto page = engine->render_page("http://example.invalid/");
     ASSERT_OK(page);
-    EXPECT_GT(page->size(), 50000u);
+    EXPECT_GT(page->html.size(), 50000u);
     EXPECT_EQ(peek_profile_number(), first_number + 1); // no session launch
 
     test_support::ScopedEnv short_dump("QV_FAKE_DUMP", "120");
@@ -444,7 +476,7 @@ TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
     auto page = engine->render_page("http://example.invalid/");
     dump.reset();
     ASSERT_OK(page);
-    EXPECT_TRUE(page->starts_with("<html><head></head><body><pre>xxx"));
+    EXPECT_TRUE(page->html.starts_with("<html><head></head><body><pre>xxx"));
 }
 
 } // namespace quorvel::fetch

@@ -18,7 +18,7 @@ namespace {
 
 class Fallback : public BrowserTest {
 protected:
-    Result<std::string> run(const char* dump, fetch::BrowserDeadlines deadlines = {})
+    Result<RenderedPage> run(const char* dump, fetch::BrowserDeadlines deadlines = {})
     {
         test_support::ScopedEnv fake_dump("QV_FAKE_DUMP", dump);
         auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"), deadlines);
@@ -33,7 +33,7 @@ TEST_F(Fallback, printed_document_is_returned_and_everything_is_cleaned_up)
 {
     auto page = run("50k");
     ASSERT_OK(page);
-    EXPECT_EQ(page->size(),
+    EXPECT_EQ(page->html.size(),
         std::string("<html><head></head><body><pre></pre></body></html>\n").size() + 51200);
     EXPECT_TRUE(profile_folders().empty());
     EXPECT_TRUE(test_processes_gone());
@@ -57,8 +57,8 @@ TEST_F(Fallback, invalid_utf8_is_replaced_not_refused)
 {
     auto page = run("invalid");
     ASSERT_OK(page);
-    EXPECT_TRUE(page->ends_with("z\xEF\xBF\xBD bad \xEF\xBF\xBD(</body></html>"))
-        << page->substr(page->size() - 40);
+    EXPECT_TRUE(page->html.ends_with("z\xEF\xBF\xBD bad \xEF\xBF\xBD(</body></html>"))
+        << page->html.substr(page->html.size() - 40);
 }
 
 TEST_F(Fallback, hanging_browser_is_ended_at_the_deadline_and_its_output_kept)
@@ -67,7 +67,7 @@ TEST_F(Fallback, hanging_browser_is_ended_at_the_deadline_and_its_output_kept)
     auto page = run("hang", { .dump_dom_wait = 2s });
     auto took = Clock::now() - started;
     ASSERT_OK(page);
-    EXPECT_EQ(*page, std::string(500, 'h'));
+    EXPECT_EQ(page->html, std::string(500, 'h'));
     EXPECT_GE(took, 2s);
 }
 
@@ -103,7 +103,26 @@ TEST_F(Fallback, real_browser_runs_the_page_scripts)
     ASSERT_TRUE(engine.has_value());
     auto page = fetch::render_dump_dom(*engine, server.url("/scripted"));
     ASSERT_OK(page);
-    EXPECT_NE(page->find("built row 59 매물 1059원"), std::string::npos);
+    EXPECT_NE(page->html.find("built row 59 매물 1059원"), std::string::npos);
+}
+
+// The network log tells where the server's redirects led the browser.
+TEST_F(Fallback, real_browser_names_the_address_the_document_came_from)
+{
+    serve_pages(server);
+    server.route("GET", "/to-login", Response { 302, "text/html", "", false, false, "/login?x=1" });
+    server.route(
+        "GET", "/login?x=1", Response { 200, "text/html; charset=utf-8", static_page(), false });
+    auto engine = fetch::EdgeEngine::create(real_chromium());
+    ASSERT_TRUE(engine.has_value());
+    for (const auto& [url, final_url] :
+        { std::pair { server.url("/to-login"), server.url("/login?x=1") },
+            std::pair { server.url("/static"), server.url("/static") } }) {
+        auto page = fetch::render_dump_dom(*engine, url);
+        ASSERT_OK(page) << url;
+        EXPECT_EQ(page->final_url, final_url) << url;
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos) << url;
+    }
 }
 
 // --dump-dom prints the server's error body (or nothing, for a page that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,39 @@ TEST(check_main_document, tells_nothing_from_what_is_no_log)
     };
     for (const auto& text : texts)
         EXPECT_TRUE(check_main_document(text).has_value()) << text;
+}
+
+TEST(main_document_url, is_where_the_last_main_document_request_was_sent)
+{
+    struct Case {
+        const char* name;
+        std::vector<nlohmann::json> events;
+        std::optional<std::string> url;
+    };
+    const Case cases[] = {
+        { "no redirect",
+            { start(7, "main frame", "http://127.0.0.1:81/list?a=1"),
+                response(7, "HTTP/1.1 200 OK"), end(7, 0) },
+            "http://127.0.0.1:81/list?a=1" },
+        { "redirects to a login page",
+            { start(7, "main frame", "http://127.0.0.1:81/list"), response(7, "HTTP/1.1 302 Found"),
+                start(7, "main frame", "http://127.0.0.1:81/step"),
+                response(7, "HTTP/1.1 301 Moved"),
+                start(7, "main frame", "http://127.0.0.1:81/login"), response(7, "HTTP/1.1 200 OK"),
+                end(7, 0) },
+            "http://127.0.0.1:81/login" },
+        // A script of the page went on to another document.
+        { "the page's own navigation",
+            { start(7, "main frame", "http://127.0.0.1:81/list"), response(7, "HTTP/1.1 200 OK"),
+                end(7, 0), start(9, "sub frame", "http://127.0.0.1:81/ad"),
+                start(8, "main frame", "http://127.0.0.1:81/notice"),
+                response(8, "HTTP/1.1 200 OK"), end(8, 0) },
+            "http://127.0.0.1:81/notice" },
+        { "no main document", { start(9, "other", "http://127.0.0.1:81/x"), end(9, 0) },
+            std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(main_document_url(log_of(c.events)), c.url) << c.name;
 }
 
 } // namespace quorvel::fetch

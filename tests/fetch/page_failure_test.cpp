@@ -25,9 +25,11 @@ TEST(check_navigation, a_reported_error_text_fails_the_page_with_its_name)
     };
     for (const auto& c : cases) {
         auto checked = check_navigation(nlohmann::json::parse(c.answer));
-        if (c.error)
+        if (c.error) {
             EXPECT_ERROR(checked, c.error) << c.answer;
-        else
+            // The browser answered: no other browser is asked.
+            EXPECT_TRUE(!checked && is_page_failure(checked.error())) << c.answer;
+        } else
             EXPECT_TRUE(checked.has_value()) << c.answer;
     }
 }
@@ -52,9 +54,10 @@ TEST(check_document_status_value, a_status_of_400_or_more_fails_the_page)
     };
     for (const auto& c : cases) {
         auto checked = check_document_status_value(nlohmann::json::parse(c.value));
-        if (c.error)
+        if (c.error) {
             EXPECT_ERROR(checked, c.error) << c.value;
-        else
+            EXPECT_TRUE(!checked && is_page_failure(checked.error())) << c.value;
+        } else
             EXPECT_TRUE(checked.has_value()) << c.value;
     }
 }

@@ -19,6 +19,7 @@
 #include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/watched_page.hpp"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -247,13 +248,63 @@ TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_
     EXPECT_EQ(out.find("[alert]"), std::string::npos) << "the listings were there all along";
 }
 
+// A site that answers 503 and one that refuses connections, polled by one
+// loop: every failed poll asks the kept browser once, and no poll starts a
+// second browser or the fallback (each would take a profile number).
+TEST_F(BrowserLoop, failed_polls_start_no_browser_and_no_fallback)
+{
+    records::WatcherConfig config;
+    records::Watch busy;
+    busy.id = "busy";
+    busy.url = server.url("/list?x=barotem.com");
+    busy.criteria.max_price = 5000;
+    records::Watch down = busy;
+    down.id = "down";
+    down.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/list?x=barotem.com";
+    config.watches = { busy, down };
+    config.poll_min_secs = 1;
+    config.poll_max_secs = 1;
+    test_support::write_file(home / "cfg.json", config.serialize());
+    const std::string target = list_target(busy);
+    const Response unavailable { 503, "text/html",
+        "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>",
+        false };
+    server.route_sequence("GET", target,
+        { page({ { "1", 1000, "a" } }), unavailable, unavailable, unavailable,
+            page({ { "1", 1000, "a" } }) });
+    const std::uint32_t first_number = peek_profile_number();
+    OutputRedirect captured_err(stderr);
+    start();
+    const bool polled = test_support::wait_until(
+        [&] { return requests_of(target) >= 5; }, 120s, "three failed polls and a good one");
+    flags->quit = true;
+    thread.join();
+    std::string err = captured_err.restore_and_read();
+    ASSERT_TRUE(polled) << err;
+
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (auto at = err.find(text); at != std::string::npos; at = err.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("[watcher] 렌더 실패(busy): 페이지 열기 실패: HTTP 503\n"), 3u) << err;
+    EXPECT_GE(count("[watcher] 렌더 실패(down): 페이지 열기 실패: net::ERR_CONNECTION_REFUSED\n"),
+        3u)
+        << err;
+    EXPECT_EQ(err.find("헤드리스 렌더 실패"), std::string::npos) << err;
+    EXPECT_EQ(peek_profile_number(), first_number + 1) << "one browser for every poll";
+    EXPECT_GE(requests_of(target), 5u);
+    EXPECT_LE(requests_of(target), 6u) << "one request per poll";
+}
+
 TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_session)
 {
     server.route(
         "GET", "/static", Response { 200, "text/html; charset=utf-8", static_page(), false });
     auto engine = fetch::EdgeEngine::create(real_chromium());
     ASSERT_TRUE(engine.has_value());
-    Result<std::string> pages[2] = { fail("not run"), fail("not run") };
+    Result<RenderedPage> pages[2] = { fail("not run"), fail("not run") };
     std::thread renders[2];
     for (int i = 0; i < 2; ++i)
         renders[i] = std::thread([&, i] { pages[i] = engine->render_page(server.url("/static")); });
@@ -261,7 +312,7 @@ TEST_F(BrowserLoop, two_threads_rendering_through_one_engine_take_turns_on_its_s
         t.join();
     for (const auto& page : pages) {
         ASSERT_OK(page);
-        EXPECT_NE(page->find("static row 39"), std::string::npos);
+        EXPECT_NE(page->html.find("static row 39"), std::string::npos);
     }
     EXPECT_EQ(profile_folders().size(), 1u) << "one browser session served both";
 }

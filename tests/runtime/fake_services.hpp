@@ -30,6 +30,8 @@ struct FakeWorld {
 
     /// The page each render returns; none left: the last one again.
     std::deque<Result<std::string>> pages;
+    /// Where each rendered page came from; empty: the URL asked for.
+    std::string final_url;
     std::vector<std::string> rendered_urls;
     /// When set and it gives a page for the URL, that page is the render's
     /// and `pages` is left as it is: one watch's site can fail while the
@@ -60,14 +62,16 @@ public:
     explicit FakeRenderer(FakeWorld& world)
         : world_(world)
     { }
-    Result<std::string> render_page(std::string_view url) override
+    Result<RenderedPage> render_page(std::string_view url) override
     {
         world_.rendered_urls.emplace_back(url);
         if (world_.page_of) {
             if (auto page = world_.page_of(url)) {
                 if (world_.during_render)
                     world_.during_render();
-                return *page;
+                if (!*page)
+                    return std::unexpected(page->error());
+                return RenderedPage { **page, std::string(url) };
             }
         }
         if (world_.pages.empty())
@@ -77,7 +81,10 @@ public:
             world_.pages.pop_front();
         if (world_.during_render)
             world_.during_render();
-        return page;
+        if (!page)
+            return std::unexpected(page.error());
+        return RenderedPage { *page,
+            world_.final_url.empty() ? std::string(url) : world_.final_url };
     }
 
 private:

@@ -213,6 +213,64 @@ TEST_F(Poll, a_failed_render_reports_and_leaves_the_baseline_pending)
     EXPECT_TRUE(world.toasts.empty()) << "the next successful poll is still the baseline";
 }
 
+// Pages the server gives instead of the list: they tell nothing of the
+// market, so the watch's memory, baseline and history stay as they were and
+// the next page with rows is compared with the last one before them.
+TEST_F(Poll, a_page_that_is_not_the_watchs_list_page_changes_nothing)
+{
+    const std::string row_without_price
+        = "<a class=\"newlists_goods_content\" id=\"9\"><p class=\"product_name\">공지</p></a>";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string final_url;
+        std::string step;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "a login page after a redirect", list_page({ { "1", 1000, "a" } }),
+            "http://127.0.0.1:9/login?next=/list", "렌더 실패",
+            "목록 페이지가 아님: http://127.0.0.1:9/login?next=/list" },
+        { "another page of the site with rows", list_page({ { "7", 50, "featured" } }),
+            "http://127.0.0.1:9/featured?x=barotem.com", "렌더 실패",
+            "목록 페이지가 아님: http://127.0.0.1:9/featured?x=barotem.com" },
+        { "a notice without rows", list_page({}), "", "파싱 실패", "매물 행이 없는 페이지" },
+        { "rows without a readable price", list_page({}) + row_without_price, "", "파싱 실패",
+            "매물 행이 없는 페이지" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = "[watcher] " + c.step + "(w1): " + c.message + "\n";
+        states.clear();
+        status = make_shared_state().first;
+        // A failed first poll leaves the baseline pending.
+        world.final_url = c.final_url;
+        world.pages = { c.html };
+        EXPECT_EQ(poll_page(), "");
+        EXPECT_EQ(err, line);
+        EXPECT_FALSE(states.contains("w1"));
+
+        world.final_url.clear();
+        poll({ { "1", 1000, "a" }, { "2", 1100, "b" } });
+        const WatchState before = states.at("w1");
+        world.final_url = c.final_url;
+        world.pages = { c.html };
+        EXPECT_EQ(poll_page(), "");
+        EXPECT_EQ(err, line);
+        EXPECT_TRUE(snapshot().last_poll_text.ends_with(" · " + c.step + ": " + c.message))
+            << snapshot().last_poll_text;
+        EXPECT_EQ(states.at("w1").history, before.history);
+        EXPECT_TRUE(states.at("w1").memory == before.memory);
+        EXPECT_EQ(recent_titles().size(), 2u) << "only the baseline's rows";
+
+        // The next page with rows is compared with the last one before.
+        world.final_url.clear();
+        EXPECT_EQ(poll({ { "1", 1000, "a" }, { "2", 1100, "b" } }), "");
+        EXPECT_EQ(poll({ { "2", 1100, "b" } }), "[alert] Sold 1000원 a\n");
+        world.toasts.clear();
+    }
+}
+
 TEST_F(Poll, a_render_ended_by_quit_prints_and_records_nothing)
 {
     world.pages = { Result<std::string>(fail("렌더 중단")) };

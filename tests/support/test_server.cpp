@@ -26,9 +26,13 @@ using tcp = net::ip::tcp;
 
 DevToolsScript settled_page(std::string html)
 {
-    return [html](const nlohmann::json& command) -> std::vector<Frame> {
+    // The page is where the last navigation asked it to go.
+    auto navigated = std::make_shared<std::string>("about:blank");
+    return [html, navigated](const nlohmann::json& command) -> std::vector<Frame> {
         nlohmann::json reply { { "id", command["id"] } };
         std::string method = command.value("method", "");
+        if (method == "Page.navigate")
+            *navigated = command["params"].value("url", "");
         if (method == "Runtime.evaluate") {
             std::string expression = command["params"].value("expression", "");
             nlohmann::json value;
@@ -36,8 +40,8 @@ DevToolsScript settled_page(std::string html)
                 value = "complete";
             else if (expression == "document.documentElement.outerHTML.length")
                 value = html.size();
-            else if (expression == "document.documentElement.outerHTML")
-                value = html;
+            else if (expression == "[location.href, document.documentElement.outerHTML]")
+                value = nlohmann::json::array({ *navigated, html });
             reply["result"] = { { "result", { { "type", "string" }, { "value", value } } } };
         } else {
             reply["result"] = nlohmann::json::object();

@@ -25,13 +25,13 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
         engine->set_stop_signal(stop);
     if (stopped())
         return stopped_error;
-    auto html = engine->render_page(url);
-    if (!html)
-        return fail_fmt("페이지를 불러오지 못했습니다: {}", html.error().message());
+    auto page = engine->render_page(url);
+    if (!page)
+        return fail_fmt("페이지를 불러오지 못했습니다: {}", page.error().message());
     const adapters::SiteAdapter* adapter = adapters::adapter_for_url(url);
     if (adapter == nullptr)
         return fail("지원하지 않는 거래소 URL입니다.");
-    return adapter->parse_site_options(*html);
+    return adapter->parse_site_options(page->html);
     // The engine goes here: its browser is shut down and its profile removed.
 }
 
