@@ -11,6 +11,7 @@
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -126,6 +127,11 @@ protected:
         options.set_env["XDG_DATA_HOME"] = (home / "data").string();
         // As on most desktops: the browser's cache would go to ~/.cache.
         options.unset_env = { "XDG_CACHE_HOME" };
+        // LeakSanitizer traces the process itself and cannot run under
+        // strace; the probe's leaks are not what this test is about.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.set_env["ASAN_OPTIONS"]
+            = (asan && *asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0";
         Run run;
         run.probe = test_support::run_process(argv, options);
         std::istringstream out(run.probe.out);
