@@ -67,8 +67,7 @@ static int write_profile_preferences(const fs::path& profile_dir)
     const fs::path dir = profile_dir / "Default";
     if (mkdir(dir.c_str(), 0700) != 0)
         return errno;
-    auto fd = platform::open_fd(
-        (dir / "Preferences").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    auto fd = platform::open_fd((dir / "Preferences").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!fd)
         return fd.error();
     std::string_view rest = text;

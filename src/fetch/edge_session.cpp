@@ -193,15 +193,16 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path
         remove_profile_folder(profile_dir);
         return std::unexpected(std::move(socket).error());
     }
-    auto session = std::unique_ptr<EdgeSession>(new EdgeSession { std::move(*child),
-        std::move(*socket), profile_dir, browser_exe_name(browser_path), 1,
-        std::move(*owner_lock) });
+    auto session
+        = std::unique_ptr<EdgeSession>(new EdgeSession { std::move(*child), std::move(*socket),
+            profile_dir, browser_exe_name(browser_path), 1, std::move(*owner_lock) });
     // An answer that is a file to save is refused rather than saved; the
     // navigation then reports it as a download. A browser that cannot be
     // told so is not used (the failed session is torn down on return).
     nlohmann::json deny = nlohmann::json::object();
     deny["behavior"] = "deny";
-    TRY(cdp_call(*session->socket, session->next_id, "Browser.setDownloadBehavior", deny, 5s, stop));
+    TRY(cdp_call(
+        *session->socket, session->next_id, "Browser.setDownloadBehavior", deny, 5s, stop));
     return session;
 }
 

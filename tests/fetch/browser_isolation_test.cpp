@@ -35,9 +35,8 @@ namespace {
 // machine allows neither.
 std::optional<std::vector<std::string>> namespace_command(std::string& why_not)
 {
-    for (std::vector<std::string> command :
-        { std::vector<std::string> { "unshare", "-n", "-m" },
-            std::vector<std::string> { "unshare", "-r", "-n", "-m" } }) {
+    for (std::vector<std::string> command : { std::vector<std::string> { "unshare", "-n", "-m" },
+             std::vector<std::string> { "unshare", "-r", "-n", "-m" } }) {
         auto probe = command;
         probe.push_back("true");
         try {
@@ -77,8 +76,7 @@ Connect read_connect(const std::string& line)
             return std::nullopt;
         at += marker.size();
         std::size_t end = line.find('"', at);
-        return end == std::string::npos ? std::nullopt
-                                        : std::optional(line.substr(at, end - at));
+        return end == std::string::npos ? std::nullopt : std::optional(line.substr(at, end - at));
     };
     if (auto v4 = quoted_after("inet_addr(\""))
         c.loopback = v4->starts_with("127.");
@@ -120,9 +118,8 @@ protected:
         const fs::path log = work / "strace.log";
         std::vector<std::string> argv = *command;
         argv.insert(argv.end(),
-            { "--", "strace", "-f", "-yy", "-qq", "-e", "trace=socket,connect", "-e",
-                "signal=none", "-o", log.string(), QUORVEL_ISOLATED_RENDER_PROBE, which,
-                work.path().string() });
+            { "--", "strace", "-f", "-yy", "-qq", "-e", "trace=socket,connect", "-e", "signal=none",
+                "-o", log.string(), QUORVEL_ISOLATED_RENDER_PROBE, which, work.path().string() });
         ProcessOptions options = test_support::isolated_home(home.path());
         options.set_env["XDG_DATA_HOME"] = (home / "data").string();
         // As on most desktops: the browser's cache would go to ~/.cache.
@@ -205,8 +202,8 @@ TEST_F(Isolation, a_failing_render_asks_for_no_name)
     EXPECT_THAT(line_of(*run, "render:"),
         testing::AllOf(testing::StartsWith("render: error "),
             HasSubstr("페이지 열기 실패: net::ERR_CONNECTION_REFUSED")));
-    EXPECT_EQ(
-        line_of(*run, "fallback:"), "fallback: error 페이지 열기 실패: net::ERR_CONNECTION_REFUSED");
+    EXPECT_EQ(line_of(*run, "fallback:"),
+        "fallback: error 페이지 열기 실패: net::ERR_CONNECTION_REFUSED");
     EXPECT_THAT(run->questions, testing::IsEmpty());
 }
 

@@ -139,8 +139,8 @@ int main(int argc, char** argv)
         else
             return refuse("unknown case " + which);
 
-        auto engine = fetch::EdgeEngine::create(
-            { { "/usr/bin/chromium", platform::BrowserKind::Chrome } });
+        auto engine
+            = fetch::EdgeEngine::create({ { "/usr/bin/chromium", platform::BrowserKind::Chrome } });
         if (!engine)
             return refuse(engine.error().message());
         const std::string marker = "built row 59";

@@ -75,8 +75,8 @@ struct DnsLogger::Impl {
                 continue;
             sockaddr_storage from {};
             socklen_t from_size = sizeof from;
-            ssize_t n = recvfrom(fd, buffer, sizeof buffer, 0,
-                reinterpret_cast<sockaddr*>(&from), &from_size);
+            ssize_t n = recvfrom(
+                fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &from_size);
             if (n <= 0)
                 continue;
             auto q = read_question(buffer, static_cast<std::size_t>(n));
@@ -87,8 +87,8 @@ struct DnsLogger::Impl {
                 questions.push_back(q->name + " " + std::to_string(q->type));
             }
             std::string reply = answer(buffer, *q);
-            sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                from_size);
+            sendto(
+                fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), from_size);
         }
     }
 
@@ -152,7 +152,10 @@ DnsLogger::~DnsLogger()
     close(impl_->fd);
 }
 
-std::uint16_t DnsLogger::port() const { return impl_->port; }
+std::uint16_t DnsLogger::port() const
+{
+    return impl_->port;
+}
 
 std::vector<std::string> DnsLogger::questions() const
 {
