@@ -4,11 +4,14 @@
 #include "fetch/edge_session.hpp"
 #include "fetch/page_failure.hpp"
 #include "platform/folders.hpp"
+#include "platform/unique_fd.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +40,49 @@ fs::path browser_temp_dir(const fs::path& profile_dir)
     return profile_dir / "tmp";
 }
 
+std::vector<std::string> no_background_traffic_args()
+{
+    std::string rules;
+    for (std::string_view host : kBackgroundServiceHosts)
+        rules += fmt::format("{}MAP {} ~NOTFOUND", rules.empty() ? "" : ", ", host);
+    return { "--disable-component-update", "--host-resolver-rules=" + rules };
+}
+
+fs::path browser_download_dir(const fs::path& profile_dir)
+{
+    return profile_dir / "downloads";
+}
+
+// A list page never comes as a file to save: downloads are refused
+// (restriction 3 blocks every download), and the download folder, were one
+// saved anyway, lies in the profile folder, which goes with the browser. So
+// a server, a proxy or a portal that answers with an attachment never puts
+// a file of its naming into the user's Downloads folder.
+static int write_profile_preferences(const fs::path& profile_dir)
+{
+    nlohmann::json prefs = nlohmann::json::object();
+    prefs["download"]["default_directory"] = browser_download_dir(profile_dir).string();
+    prefs["download"]["prompt_for_download"] = false;
+    prefs["download_restrictions"] = 3;
+    const std::string text = prefs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const fs::path dir = profile_dir / "Default";
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return errno;
+    auto fd = platform::open_fd((dir / "Preferences").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!fd)
+        return fd.error();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        ssize_t n = write(fd->get(), rest.data(), rest.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return fd->close();
+}
+
 Result<platform::FileLock> create_profile_folder(const fs::path& profile_dir)
 {
     TRY_VOID(platform::create_private_folder(profile_dir));
@@ -49,6 +95,8 @@ Result<platform::FileLock> create_profile_folder(const fs::path& profile_dir)
         e = lock.error().held ? EWOULDBLOCK : lock.error().error;
     else if (mkdir(browser_temp_dir(profile_dir).c_str(), 0700) != 0)
         e = errno;
+    else
+        e = write_profile_preferences(profile_dir);
     if (e != 0) {
         std::error_code ignored;
         fs::remove_all(profile_dir, ignored);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::fetch {
 
@@ -46,12 +47,35 @@ std::filesystem::path browser_temp_dir(const std::filesystem::path& profile_dir)
 /// process that made the folder holds it for the folder's whole life.
 inline constexpr std::string_view kProfileLockName = "qv_owner.lock";
 
-/// Makes the private profile folder, the browser's temporary folder in it
-/// and the owner lock file, and returns the lock on it: the sweep of every
+/// Makes the private profile folder, the browser's temporary folder in it,
+/// the preferences that refuse downloads and keep any download inside the
+/// folder (browser_download_dir), and the owner lock file, and returns the
+/// lock on it: the sweep of every
 /// other process leaves the folder alone while the lock is held, and the
 /// kernel frees it when this process ends, however it ends. The lock is not
 /// inherited by the browser.
 Result<platform::FileLock> create_profile_folder(const std::filesystem::path& profile_dir);
+
+/// The hosts of the browser's own background services (component updates
+/// and their download servers, optimization hints), which Chromium asks for
+/// on every start whatever page it renders, --disable-background-networking
+/// and --disable-component-update notwithstanding. No page needs them.
+inline constexpr std::string_view kBackgroundServiceHosts[] = {
+    "update.googleapis.com",
+    "clients2.google.com",
+    "optimizationguide-pa.googleapis.com",
+    "*.gvt1.com",
+};
+
+/// The arguments that every browser start carries so that the browser
+/// talks to nobody but the page: its component updater off, and the names
+/// of kBackgroundServiceHosts never looked up (mapped to a name that does
+/// not resolve). Every other name resolves as the system resolves it.
+std::vector<std::string> no_background_traffic_args();
+
+/// The folder inside a profile folder that the browser's downloads go to,
+/// should it ever save one: nothing it saves lands in the user's folders.
+std::filesystem::path browser_download_dir(const std::filesystem::path& profile_dir);
 
 /// The child options of a browser start with `profile_dir`.
 platform::SpawnOptions browser_spawn_options(const std::filesystem::path& profile_dir);

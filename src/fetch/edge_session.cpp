@@ -76,9 +76,12 @@ std::vector<std::string> session_launch_args(const fs::path& profile_dir)
     args.insert(args.end(),
         { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
             "--blink-settings=imagesEnabled=false", "--mute-audio",
-            "--disable-background-networking", "--disable-sync", "--window-size=1280,1024",
-            "--remote-debugging-port=0", "--user-data-dir=" + profile_dir.string(),
-            "about:blank" });
+            "--disable-background-networking", "--disable-sync" });
+    auto quiet = no_background_traffic_args();
+    args.insert(args.end(), quiet.begin(), quiet.end());
+    args.insert(args.end(),
+        { "--window-size=1280,1024", "--remote-debugging-port=0",
+            "--user-data-dir=" + profile_dir.string(), "about:blank" });
     return args;
 }
 
@@ -190,8 +193,17 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path
         remove_profile_folder(profile_dir);
         return std::unexpected(std::move(socket).error());
     }
-    return std::unique_ptr<EdgeSession>(new EdgeSession { std::move(*child), std::move(*socket),
-        profile_dir, browser_exe_name(browser_path), 1, std::move(*owner_lock) });
+    auto session
+        = std::unique_ptr<EdgeSession>(new EdgeSession { std::move(*child), std::move(*socket),
+            profile_dir, browser_exe_name(browser_path), 1, std::move(*owner_lock) });
+    // An answer that is a file to save is refused rather than saved; the
+    // navigation then reports it as a download. A browser that cannot be
+    // told so is not used (the failed session is torn down on return).
+    nlohmann::json deny = nlohmann::json::object();
+    deny["behavior"] = "deny";
+    TRY(cdp_call(
+        *session->socket, session->next_id, "Browser.setDownloadBehavior", deny, 5s, stop));
+    return session;
 }
 
 // A length reading: an integer within the signed 64-bit range, else 0.

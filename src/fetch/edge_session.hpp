@@ -49,7 +49,8 @@ std::optional<std::uint16_t> parse_devtools_port(std::string_view file_text);
 std::vector<std::string> session_launch_args(const std::filesystem::path& profile_dir);
 
 /// Starts the browser with a fresh profile folder, waits for its DevTools
-/// port, finds or creates a page target and connects to it. A failed launch
+/// port, finds or creates a page target, connects to it and has the browser
+/// refuse downloads (Browser.setDownloadBehavior "deny"). A failed launch
 /// leaves no process and no folder behind. A raised `stop` ends the wait for
 /// the port as a failed launch. The port is waited for `port_wait`.
 Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path& browser_path,

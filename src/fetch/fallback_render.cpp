@@ -37,8 +37,13 @@ static std::vector<std::string> dump_dom_args(
         args.push_back("--no-sandbox");
     args.insert(args.end(),
         { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
-            "--blink-settings=imagesEnabled=false", "--mute-audio", "--window-size=1280,1024",
-            "--user-data-dir=" + profile_dir.string(),
+            "--blink-settings=imagesEnabled=false", "--mute-audio",
+            "--disable-background-networking" });
+    // The one-shot run talks to nobody but the page, as a session does.
+    auto quiet = no_background_traffic_args();
+    args.insert(args.end(), quiet.begin(), quiet.end());
+    args.insert(args.end(),
+        { "--window-size=1280,1024", "--user-data-dir=" + profile_dir.string(),
             "--log-net-log=" + (profile_dir / std::string(kNetLogName)).string(),
             fmt::format("--virtual-time-budget={}", wait_ms), "--dump-dom", std::string(url) });
     return args;

@@ -34,6 +34,8 @@ struct MainRequest {
     int redirects = 0;
     int net_error = 0;
     bool ended = false;
+    /// Its last response is an attachment: a file to save, not a page.
+    bool attachment = false;
 };
 
 // The number of redirects after which the browser gives up on a page.
@@ -87,6 +89,36 @@ std::optional<int> status_of(const nlohmann::json& params)
     return status;
 }
 
+// Whether a response's headers hold "Content-Disposition: attachment…"
+// (names and the disposition type in any case).
+bool is_attachment(const nlohmann::json& params)
+{
+    auto headers = params.find("headers");
+    if (headers == params.end() || !headers->is_array())
+        return false;
+    auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    };
+    for (const auto& header : *headers) {
+        if (!header.is_string())
+            continue;
+        std::string line = lower(header.get_ref<const std::string&>());
+        std::string_view rest = line;
+        if (!rest.starts_with("content-disposition:"))
+            continue;
+        rest.remove_prefix(std::string_view("content-disposition:").size());
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+        if (rest.starts_with("attachment")
+            && (rest.size() == 10 || rest[10] == ';' || rest[10] == ' ' || rest[10] == '\t'))
+            return true;
+    }
+    return false;
+}
+
 class NetLogReader {
 public:
     void read_line(std::string_view line)
@@ -126,7 +158,7 @@ public:
         if (request.status)
             TRY_VOID(check_document_status(*request.status));
         if (request.status && !is_redirect(*request.status))
-            return {};
+            return request.attachment ? page_open_failed(kDownloadAnswerCause) : Result<void> {};
         if (request.net_error < 0 && request.net_error != kAborted)
             return page_open_failed(net_error_name(request.net_error));
         // The browser stopped following redirects without an error of the
@@ -180,6 +212,7 @@ private:
             if (auto status = status_of(params)) {
                 main.status = status;
                 main.redirects += is_redirect(*status) ? 1 : 0;
+                main.attachment = is_attachment(params);
             }
         }
         if (constants_.request_alive && *type == *constants_.request_alive

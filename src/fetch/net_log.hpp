@@ -16,7 +16,9 @@ namespace quorvel::fetch {
 /// final response had a status of 400 or more ("페이지 열기 실패: HTTP 503"),
 /// or it ended with a network error before a final response
 /// ("페이지 열기 실패: net::ERR_CONNECTION_REFUSED"); a request that was only
-/// cancelled (net::ERR_ABORTED) is none. The log is read one event a line,
+/// cancelled (net::ERR_ABORTED) is none. A final response that is an
+/// attachment (Content-Disposition: attachment) is the failure
+/// "페이지 열기 실패: 파일 내려받기 응답". The log is read one event a line,
 /// as the browser writes it, so a log cut short by a killed browser is read
 /// as far as it goes; lines that are not events are skipped. None when the
 /// log names no main-document request.

@@ -20,6 +20,11 @@ Result<void> check_navigation(const nlohmann::json& navigate_result)
 {
     if (!navigate_result.is_object())
         return {};
+    // The browser took the answer for a file to save (and refused it):
+    // its errorText, net::ERR_ABORTED, would not say so.
+    auto download = navigate_result.find("isDownload");
+    if (download != navigate_result.end() && download->is_boolean() && download->get<bool>())
+        return page_open_failed(kDownloadAnswerCause);
     auto error = navigate_result.find("errorText");
     if (error == navigate_result.end() || !error->is_string()
         || error->get_ref<const std::string&>().empty())

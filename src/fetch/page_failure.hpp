@@ -31,8 +31,14 @@ inline bool is_page_failure(const Error& error)
 /// for any other status.
 Result<void> check_document_status(int status);
 
-/// The failure that the reply of Page.navigate reports: a non-empty
-/// "errorText" (such as "net::ERR_CONNECTION_REFUSED").
+/// The cause of an answer that is a file to save instead of a page (an
+/// attachment, or a type the browser does not show): the browser refuses
+/// the download, and the poll fails with "페이지 열기 실패: 파일 내려받기 응답".
+inline constexpr std::string_view kDownloadAnswerCause = "파일 내려받기 응답";
+
+/// The failure that the reply of Page.navigate reports: a download
+/// ("isDownload" true, kDownloadAnswerCause), else a non-empty "errorText"
+/// (such as "net::ERR_CONNECTION_REFUSED").
 Result<void> check_navigation(const nlohmann::json& navigate_result);
 
 /// A script expression whose value is the HTTP status of the document now

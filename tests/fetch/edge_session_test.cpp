@@ -51,8 +51,12 @@ TEST(session_launch_args, keep_the_light_flags_and_drop_the_origin_wildcard)
         expected.push_back("--no-sandbox");
     for (const char* a : { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
              "--blink-settings=imagesEnabled=false", "--mute-audio",
-             "--disable-background-networking", "--disable-sync", "--window-size=1280,1024",
-             "--remote-debugging-port=0", "--user-data-dir=/tmp/qv_headless_1_g0", "about:blank" })
+             "--disable-background-networking", "--disable-sync", "--disable-component-update",
+             "--host-resolver-rules=MAP update.googleapis.com ~NOTFOUND, MAP clients2.google.com "
+             "~NOTFOUND, MAP optimizationguide-pa.googleapis.com ~NOTFOUND, MAP *.gvt1.com "
+             "~NOTFOUND",
+             "--window-size=1280,1024", "--remote-debugging-port=0",
+             "--user-data-dir=/tmp/qv_headless_1_g0", "about:blank" })
         expected.push_back(a);
     EXPECT_EQ(args, expected);
 }
@@ -151,13 +155,16 @@ TEST_F(FakeEndpoint, empty_target_list_leads_to_a_new_page)
     EXPECT_EQ(requests[0], "GET /json/list");
     EXPECT_EQ(requests[1], "PUT /json/new?about:blank");
     EXPECT_EQ(requests[2], "GET /devtools/page/P1");
+    ASSERT_FALSE(server.commands().empty());
+    EXPECT_EQ(server.commands().front(),
+        R"({"id":1,"method":"Browser.setDownloadBehavior","params":{"behavior":"deny"}})");
 
     auto page = fetch::render_in_session(**session, "http://example.invalid/list", 8000);
     ASSERT_OK(page);
     EXPECT_EQ(page->html, html);
-    // Page events on, navigate, one state reading, the document's status,
-    // three length readings, the read.
-    EXPECT_EQ((*session)->next_id, 9u);
+    // Downloads refused at the launch; page events on, navigate, one state
+    // reading, the document's status, three length readings, the read.
+    EXPECT_EQ((*session)->next_id, 10u);
 }
 
 TEST_F(FakeEndpoint, target_list_answers_that_fail_the_launch)

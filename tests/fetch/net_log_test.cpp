@@ -54,6 +54,12 @@ nlohmann::json response(int source, const char* status_line)
         kResponseHeaders, source, 0, { { "headers", { status_line, "Content-Type: text/html" } } });
 }
 
+nlohmann::json response_with(int source, const char* status_line, const char* header)
+{
+    return event(kResponseHeaders, source, 0,
+        { { "headers", { status_line, "Content-Type: text/html", header } } });
+}
+
 nlohmann::json end(int source, int net_error)
 {
     if (net_error == 0)
@@ -126,6 +132,43 @@ TEST(check_main_document, fails_an_error_status_or_a_request_that_got_no_documen
                 start(8, "main frame"), response(8, "HTTP/1.1 500 Oops"), end(8, 0) },
             "페이지 열기 실패: HTTP 500" },
         { "no main document", { start(9, "other"), end(9, -102) }, nullptr },
+        // A file to save instead of a page: the browser refuses it and
+        // cancels the request.
+        { "attachment",
+            { start(7, "main frame"),
+                response_with(7, "HTTP/1.1 200 OK",
+                    "Content-Disposition: attachment; filename=\"list.html\""),
+                end(7, -3) },
+            "페이지 열기 실패: 파일 내려받기 응답" },
+        { "attachment in other letters",
+            { start(7, "main frame"),
+                response_with(7, "HTTP/1.1 200 OK", "content-disposition:ATTACHMENT"), end(7, 0) },
+            "페이지 열기 실패: 파일 내려받기 응답" },
+        { "attachment after a redirect",
+            { start(7, "main frame"), response(7, "HTTP/1.1 302 Found"), start(7, "main frame"),
+                response_with(7, "HTTP/1.1 200 OK", "Content-Disposition: attachment"),
+                end(7, -3) },
+            "페이지 열기 실패: 파일 내려받기 응답" },
+        { "attachment that redirects to the page",
+            { start(7, "main frame"),
+                response_with(7, "HTTP/1.1 302 Found", "Content-Disposition: attachment"),
+                start(7, "main frame"), response(7, "HTTP/1.1 200 OK"), end(7, 0) },
+            nullptr },
+        { "inline disposition",
+            { start(7, "main frame"),
+                response_with(
+                    7, "HTTP/1.1 200 OK", "Content-Disposition: inline; filename=\"a.html\""),
+                end(7, 0) },
+            nullptr },
+        { "a type that only starts like attachment",
+            { start(7, "main frame"),
+                response_with(7, "HTTP/1.1 200 OK", "Content-Disposition: attachments"),
+                end(7, 0) },
+            nullptr },
+        { "attachment of a part of a good page",
+            { start(7, "main frame"), response(7, "HTTP/1.1 200 OK"), end(7, 0), start(8, "other"),
+                response_with(8, "HTTP/1.1 200 OK", "Content-Disposition: attachment"), end(8, 0) },
+            nullptr },
     };
     for (const auto& c : cases) {
         auto checked = check_main_document(log_of(c.events));

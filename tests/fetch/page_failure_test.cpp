@@ -18,6 +18,12 @@ TEST(check_navigation, a_reported_error_text_fails_the_page_with_its_name)
             "페이지 열기 실패: net::ERR_CONNECTION_REFUSED" },
         { R"({"frameId":"F","errorText":"net::ERR_TOO_MANY_REDIRECTS"})",
             "페이지 열기 실패: net::ERR_TOO_MANY_REDIRECTS" },
+        // An attachment: the browser refused the download and aborted.
+        { R"({"frameId":"F","loaderId":"L","errorText":"net::ERR_ABORTED","isDownload":true})",
+            "페이지 열기 실패: 파일 내려받기 응답" },
+        { R"({"frameId":"F","errorText":"net::ERR_ABORTED","isDownload":false})",
+            "페이지 열기 실패: net::ERR_ABORTED" },
+        { R"({"frameId":"F","loaderId":"L","isDownload":"yes"})", nullptr },
         { R"({"frameId":"F","loaderId":"L"})", nullptr },
         { R"({"frameId":"F","errorText":""})", nullptr },
         { R"({"errorText":5})", nullptr },

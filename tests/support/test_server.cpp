@@ -146,6 +146,8 @@ struct TestServer::Impl {
                 answer.set(http::field::content_type, response.content_type);
                 if (!response.location.empty())
                     answer.set(http::field::location, response.location);
+                if (!response.content_disposition.empty())
+                    answer.set(http::field::content_disposition, response.content_disposition);
                 answer.body() = response.body;
                 answer.keep_alive(request.keep_alive());
                 answer.prepare_payload();

@@ -27,6 +27,9 @@ struct Response {
     bool cut_body = false;
     /// A Location header (for a redirect status), when not empty.
     std::string location;
+    /// A Content-Disposition header ("attachment; filename=…": the body
+    /// is a file to save), when not empty.
+    std::string content_disposition;
 };
 
 /// One frame the scripted WebSocket target sends.
