@@ -25,12 +25,16 @@ AlertColumns alert_columns(std::span<const float, 5> fixed, float widest_extra, 
     float others = cell_padding * 2.0f;
     for (float width : fixed)
         others += width + cell_padding * 2.0f;
-    // What the extra and the title share: each keeps its cell padding.
-    float room = available - others - cell_padding * 4.0f;
+    // What the extra's text and the title share, the extra's padding left
+    // out.
+    float room = available - others - cell_padding * 2.0f;
     AlertColumns columns;
-    float capped = std::min(widest_extra, std::max(size * 4.0f, room * 0.35f));
-    if (room - capped >= min_title_width(size)) {
-        columns.extra = capped;
+    // A long extra gives way down to about four syllables before the title
+    // leaves the row; beside the title it takes at most its share.
+    float least = std::min(widest_extra, size * 4.0f);
+    if (room - least >= min_title_width(size)) {
+        float share = std::max(size * 4.0f, room * 0.35f);
+        columns.extra = std::min({ widest_extra, share, room - min_title_width(size) });
         return columns;
     }
     // Too narrow for a readable title beside the other cells: the title

@@ -30,9 +30,9 @@ struct AlertColumns {
 /// The layout for the five first columns' widths `fixed`, the widest extra
 /// text, the grid's `available` width, the text `size` and the cells'
 /// horizontal padding. The extra gets its widest text up to a share of the
-/// row (at least four syllables) and the title the rest; only when that
-/// leaves the title less than `min_title_width` does the title go below,
-/// and then the extra never passes the row's end.
+/// row and the title the rest, at least `min_title_width`; only when the
+/// extra cut to four syllables would leave the title less than that does
+/// the title go below, and then the extra never passes the row's end.
 AlertColumns alert_columns(std::span<const float, 5> fixed, float widest_extra, float available,
     float size, float cell_padding);
 

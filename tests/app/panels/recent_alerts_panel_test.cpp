@@ -30,6 +30,10 @@ TEST(alert_columns, hold_the_extra_to_its_share_and_the_row_inside_the_window)
         { "a long extra in a wide window", 900, 1200, 13, false },
         { "a long extra at the largest size, too narrow for the title", 900, 380, 18, true },
         { "a short extra, too narrow for the title", 20, 300, 13, true },
+        // Room for the title beside an extra cut to four syllables only:
+        // whether the title stays beside never depends on more of the extra.
+        { "a long extra gives way to the title", 900, others + 2 * padding + 52 + 104, 13, false },
+        { "a short extra beside the same title", 8, others + 2 * padding + 52 + 104, 13, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,7 +47,7 @@ TEST(alert_columns, hold_the_extra_to_its_share_and_the_row_inside_the_window)
             EXPECT_LE(row, c.available);
         } else {
             // The title keeps a readable width beside the cells.
-            EXPECT_GE(c.available - row - padding * 2, min_title_width(c.size));
+            EXPECT_GE(c.available - row, min_title_width(c.size));
         }
         if (c.widest_extra <= c.size * 4) {
             EXPECT_EQ(columns.extra, c.widest_extra) << "a short extra is never cut";
