@@ -171,7 +171,9 @@ void option_filter_combo(document::WatchForm& form, const ListingOptionGroup& gr
     width = std::min(width, ImGui::GetContentRegionAvail().x);
     float room = width - 2.0f * ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight();
     shown = ellipsize(shown, room);
-    if (begin_combo("##combo", shown.c_str(), width)) {
+    bool open = begin_combo("##combo", shown.c_str(), width);
+    ui::probe_item("option " + group.key);
+    if (open) {
         option_filter_list(form, group, choice);
         ImGui::EndCombo();
     }
