@@ -23,6 +23,7 @@
 #include "app/form/field_text.hpp"
 #include "app/form/korean_input.hpp"
 #include "app/input_time.hpp"
+#include "app/key_repeat.hpp"
 #include "app/native_title.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/korean_font.hpp"
@@ -370,6 +371,8 @@ Result<void> start_toolkit(Session& session, const WindowState& saved)
     session.sdl_backend = true;
     // Typed and pasted text reaches the fields with every character kept.
     form::install_field_text_translation(ImGui::GetIO());
+    // Held keys repeat at the desktop's pace, not the toolkit's.
+    install_system_key_repeat(ImGui::GetIO());
     // The IME's candidate window follows the text cursor (Korean typing).
     form::install_ime_position_callback(ImGui::GetIO());
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
@@ -489,6 +492,8 @@ void begin_toolkit_frame(SDL_Window* window, float atlas_seconds, bool run_again
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = input_time_step(io.DeltaTime, atlas_seconds, run_again);
+    if (!run_again)
+        apply_system_key_repeats(io);
     read_pointer(window);
     ImGui::NewFrame();
 }

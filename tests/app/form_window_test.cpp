@@ -9,6 +9,7 @@
 #include "app/run_desktop_app.hpp"
 #include "app/ui/font_book.hpp"
 #include "fake_services.hpp"
+#include "core/text.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/process.hpp"
@@ -296,6 +297,102 @@ TEST_F(FormWindow, characters_beyond_u_ffff_are_saved_as_typed_and_a_paste_inser
         keywords = (*watch)["include_keywords"];
     EXPECT_EQ(keywords, nlohmann::json::array({ "㈜Ⅲ✔漢字😀", "집행검 +9 급처 아데나 데포로쥬 켄라우헬" }))
         << test_support::read_file(cfg);
+}
+
+namespace {
+
+// Holds the script for `duration` while frames go on.
+Script::Step hold_for(std::chrono::milliseconds duration)
+{
+    auto until = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+    return [until, duration](SDL_Window*) {
+        auto now = std::chrono::steady_clock::now();
+        if (!*until)
+            *until = now + duration;
+        if (now < **until)
+            return false;
+        until->reset();
+        return true;
+    };
+}
+
+std::u32string utf32(const std::string& text)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < text.size();) {
+        Utf8Char c = decode_utf8_char(text, i);
+        out += char32_t(c.code_point);
+        i += c.length;
+    }
+    return out;
+}
+
+} // namespace
+
+// A held Backspace repeats, at the desktop's pace; Ctrl+V held a third of a
+// second pastes once, as the desktop's other programs do (the desktop
+// repeats a key only after a longer hold).
+TEST_F(FormWindow, held_keys_repeat_at_the_desktops_pace)
+{
+    server.route("GET", "/barotem.com/list",
+        fetch_test::Response {
+            200, "text/html; charset=utf-8", test_support::fixture("barotem_list.html"), false });
+    Fakes fakes;
+    AppServices app_services = services(fakes);
+    const std::string typed = "가나다라마바사아자차카타파하";
+    Script script;
+    script.budget(20000)
+        .then(resize(540, 960))
+        .then(sized(540, 960))
+        .then([&](SDL_Window* window) {
+            shell("xdotool windowactivate --sync " + x_window_id(window) + " 2>/dev/null");
+            return true;
+        })
+        .click("설정")
+        .then([](SDL_Window*) { return ui::probe_find("##url").has_value(); })
+        .click("##url")
+        .then(type_text(server.url("/barotem.com/list")))
+        .click("##name")
+        .then(type_text(typed))
+        .then([](SDL_Window*) { return SDL_SetClipboardText("붙임") == 0; })
+        .frames(3)
+        .then([](SDL_Window*) {
+            shell("xdotool keydown BackSpace");
+            return true;
+        })
+        .then(hold_for(std::chrono::milliseconds(1000)))
+        .then([](SDL_Window*) {
+            shell("xdotool keyup BackSpace");
+            return true;
+        })
+        .frames(3)
+        .then([](SDL_Window*) {
+            shell("xdotool keydown ctrl+v");
+            return true;
+        })
+        .then(hold_for(std::chrono::milliseconds(350)))
+        .then([](SDL_Window*) {
+            shell("xdotool keyup ctrl+v");
+            return true;
+        })
+        .frames(3)
+        .click("감시 추가")
+        .then([&](SDL_Window*) { return first_watch(cfg).has_value(); })
+        .then(quit(fakes));
+    auto ran = run_desktop_app(app_services, script.hooks());
+    ASSERT_OK(ran);
+    EXPECT_TRUE(script.finished()) << "script stopped at step " << script.step();
+    auto watch = first_watch(cfg);
+    ASSERT_TRUE(watch.has_value());
+    std::u32string name = utf32(watch->value("name", ""));
+    std::u32string letters = utf32(typed);
+    // More than one character taken back by the held Backspace, then one
+    // paste.
+    ASSERT_GE(name.size(), 2u) << watch->value("name", "");
+    std::u32string kept = name.substr(0, name.size() - 2);
+    EXPECT_EQ(name.substr(name.size() - 2), U"붙임") << watch->value("name", "");
+    EXPECT_EQ(letters.substr(0, kept.size()), kept) << watch->value("name", "");
+    EXPECT_LT(kept.size() + 1, letters.size()) << watch->value("name", "");
 }
 
 } // namespace quorvel::app
