@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -219,11 +220,22 @@ void alert_rows(const form::PanelContext& context,
         colored_text(row.quantity_text, rgb(185, 185, 185));
 
         ImGui::TableNextColumn();
-        // Cut with "…" to its column; the whole text is the hover text.
-        ImGui::PushStyleColor(ImGuiCol_Text, rgb(160, 160, 160));
-        fitted_text(row.extra ? *row.extra : std::string("-"),
-            ("알림 기타 " + std::to_string(index - 1)).c_str());
-        ImGui::PopStyleColor();
+        // Cut with "…" to its column; the whole text is the hover text. A
+        // window so narrow that the cells before it fill the row leaves the
+        // column no room for even "…": it stays empty.
+        {
+            std::string extra = row.extra ? *row.extra : std::string("-");
+            std::string probe = "알림 기타 " + std::to_string(index - 1);
+            float room = ImGui::GetContentRegionAvail().x;
+            if (text_width(extra) > room && text_width("…") > room) {
+                ImGui::Dummy(ImVec2(std::max(room, 0.0f), ImGui::GetTextLineHeight()));
+                ui::probe_item(probe);
+            } else {
+                ImGui::PushStyleColor(ImGuiCol_Text, rgb(160, 160, 160));
+                fitted_text(extra, probe.c_str());
+                ImGui::PopStyleColor();
+            }
+        }
 
         if (title_below) {
             // Too narrow for the title beside the other cells: it takes a
@@ -294,7 +306,11 @@ void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& 
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, natural[0]);
         for (int column = 1; column < 5; ++column)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);
-        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, columns.extra);
+        // A pixel more than the text: the grid rounds a column's width down,
+        // and the font measures a text exactly as wide as its room as too
+        // wide, so it would be cut.
+        ImGui::TableSetupColumn(
+            nullptr, ImGuiTableColumnFlags_WidthFixed, std::ceil(columns.extra) + 1.0f);
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch);
         alert_rows(context, snapshot.recent_alerts, size, columns.title_below);
         ImGui::EndTable();
