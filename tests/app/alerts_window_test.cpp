@@ -98,11 +98,13 @@ TEST_F(AlertsWindow, a_long_extra_is_cut_with_an_ellipsis_and_the_columns_stay)
                 auto title = ui::probe_find("알림 제목 0");
                 auto older_extra = ui::probe_find("알림 기타 1");
                 auto older_title = ui::probe_find("알림 제목 1");
-                std::string where = describe("open", open) + "; " + describe("extra", extra)
-                    + "; " + describe("title", title) + "; " + describe("older extra", older_extra)
-                    + "; " + describe("older title", older_title) + "\n";
-                if (!open || !extra || !title || !older_extra || !older_title)
-                    return faults += where, true;
+                std::string where = describe("open", open) + "; " + describe("extra", extra) + "; "
+                    + describe("title", title) + "; " + describe("older extra", older_extra) + "; "
+                    + describe("older title", older_title) + "\n";
+                if (!open || !extra || !title || !older_extra || !older_title) {
+                    faults += where;
+                    return true;
+                }
                 // The long extra was cut to its column, and the column is the
                 // same for both rows.
                 faults += overflowing("알림 기타 0");

@@ -8,8 +8,8 @@
 
 #include "app/run_desktop_app.hpp"
 #include "app/ui/font_book.hpp"
-#include "fake_services.hpp"
 #include "core/text.hpp"
+#include "fake_services.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/expect_error.hpp"
 #include "support/process.hpp"
@@ -48,7 +48,8 @@ protected:
 
     // The services of a window whose loop knows cfg.json; the loop's status
     // is handed to `status` for the test to change.
-    AppServices services(const Fakes& fakes, std::shared_ptr<runtime::SharedStatusHandle> status
+    AppServices services(const Fakes& fakes,
+        std::shared_ptr<runtime::SharedStatusHandle> status
         = std::make_shared<runtime::SharedStatusHandle>())
     {
         AppServices s = fakes.services();
@@ -74,8 +75,8 @@ protected:
 std::string rows_below()
 {
     std::string out;
-    for (const char* label : { "##limit_price", "사용", "##include_keywords",
-             "##exclude_keywords", "감시 추가" }) {
+    for (const char* label :
+        { "##limit_price", "사용", "##include_keywords", "##exclude_keywords", "감시 추가" }) {
         auto rect = ui::probe_find(label);
         out += std::string(label) + ": "
             + (rect ? std::to_string(int(rect->y0)) : std::string("not drawn")) + "\n";
@@ -127,7 +128,8 @@ TEST_F(FormWindow, fields_below_the_option_rows_stay_put_and_combos_stay_in_the_
     page.replace(page.find(short_label), short_label.size(),
         "<p>데포로쥬 — 리니지 클래식 신규 통합 서버 (2024년 오픈 기념 이벤트 진행 중)</p>");
     for (const char* target : { "/barotem.com/list?opt1=101", "/barotem.com/list?opt1=101&x=1" })
-        server.route("GET", target, fetch_test::Response { 200, "text/html; charset=utf-8", page, false });
+        server.route(
+            "GET", target, fetch_test::Response { 200, "text/html; charset=utf-8", page, false });
 
     Fakes fakes;
     AppServices app_services = services(fakes);
@@ -209,9 +211,9 @@ TEST_F(FormWindow, fields_below_the_option_rows_stay_put_and_combos_stay_in_the_
 
 // The name gets emoji typed as SDL hands typed text over (through SDL's
 // event queue); the keywords get a pasted text with an emoji through the
-// real clipboard and Ctrl+V through X. The paste's frame also draws new alert rows at a new size, so the atlas
-// is rebuilt and the frame runs again while Ctrl+V is held. cfg.json then
-// holds exactly what was typed, and the paste once.
+// real clipboard and Ctrl+V through X. The paste's frame also draws new alert rows at a new size,
+// so the atlas is rebuilt and the frame runs again while Ctrl+V is held. cfg.json then holds
+// exactly what was typed, and the paste once.
 TEST_F(FormWindow, characters_beyond_u_ffff_are_saved_as_typed_and_a_paste_inserts_once)
 {
     server.route("GET", "/barotem.com/list",
@@ -295,7 +297,8 @@ TEST_F(FormWindow, characters_beyond_u_ffff_are_saved_as_typed_and_a_paste_inser
             keywords = (*it)["include_keywords"];
     if (watch->contains("include_keywords"))
         keywords = (*watch)["include_keywords"];
-    EXPECT_EQ(keywords, nlohmann::json::array({ "㈜Ⅲ✔漢字😀", "집행검 +9 급처 아데나 데포로쥬 켄라우헬" }))
+    EXPECT_EQ(
+        keywords, nlohmann::json::array({ "㈜Ⅲ✔漢字😀", "집행검 +9 급처 아데나 데포로쥬 켄라우헬" }))
         << test_support::read_file(cfg);
 }
 

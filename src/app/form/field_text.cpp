@@ -52,8 +52,7 @@ void append_utf8(std::string& out, char32_t c)
 
 // Rewrites each well-formed character of `text` with `map`; ill-formed
 // bytes pass unchanged.
-template <class Map>
-std::string rewrite(std::string_view text, Map&& map)
+template <class Map> std::string rewrite(std::string_view text, Map&& map)
 {
     std::string out;
     out.reserve(text.size());
@@ -88,7 +87,8 @@ const char* get_clipboard(void* user_data)
 {
     // The toolkit copies the text before it asks again.
     static std::string held;
-    const char* text = toolkit_get_clipboard != nullptr ? toolkit_get_clipboard(user_data) : nullptr;
+    const char* text
+        = toolkit_get_clipboard != nullptr ? toolkit_get_clipboard(user_data) : nullptr;
     if (text == nullptr)
         return nullptr;
     held = to_field_text(text);

@@ -32,11 +32,9 @@ public:
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        io.SetClipboardTextFn = [](void* user, const char* text) {
-            *static_cast<std::string*>(user) = text;
-        };
-        io.GetClipboardTextFn
-            = [](void* user) { return static_cast<std::string*>(user)->c_str(); };
+        io.SetClipboardTextFn
+            = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+        io.GetClipboardTextFn = [](void* user) { return static_cast<std::string*>(user)->c_str(); };
         io.ClipboardUserData = &clipboard;
     }
     ~Gui() { ImGui::DestroyContext(context_); }

@@ -68,7 +68,10 @@ TEST(option_rows, hold_their_place_from_the_url_edit_through_loads_and_edits)
             { 0, true, 1 } },
         { "the load under way", start_load, { 0, true, 1 } },
         { "the options arrive: the sell group has no row",
-            [&] { arrive({ group("sell", "구분"), group("opt1", "서버"), group("opt2", "거래 방식") }); },
+            [&] {
+                arrive(
+                    { group("sell", "구분"), group("opt1", "서버"), group("opt2", "거래 방식") });
+            },
             { 2, false, 0 } },
         { "a URL edit removes them",
             [&] {
@@ -76,39 +79,44 @@ TEST(option_rows, hold_their_place_from_the_url_edit_through_loads_and_edits)
                 url_field_changed(form, now);
             },
             { 0, true, 1 } },
-        { "fewer groups arrive than were held", [&] {
-             start_load();
-             arrive({ group("opt1", "서버") });
-         },
+        { "fewer groups arrive than were held",
+            [&] {
+                start_load();
+                arrive({ group("opt1", "서버") });
+            },
             { 1, false, 1 } },
-        { "a failed load", [&] {
-             form.url = url;
-             url_field_changed(form, now);
-             start_load();
-             form.options_loading = false;
-             form.options_error = "옵션 로드 실패";
-         },
+        { "a failed load",
+            [&] {
+                form.url = url;
+                url_field_changed(form, now);
+                start_load();
+                form.options_loading = false;
+                form.options_error = "옵션 로드 실패";
+            },
             { 0, false, 2 } },
-        { "the URL emptied", [&] {
-             form.url = "  ";
-             url_field_changed(form, now);
-         },
+        { "the URL emptied",
+            [&] {
+                form.url = "  ";
+                url_field_changed(form, now);
+            },
             { 0, false, 2 } },
-        { "more groups than held", [&] {
-             form.url = url;
-             url_field_changed(form, now);
-             start_load();
-             arrive({ group("a", "A"), group("b", "B"), group("c", "C") });
-         },
+        { "more groups than held",
+            [&] {
+                form.url = url;
+                url_field_changed(form, now);
+                start_load();
+                arrive({ group("a", "A"), group("b", "B"), group("c", "C") });
+            },
             { 3, false, 0 } },
-        { "then the URL edited: all three places kept", [&] {
-             form.url = url + "&x=1";
-             url_field_changed(form, now);
-         },
+        { "then the URL edited: all three places kept",
+            [&] {
+                form.url = url + "&x=1";
+                url_field_changed(form, now);
+            },
             { 0, true, 2 } },
         { "a reset form starts again", [&] { form = document::WatchForm {}; }, { 0, false, 0 } },
-        { "a watch loaded for editing awaits its options from the start",
-            [&] { form.url = url; }, { 0, true, 1 } },
+        { "a watch loaded for editing awaits its options from the start", [&] { form.url = url; },
+            { 0, true, 1 } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
