@@ -233,6 +233,10 @@ TEST_F(FormWindow, characters_beyond_u_ffff_are_saved_as_typed_and_a_paste_inser
         .then([&](SDL_Window* window) {
             window_id = x_window_id(window);
             shell("xdotool windowactivate --sync " + window_id + " 2>/dev/null");
+            // Ctrl+V is held as long as the atlas takes to bake, which may be
+            // longer than the display's key repeat delay: the test's private
+            // display repeats no key.
+            shell("xset r off");
             return true;
         })
         .click("설정")
