@@ -20,7 +20,10 @@
 
 #include "app/window_shell.hpp"
 
+#include "app/form/field_text.hpp"
 #include "app/form/korean_input.hpp"
+#include "app/input_time.hpp"
+#include "app/key_repeat.hpp"
 #include "app/native_title.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/korean_font.hpp"
@@ -366,6 +369,10 @@ Result<void> start_toolkit(Session& session, const WindowState& saved)
     if (!ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl))
         return fail("SDL 입력을 초기화할 수 없습니다");
     session.sdl_backend = true;
+    // Typed and pasted text reaches the fields with every character kept.
+    form::install_field_text_translation(ImGui::GetIO());
+    // Held keys repeat at the desktop's pace, not the toolkit's.
+    install_system_key_repeat(ImGui::GetIO());
     // The IME's candidate window follows the text cursor (Korean typing).
     form::install_ime_position_callback(ImGui::GetIO());
     if (!ImGui_ImplOpenGL3_Init("#version 130"))
@@ -476,11 +483,17 @@ void read_pointer(SDL_Window* window)
     io.MousePos = ImVec2(float(x), float(y));
 }
 
-// Starts a toolkit frame with the input SDL has taken in so far.
-void begin_toolkit_frame(SDL_Window* window)
+// Starts a toolkit frame with the input SDL has taken in so far. The time
+// step leaves out `atlas_seconds` spent baking the atlas, and a run again
+// of the frame takes no time at all, so neither lets a held key repeat.
+void begin_toolkit_frame(SDL_Window* window, float atlas_seconds, bool run_again)
 {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = input_time_step(io.DeltaTime, atlas_seconds, run_again);
+    if (!run_again)
+        apply_system_key_repeats(io);
     read_pointer(window);
     ImGui::NewFrame();
 }
@@ -498,6 +511,15 @@ bool rebuild_atlas()
     return true;
 }
 
+// `rebuild_atlas`, adding the seconds it took to `seconds`.
+bool rebuild_atlas_timed(float& seconds)
+{
+    auto start = Clock::now();
+    bool rebuilt = rebuild_atlas();
+    seconds += std::chrono::duration<float>(Clock::now() - start).count();
+    return rebuilt;
+}
+
 // How often one frame runs again for its atlas; a frame that still lacks
 // glyphs then is shown as it is (each run bakes what it asked for, and a
 // character is asked for once, so this is not reached in practice).
@@ -510,22 +532,24 @@ constexpr int kAtlasReruns = 4;
 // windows that fit their content (hover texts among them) by the content of
 // the run before, which was measured in fallback glyphs; so the run with
 // the full atlas is followed by one more that lays out by its own sizes.
-// The runs again take no new events: what the first run consumed (a press,
-// typed text, a wheel turn) is not seen twice, and the application's
-// commands of all runs add up in `frame`.
+// The runs again take no new events and no time: what the first run
+// consumed (a press, typed text, a wheel turn) is not seen twice, a held key
+// does not reach its repeat in them, and the application's commands of all
+// runs add up in `frame`.
 void run_app_frame(SDL_Window* window, ShellApp& app, Frame& frame)
 {
     // What a frame asked for after its last run again.
-    bool rebuilt = rebuild_atlas();
+    float atlas_seconds = 0.0f;
+    bool rebuilt = rebuild_atlas_timed(atlas_seconds);
     for (int run = 0;; ++run) {
-        begin_toolkit_frame(window);
+        begin_toolkit_frame(window, atlas_seconds, run > 0);
         ui::probe_begin_frame();
         app.update(frame);
         ui::probe_end_frame();
         ImGui::Render();
         if (run == kAtlasReruns)
             return;
-        if (rebuild_atlas()) {
+        if (rebuild_atlas_timed(atlas_seconds)) {
             rebuilt = true;
         } else if (rebuilt) {
             rebuilt = false;

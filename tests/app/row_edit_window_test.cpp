@@ -11,6 +11,7 @@
 #include "support/process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "window_script.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -33,92 +34,6 @@ using test_support::shell;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The X window id of an SDL window of this process, found by its title.
-std::string x_window_id(SDL_Window* window)
-{
-    std::istringstream ids(shell("xdotool search --pid " + std::to_string(getpid()) + " --name '^"
-        + std::string(SDL_GetWindowTitle(window)) + "$' 2>/dev/null"));
-    std::string id;
-    ids >> id;
-    return id;
-}
-
-// A picture of the window's own content, kept with the test artefacts.
-void screenshot(SDL_Window* window, const std::string& name)
-{
-    fs::create_directories(QUORVEL_ARTEFACTS);
-    shell("import -window " + x_window_id(window) + " '"
-        + (fs::path(QUORVEL_ARTEFACTS) / name).string() + "' 2>/dev/null");
-}
-
-// A frame-by-frame script: each step runs in the frames after its
-// predecessor finished until it reports done; one that does not finish
-// within the frame budget ends the run with SDL_QUIT, so the test never hangs.
-class Script {
-public:
-    using Step = std::function<bool(SDL_Window*)>;
-
-    Script& then(Step step)
-    {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    /// Clicks the widget labelled `label`: the pointer moves onto it, then
-    /// the left button is pressed; the release follows from the real pointer.
-    Script& click(std::string label)
-    {
-        then([label](SDL_Window* window) {
-            auto rect = ui::probe_find(label);
-            if (!rect)
-                return false;
-            SDL_WarpMouseInWindow(window, int(rect->centre_x()), int(rect->centre_y()));
-            return true;
-        });
-        then([](SDL_Window*) { return true; });
-        then([](SDL_Window* window) {
-            SDL_Event event {};
-            event.type = SDL_MOUSEBUTTONDOWN;
-            event.button.windowID = SDL_GetWindowID(window);
-            event.button.button = SDL_BUTTON_LEFT;
-            event.button.state = SDL_PRESSED;
-            event.button.clicks = 1;
-            SDL_PushEvent(&event);
-            return true;
-        });
-        return then([](SDL_Window*) { return true; });
-    }
-
-    ShellHooks hooks()
-    {
-        return { [this](SDL_Window* window, int) {
-            if (at_ < steps_.size() && steps_[at_](window))
-                ++at_;
-            if (!finished()) {
-                SDL_Event wake {};
-                wake.type = SDL_USEREVENT;
-                SDL_PushEvent(&wake);
-            }
-            if (++frames_ > kFrameBudget && !gave_up_) {
-                gave_up_ = true;
-                SDL_Event quit {};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-            }
-        } };
-    }
-
-    bool finished() const { return at_ == steps_.size(); }
-    std::size_t step() const { return at_; }
-
-private:
-    static constexpr int kFrameBudget = 1000;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    int frames_ = 0;
-    bool gave_up_ = false;
-};
 
 std::string nested(int levels)
 {
@@ -169,6 +84,7 @@ TEST(RowEditWindow, delete_keeps_deep_unknown_values_and_shows_its_outcome_in_th
     std::string parse_error;
     std::string after_delete;
     Script script;
+    script.keep_awake();
     script.then([](SDL_Window*) { return ui::probe_find("삭제").has_value(); })
         .click("삭제")
         .then([](SDL_Window* window) { return note_shown(window, "감시를 삭제했습니다."); })

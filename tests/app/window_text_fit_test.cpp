@@ -355,20 +355,6 @@ protected:
     std::optional<test_support::ScopedEnv> config_env;
 };
 
-// Types `text` into the focused field, as the input method hands it over.
-Script::Step type_text(std::string text)
-{
-    return [text](SDL_Window* window) {
-        for (std::size_t at = 0; at < text.size(); at += 16) {
-            SDL_Event event {};
-            event.type = SDL_TEXTINPUT;
-            event.text.windowID = SDL_GetWindowID(window);
-            text.copy(event.text.text, 16, at);
-            SDL_PushEvent(&event);
-        }
-        return true;
-    };
-}
 
 } // namespace
 

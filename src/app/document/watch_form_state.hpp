@@ -6,6 +6,7 @@
 #include "records/enums.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,10 @@ struct WatchForm {
     bool notify_sold = false;
     bool options_loading = false;
     records::CmpOp quantity_op = records::CmpOp::Gte;
+    /// Grid rows the option combos have taken or are expected to take: the
+    /// form keeps their place while they load and after a URL edit removes
+    /// them, so the fields below never move under the pointer.
+    std::size_t option_rows_held = 0;
 };
 
 /// Copies of the form's loaded option groups, in page order, without the

@@ -1,5 +1,6 @@
 #include "app/form/text_field.hpp"
 
+#include "app/form/field_text.hpp"
 #include "app/ui/widget_probe.hpp"
 
 #include <imgui.h>
@@ -10,7 +11,13 @@ namespace quorvel::app::form {
 bool text_field(const char* id, std::string& text, float width, const char* hint)
 {
     ImGui::SetNextItemWidth(width);
-    bool changed = ImGui::InputTextWithHint(id, hint, &text);
+    // The toolkit edits the text with stand-ins for the characters it
+    // cannot hold, and the field keeps the real ones.
+    std::string edited = to_field_text(text);
+    bool changed = ImGui::InputTextWithHint(
+        id, hint, &edited, ImGuiInputTextFlags_CallbackAlways, insert_typed_field_text);
+    if (changed)
+        text = from_field_text(edited);
     ui::probe_item(id);
     return changed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A single-line text field bound to a std::string, with a width and a hint
-// shown while it is empty.
+// shown while it is empty. It keeps every character of the text, those the
+// toolkit cannot hold included (field_text.hpp).
 
 #include <string>
 

@@ -69,6 +69,21 @@ std::string option_choice_label(const ListingOptionGroup& group, const document:
     return "전체";
 }
 
+OptionRows option_rows(document::WatchForm& form)
+{
+    OptionRows rows;
+    rows.groups = document::exchange_options_except_sell_next(form);
+    std::string_view url = trim_unicode_space(form.url);
+    bool awaited = !url.empty() && (form.options_loading || url != form.options_url);
+    if (awaited)
+        form.option_rows_held = std::max(form.option_rows_held, kExpectedOptionRows);
+    form.option_rows_held = std::max(form.option_rows_held, rows.groups.size());
+    rows.loading_line = awaited && rows.groups.empty();
+    std::size_t drawn = rows.groups.size() + (rows.loading_line ? 1 : 0);
+    rows.blank_rows = form.option_rows_held - std::min(drawn, form.option_rows_held);
+    return rows;
+}
+
 const char* side_hint(bool buy_side)
 {
     return buy_side ? "삽니다 목록 URL을 붙여넣으세요 — 비싸게 사주는 구매자가 뜨면 알립니다."
@@ -151,10 +166,14 @@ void option_filter_combo(document::WatchForm& form, const ListingOptionGroup& gr
     std::string shown = option_choice_label(group, form);
     auto chosen = form.option_choices.find(group.key);
     std::string choice = chosen == form.option_choices.end() ? std::string() : chosen->second;
-    // As wide as the field column, or as its longest choice when wider.
-    for (const auto& option : group.options)
-        width = std::max(width, combo_width({ option.label }));
-    if (begin_combo("##combo", shown.c_str(), width)) {
+    // The field column's width, never past the frame's edge: a choice too
+    // long for it is cut with "…" (the popup list shows it whole).
+    width = std::min(width, ImGui::GetContentRegionAvail().x);
+    float room = width - 2.0f * ImGui::GetStyle().FramePadding.x - ImGui::GetFrameHeight();
+    shown = ellipsize(shown, room);
+    bool open = begin_combo("##combo", shown.c_str(), width);
+    ui::probe_item("option " + group.key);
+    if (open) {
         option_filter_list(form, group, choice);
         ImGui::EndCombo();
     }
@@ -218,6 +237,12 @@ void alert_switches_row(document::WatchForm& form)
     ImGui::Checkbox("판매됨", &form.notify_sold);
 }
 
+// An empty item as high as a combo, holding an option row's place.
+void held_option_row()
+{
+    ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
+}
+
 void grid_label(const char* label)
 {
     ImGui::TableNextRow();
@@ -255,9 +280,26 @@ bool watch_form_grid(const PanelContext& context, float field_width)
     grid_label("거래소 옵션");
     load_clicked = options_loader_row(form);
 
-    for (const auto& group : document::exchange_options_except_sell_next(form)) {
+    // Every option row, the held ones too, is one widget high, so the rows
+    // below keep their place whatever the options' state.
+    OptionRows rows = option_rows(form);
+    for (const auto& group : rows.groups) {
         grid_label(group.title.c_str());
         option_filter_combo(form, group, field_width);
+    }
+    if (rows.loading_line) {
+        grid_label("");
+        held_option_row();
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ScopedTextSize small(body_text_size() * kSmallTextScale);
+        ImGui::PushStyleColor(ImGuiCol_Text, rgb(150, 150, 150));
+        fitted_text("서버 등 필터를 불러오는 중…", "options_loading_line");
+        ImGui::PopStyleColor();
+    }
+    for (std::size_t row = 0; row < rows.blank_rows; ++row) {
+        grid_label("");
+        held_option_row();
     }
 
     grid_label(form.buy_side ? "지정가(이상)" : "지정가(이하)");

@@ -8,8 +8,10 @@
 #include "app/form/panel_context.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::app::form {
 
@@ -39,6 +41,26 @@ bool options_load_enabled(const document::WatchForm& form);
 /// The label a group's combo shows for the current choice: the first option
 /// whose value equals it, else "전체".
 std::string option_choice_label(const ListingOptionGroup& group, const document::WatchForm& form);
+
+/// Option rows a list page is expected to bring before they have loaded
+/// (the marketplace's "서버" and "거래 방식").
+inline constexpr std::size_t kExpectedOptionRows = 2;
+
+/// What fills the grid between "거래소 옵션" and the limit in this frame.
+struct OptionRows {
+    /// The loaded groups (without "sell"), one combo row each.
+    std::vector<ListingOptionGroup> groups;
+    /// A row saying the options are loading, where they will be.
+    bool loading_line = false;
+    /// Empty rows after those, holding the place of rows not (yet) there.
+    std::size_t blank_rows = 0;
+};
+/// The option rows for the form's state. While the URL's options are
+/// awaited (a load under way, or due for a URL edited since the last one),
+/// the place of at least `kExpectedOptionRows` rows is held; the place never
+/// shrinks below what was held before (`option_rows_held`, updated here),
+/// so the rows below stay where they were when options arrive or go.
+OptionRows option_rows(document::WatchForm& form);
 
 /// The side hint under the selector.
 const char* side_hint(bool buy_side);

@@ -6,12 +6,45 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
 namespace quorvel::app::panels {
 
 using namespace ui;
+
+float min_title_width(float size)
+{
+    return size * 8.0f;
+}
+
+AlertColumns alert_columns(std::span<const float, 5> fixed, float widest_extra, float available,
+    float size, float cell_padding)
+{
+    float others = cell_padding * 2.0f;
+    for (float width : fixed)
+        others += width + cell_padding * 2.0f;
+    // What the extra's text and the title share, the extra's padding left
+    // out.
+    float room = available - others - cell_padding * 2.0f;
+    AlertColumns columns;
+    // A long extra gives way down to about four syllables before the title
+    // leaves the row; beside the title it takes at most its share.
+    float least = std::min(widest_extra, size * 4.0f);
+    if (room - least >= min_title_width(size)) {
+        float share = std::max(size * 4.0f, room * 0.35f);
+        columns.extra = std::min({ widest_extra, share, room - min_title_width(size) });
+        return columns;
+    }
+    // Too narrow for a readable title beside the other cells: the title
+    // takes a line of its own, and the extra has the rest of the row, but
+    // never pushes the row past the window's edge.
+    columns.title_below = true;
+    columns.extra = std::min(widest_extra, std::max(room, size * 2.0f));
+    return columns;
+}
 
 float alert_text_size(records::FontSize size)
 {
@@ -96,13 +129,6 @@ void recent_alerts_header(
 
 namespace {
 
-// The narrowest the title may be beside the other cells: about eight
-// Hangul syllables at the row's size.
-float min_title_width(float size)
-{
-    return size * 8.0f;
-}
-
 // Draws `draw` with the monospace font at `size` when the panel has one.
 template <class Draw>
 void monospace_cell(const form::PanelContext& context, float size, Draw&& draw)
@@ -125,11 +151,12 @@ void monospace_cell(const form::PanelContext& context, float size, Draw&& draw)
     ImGui::PopFont();
 }
 
-// The width the grid's columns before the title take, at `size`.
-float fixed_columns_width(const form::PanelContext& context,
-    const std::vector<runtime::AlertRow>& rows, float size, float cell_padding)
+// The natural widths of the grid's columns before the title, at `size`:
+// the widest text of each column over the rows.
+std::array<float, 6> natural_column_widths(
+    const form::PanelContext& context, const std::vector<runtime::AlertRow>& rows, float size)
 {
-    float widths[6] = {};
+    std::array<float, 6> widths {};
     {
         ScopedTextSize sized(size);
         widths[0] = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
@@ -145,10 +172,7 @@ float fixed_columns_width(const form::PanelContext& context,
             widths[3] = std::max(widths[3], text_width(row.price_text));
         }
     });
-    float sum = 0.0f;
-    for (float w : widths)
-        sum += w + cell_padding * 2.0f;
-    return sum + cell_padding * 2.0f;
+    return widths;
 }
 
 } // namespace
@@ -196,7 +220,22 @@ void alert_rows(const form::PanelContext& context,
         colored_text(row.quantity_text, rgb(185, 185, 185));
 
         ImGui::TableNextColumn();
-        colored_text(row.extra ? *row.extra : std::string("-"), rgb(160, 160, 160));
+        // Cut with "…" to its column; the whole text is the hover text. A
+        // window so narrow that the cells before it fill the row leaves the
+        // column no room for even "…": it stays empty.
+        {
+            std::string extra = row.extra ? *row.extra : std::string("-");
+            std::string probe = "알림 기타 " + std::to_string(index - 1);
+            float room = ImGui::GetContentRegionAvail().x;
+            if (text_width(extra) > room && text_width("…") > room) {
+                ImGui::Dummy(ImVec2(std::max(room, 0.0f), ImGui::GetTextLineHeight()));
+                ui::probe_item(probe);
+            } else {
+                ImGui::PushStyleColor(ImGuiCol_Text, rgb(160, 160, 160));
+                fitted_text(extra, probe.c_str());
+                ImGui::PopStyleColor();
+            }
+        }
 
         if (title_below) {
             // Too narrow for the title beside the other cells: it takes a
@@ -254,24 +293,26 @@ void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& 
     const float cell_padding = 5.0f;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(cell_padding, 2.0f));
     ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit;
-    // A window too narrow for the other cells and a readable title puts
-    // the title on a line of its own rather than cut it to "…".
-    float available = ImGui::GetContentRegionAvail().x;
-    float fixed = fixed_columns_width(context, snapshot.recent_alerts, size, cell_padding);
-    bool title_below = fixed + min_title_width(size) > available;
-    if (title_below)
+    // The extra column is held to its share of the row, so a long extra
+    // cuts itself rather than push the title onto a line of its own; a
+    // window too narrow for the other cells and a readable title puts the
+    // title on a line of its own rather than cut it to "…".
+    std::array<float, 6> natural = natural_column_widths(context, snapshot.recent_alerts, size);
+    AlertColumns columns = alert_columns(std::span<const float, 5>(natural.data(), 5), natural[5],
+        ImGui::GetContentRegionAvail().x, size, cell_padding);
+    if (columns.title_below)
         flags &= ~ImGuiTableFlags_RowBg;
-    float button_width = 0.0f;
-    {
-        ScopedTextSize sized(size);
-        button_width = text_width("열기") + ImGui::GetStyle().FramePadding.x * 2.0f;
-    }
     if (ImGui::BeginTable("recent_alerts_grid", 7, flags)) {
-        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, button_width);
-        for (int column = 1; column < 6; ++column)
+        ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed, natural[0]);
+        for (int column = 1; column < 5; ++column)
             ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthFixed);
+        // A pixel more than the text: the grid rounds a column's width down,
+        // and the font measures a text exactly as wide as its room as too
+        // wide, so it would be cut.
+        ImGui::TableSetupColumn(
+            nullptr, ImGuiTableColumnFlags_WidthFixed, std::ceil(columns.extra) + 1.0f);
         ImGui::TableSetupColumn(nullptr, ImGuiTableColumnFlags_WidthStretch);
-        alert_rows(context, snapshot.recent_alerts, size, title_below);
+        alert_rows(context, snapshot.recent_alerts, size, columns.title_below);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();

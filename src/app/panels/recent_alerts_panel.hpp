@@ -8,12 +8,33 @@
 
 #include <chrono>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quorvel::app::panels {
 
 /// The alert text size in points for a `FontSize`: 11, 13, 15.5, 18.
 float alert_text_size(records::FontSize size);
+
+/// The narrowest the title may be beside the other cells: about eight
+/// Hangul syllables at the row's size.
+float min_title_width(float size);
+
+/// How the alert grid lays out its last two columns.
+struct AlertColumns {
+    /// The extra column's width; longer extras are cut with "…".
+    float extra = 0.0f;
+    /// The title on a line of its own under the other cells.
+    bool title_below = false;
+};
+/// The layout for the five first columns' widths `fixed`, the widest extra
+/// text, the grid's `available` width, the text `size` and the cells'
+/// horizontal padding. The extra gets its widest text up to a share of the
+/// row and the title the rest, at least `min_title_width`; only when the
+/// extra cut to four syllables would leave the title less than that does
+/// the title go below, and then the extra never passes the row's end.
+AlertColumns alert_columns(std::span<const float, 5> fixed, float widest_extra, float available,
+    float size, float cell_padding);
 
 /// Cool-down of "지금 불러오기".
 inline constexpr std::chrono::seconds kCheckNowCooldown { 10 };
