@@ -1,0 +1,112 @@
+#include "support/input_methods.hpp"
+
+#include "support/expect_error.hpp"
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+#include "support/wait_until.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace quorvel {
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path config_home()
+{
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    return xdg != nullptr ? fs::path(xdg) : fs::path(std::getenv("HOME")) / ".config";
+}
+
+// The bus address file an input method writes for clients on this display.
+bool address_file_written()
+{
+    std::error_code error;
+    fs::path folder = config_home() / "ibus" / "bus";
+    return fs::is_directory(folder, error) && !fs::is_empty(folder, error);
+}
+
+// ibus-daemon reads its settings and ibus-hangul's through dconf.
+bool write_ibus_settings()
+{
+    for (auto [key, value] : {
+             std::pair { "/org/freedesktop/ibus/engine/hangul/initial-input-mode", "'hangul'" },
+             std::pair { "/org/freedesktop/ibus/engine/hangul/hangul-keyboard", "'2'" },
+             std::pair { "/org/freedesktop/ibus/general/preload-engines", "['hangul']" },
+         }) {
+        auto result = run_process({ "dconf", "write", key, value });
+        if (result.exit_code != 0) {
+            ADD_FAILURE() << "dconf write " << key << ": " << result.err;
+            return false;
+        }
+    }
+    return true;
+}
+
+// One group with the keyboard and Hangul, Hangul active in every new field.
+void write_fcitx5_settings()
+{
+    fs::path folder = config_home() / "fcitx5";
+    fs::create_directories(folder);
+    write_file(folder / "profile",
+        "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=hangul\n\n"
+        "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+        "[Groups/0/Items/1]\nName=hangul\nLayout=\n\n"
+        "[GroupOrder]\n0=Default\n");
+    write_file(folder / "config", "[Behavior]\nActiveByDefault=True\nShareInputState=All\n");
+}
+
+} // namespace
+
+std::string to_string(HangulInputMethod method)
+{
+    return method == HangulInputMethod::ibus ? "ibus" : "fcitx5";
+}
+
+HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
+{
+    Result<platform::ChildProcess> started = fail("not started");
+    if (method == HangulInputMethod::ibus) {
+        if (!write_ibus_settings())
+            return;
+        started = platform::spawn_process(
+            "/usr/bin/ibus-daemon", { "--panel=disable", "--replace" });
+    } else {
+        write_fcitx5_settings();
+        // Only what typing needs: no user interface, no other front end.
+        started = platform::spawn_process("/usr/bin/fcitx5",
+            { "--disable=all", "--enable=dbus,ibusfrontend,keyboard,hangul" });
+    }
+    EXPECT_OK(started) << to_string(method);
+    if (!started)
+        return;
+    daemon_.emplace(std::move(*started));
+    if (!wait_until(address_file_written, std::chrono::seconds(30),
+            to_string(method) + "'s bus address file"))
+        return;
+    if (method == HangulInputMethod::ibus) {
+        auto engine = run_process({ "ibus", "engine", "hangul" });
+        if (engine.exit_code != 0) {
+            ADD_FAILURE() << "ibus engine hangul: " << engine.err;
+            return;
+        }
+    }
+    ready_ = true;
+}
+
+HangulInputMethodDaemon::~HangulInputMethodDaemon()
+{
+    if (daemon_) {
+        daemon_->kill_group();
+        daemon_->wait();
+    }
+}
+
+} // namespace test_support
+
+} // namespace quorvel
