@@ -132,6 +132,11 @@ public:
             taken = handled != FALSE;
             g_variant_unref(reply);
         }
+        // fcitx5 sends the syllable a key finished only after its answer
+        // that the key is not taken; one more round trip brings that text in
+        // before the key's own.
+        if (!taken)
+            ping();
         return taken;
     }
 
@@ -177,6 +182,15 @@ private:
             return nullptr;
         }
         return reply;
+    }
+
+    void ping()
+    {
+        GVariant* reply = g_dbus_connection_call_sync(connection_, service_.c_str(), path_.c_str(),
+            "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            kCallTimeoutMs, nullptr, nullptr);
+        if (reply != nullptr)
+            g_variant_unref(reply);
     }
 
     static void on_signal(GDBusConnection*, const char*, const char*, const char*,
