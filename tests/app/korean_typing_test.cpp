@@ -204,7 +204,8 @@ protected:
             .then([](SDL_Window*) { return ui::probe_find("##name").has_value(); })
             .click("##name");
         // Hangul mode: the input method's switch key until ㅇ is composed.
-        const std::string toggle = GetParam() == HangulInputMethod::ibus ? "shift+space" : "ctrl+space";
+        const std::string toggle
+            = GetParam() == HangulInputMethod::fcitx5 ? "ctrl+space" : "shift+space";
         auto tries = std::make_shared<int>(0);
         auto waited = std::make_shared<int>(0);
         full.keys("d").then([toggle, tries, waited](SDL_Window*) {
@@ -320,15 +321,21 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
 {
     auto text_size = std::make_shared<std::atomic<int>>(int(records::FontSize::Small));
     const std::string im = test_support::to_string(GetParam());
-    auto frames = [](int count) {
-        auto left = std::make_shared<int>(count);
-        return [left](SDL_Window*) { return --*left <= 0; };
+    // A few frames and a moment for the loop's status to reach the window.
+    auto settle = [] {
+        auto since = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
+        return [since](SDL_Window*) {
+            auto now = std::chrono::steady_clock::now();
+            if (!*since)
+                *since = now;
+            return now - **since > std::chrono::milliseconds(300);
+        };
     };
     Script script;
     script.click("##name")
         .keys("d k e p s")
         .then([](SDL_Window*) { return form::composition() == "덴"; })
-        .then(frames(20))
+        .then(settle())
         .then([im](SDL_Window* window) {
             screenshot(window, "composing_" + im + "_small.png");
             return true;
@@ -337,7 +344,7 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
             text_size->store(int(records::FontSize::XLarge));
             return true;
         })
-        .then(frames(20))
+        .then(settle())
         .then([im](SDL_Window* window) {
             screenshot(window, "composing_" + im + "_xlarge.png");
             return true;
@@ -350,7 +357,8 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
 }
 
 INSTANTIATE_TEST_SUITE_P(HangulInputMethods, KoreanTyping,
-    ::testing::Values(HangulInputMethod::ibus, HangulInputMethod::fcitx5),
+    ::testing::Values(HangulInputMethod::ibus, HangulInputMethod::ibus_without_forwarding,
+        HangulInputMethod::fcitx5),
     [](const auto& info) { return test_support::to_string(info.param); });
 
 } // namespace quorvel::app

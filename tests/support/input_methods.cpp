@@ -32,11 +32,13 @@ bool address_file_written()
 }
 
 // ibus-daemon reads its settings and ibus-hangul's through dconf.
-bool write_ibus_settings()
+bool write_ibus_settings(bool forwarding)
 {
     for (auto [key, value] : {
              std::pair { "/org/freedesktop/ibus/engine/hangul/initial-input-mode", "'hangul'" },
              std::pair { "/org/freedesktop/ibus/engine/hangul/hangul-keyboard", "'2'" },
+             std::pair { "/org/freedesktop/ibus/engine/hangul/use-event-forwarding",
+                 forwarding ? "true" : "false" },
              std::pair { "/org/freedesktop/ibus/general/preload-engines", "['hangul']" },
          }) {
         auto result = run_process({ "dconf", "write", key, value });
@@ -65,14 +67,23 @@ void write_fcitx5_settings()
 
 std::string to_string(HangulInputMethod method)
 {
-    return method == HangulInputMethod::ibus ? "ibus" : "fcitx5";
+    switch (method) {
+    case HangulInputMethod::ibus:
+        return "ibus";
+    case HangulInputMethod::ibus_without_forwarding:
+        return "ibus_without_forwarding";
+    case HangulInputMethod::fcitx5:
+        break;
+    }
+    return "fcitx5";
 }
 
 HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
 {
     Result<platform::ChildProcess> started = fail("not started");
-    if (method == HangulInputMethod::ibus) {
-        if (!write_ibus_settings())
+    const bool ibus = method != HangulInputMethod::fcitx5;
+    if (ibus) {
+        if (!write_ibus_settings(method == HangulInputMethod::ibus))
             return;
         started = platform::spawn_process(
             "/usr/bin/ibus-daemon", { "--panel=disable", "--replace" });
@@ -89,8 +100,15 @@ HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
     if (!wait_until(address_file_written, std::chrono::seconds(30),
             to_string(method) + "'s bus address file"))
         return;
-    if (method == HangulInputMethod::ibus) {
-        auto engine = run_process({ "ibus", "engine", "hangul" });
+    if (ibus) {
+        // The engine's first start can miss ibus-daemon's own time limit on
+        // a busy machine; a second try finds it running.
+        ProcessResult engine;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            engine = run_process({ "ibus", "engine", "hangul" });
+            if (engine.exit_code == 0)
+                break;
+        }
         if (engine.exit_code != 0) {
             ADD_FAILURE() << "ibus engine hangul: " << engine.err;
             return;

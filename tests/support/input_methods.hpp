@@ -14,7 +14,13 @@ namespace quorvel {
 
 namespace test_support {
 
-enum class HangulInputMethod { ibus, fcitx5 };
+enum class HangulInputMethod {
+    ibus,
+    /// ibus-hangul with its hand-back of keys (event forwarding) off: keys
+    /// it does not take come back as not taken, after the commit.
+    ibus_without_forwarding,
+    fcitx5,
+};
 
 std::string to_string(HangulInputMethod method);
 
