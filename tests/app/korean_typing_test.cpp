@@ -20,6 +20,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -177,17 +179,23 @@ protected:
 
     // Runs the window with the settings section open and `script` after
     // it, then quits through the tray.
-    void run(Script& script, std::shared_ptr<std::atomic<int>> text_size = nullptr)
+    // With `text_size` the loop reports that text size; with `config` it
+    // reports that configuration file, so the form can add watches to it.
+    void run(Script& script, std::shared_ptr<std::atomic<int>> text_size = nullptr,
+        std::string config = {})
     {
         Fakes fakes;
         AppServices services = fakes.services();
-        if (text_size) {
+        if (text_size || !config.empty()) {
             auto calls = fakes.calls;
-            services.watch_thread_body = [calls, text_size](runtime::SharedStatusHandle status,
+            services.watch_thread_body = [calls, text_size, config](
+                                             runtime::SharedStatusHandle status,
                                              runtime::ControlFlagsHandle flags) {
                 while (!flags->quit.load()) {
                     (void)status->with_locked([&](runtime::SharedStatus& s) {
-                        s.font_size = records::FontSize(text_size->load());
+                        if (text_size)
+                            s.font_size = records::FontSize(text_size->load());
+                        s.config_path_text = config;
                     });
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
@@ -195,7 +203,17 @@ protected:
             };
         }
         Script full;
+        // Tall enough for the whole form and its buttons.
         full.then([](SDL_Window* window) {
+                SDL_SetWindowSize(window, 540, 960);
+                return true;
+            })
+            .then([](SDL_Window* window) {
+                int h = 0;
+                SDL_GetWindowSize(window, nullptr, &h);
+                return h == 960;
+            })
+            .then([](SDL_Window* window) {
                 SDL_RaiseWindow(window);
                 SDL_SetWindowInputFocus(window);
                 return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -313,6 +331,46 @@ TEST_P(KoreanTyping, a_composing_syllable_stays_in_its_field_when_the_focus_move
         .click("##name")
         .expect_field("##name", "아데나아데나가");
     run(script);
+}
+
+// The add button saves the watch with the syllable still being composed in
+// its name: the syllable goes into the field before the click acts.
+TEST_P(KoreanTyping, the_add_button_saves_the_name_with_the_syllable_being_composed)
+{
+    const fs::path config = home / "cfg.json";
+    test_support::write_file(config, "{}\n");
+    auto saved = [config] {
+        std::ifstream in(config);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    Script script;
+    script
+        .then([](SDL_Window*) {
+            // A list page of the marketplace's kind on this machine, pasted.
+            SDL_SetClipboardText("http://127.0.0.1:9/product/lists?site=barotem.com");
+            return true;
+        })
+        .click("##url")
+        .keys("ctrl+v")
+        .expect_field("##url", "http://127.0.0.1:9/product/lists?site=barotem.com")
+        .click("##name")
+        .keys("d k e p s k")
+        .then([](SDL_Window*) { return form::composition() == "나"; })
+        .click("감시 추가")
+        .then([saved, frames = std::make_shared<int>(0)](SDL_Window* window) {
+            if (saved().find("\"watches\"") != std::string::npos)
+                return true;
+            if (++*frames < 300)
+                return false;
+            screenshot(window, "add_failed.png");
+            ADD_FAILURE() << "no watch was added";
+            return true;
+        })
+        .then([saved](SDL_Window*) {
+            EXPECT_NE(saved().find("\"name\": \"아데나\""), std::string::npos) << saved();
+            return true;
+        });
+    run(script, nullptr, config.string());
 }
 
 // The syllable being composed is drawn in the field at the cursor, at the
