@@ -132,11 +132,10 @@ public:
             taken = handled != FALSE;
             g_variant_unref(reply);
         }
-        // fcitx5 sends the syllable a key finished only after its answer
-        // that the key is not taken; one more round trip brings that text in
-        // before the key's own.
-        if (!taken)
-            ping();
+        // fcitx5 sends what a key did to the text (the syllable it finished,
+        // the new composition) only after its answer; one more round trip
+        // brings that in before the key's own text and the next event.
+        ping();
         return taken;
     }
 
@@ -152,7 +151,11 @@ public:
         call("FocusOut", nullptr);
     }
 
-    void reset() override { call("Reset", nullptr); }
+    void reset() override
+    {
+        call("Reset", nullptr);
+        ping();
+    }
 
     void set_cursor_location(int x, int y, int width, int height) override
     {
