@@ -92,17 +92,17 @@ std::string ibus_text(GVariant* value)
 
 class IbusInputMethod final : public InputMethod {
 public:
-    IbusInputMethod(GMainContext* context, GDBusConnection* connection, std::string service,
-        std::string path)
+    IbusInputMethod(
+        GMainContext* context, GDBusConnection* connection, std::string service, std::string path)
         : context_(context)
         , connection_(connection)
         , service_(std::move(service))
         , path_(std::move(path))
     {
         g_main_context_push_thread_default(context_);
-        subscription_ = g_dbus_connection_signal_subscribe(connection_, nullptr,
-            kContextInterface, nullptr, path_.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-            &IbusInputMethod::on_signal, this, nullptr);
+        subscription_ = g_dbus_connection_signal_subscribe(connection_, nullptr, kContextInterface,
+            nullptr, path_.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &IbusInputMethod::on_signal,
+            this, nullptr);
         g_main_context_pop_thread_default(context_);
         call("SetCapabilities", g_variant_new("(u)", kCapPreeditText | kCapFocus));
     }
@@ -113,6 +113,7 @@ public:
         g_dbus_connection_signal_unsubscribe(connection_, subscription_);
         // Signals already queued for this object must not run after it.
         while (g_main_context_iteration(context_, FALSE)) { }
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
         g_object_unref(connection_);
         g_main_context_unref(context_);
     }
@@ -196,8 +197,8 @@ private:
             g_variant_unref(reply);
     }
 
-    static void on_signal(GDBusConnection*, const char*, const char*, const char*,
-        const char* name, GVariant* parameters, gpointer self_pointer)
+    static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* name,
+        GVariant* parameters, gpointer self_pointer)
     {
         auto* self = static_cast<IbusInputMethod*>(self_pointer);
         std::string_view signal = name;
@@ -251,8 +252,8 @@ private:
 
 // Creates an input context on `connection` through `service`'s
 // `interface`; the connection is handed over (or released on failure).
-std::unique_ptr<InputMethod> create_context(GMainContext* context, GDBusConnection* connection,
-    const char* service, const char* interface)
+std::unique_ptr<InputMethod> create_context(
+    GMainContext* context, GDBusConnection* connection, const char* service, const char* interface)
 {
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(connection, service, kIbusPath, interface,
@@ -287,7 +288,8 @@ std::unique_ptr<InputMethod> connect_input_method(const std::string& display)
         g_main_context_pop_thread_default(context);
         if (connection != nullptr) {
             g_dbus_connection_set_exit_on_close(connection, FALSE);
-            if (auto method = create_context(context, connection, kIbusService, "org.freedesktop.IBus"))
+            if (auto method
+                = create_context(context, connection, kIbusService, "org.freedesktop.IBus"))
                 return method;
         } else {
             g_error_free(error);

@@ -21,8 +21,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -70,8 +70,8 @@ std::optional<std::string> edited_text(const char* id)
         || cursor.y > rect->y1)
         return std::nullopt;
     std::string text(std::size_t(state.CurLenW) * 3 + 1, '\0');
-    int length = ImTextStrToUtf8(text.data(), int(text.size()), state.TextW.Data,
-        state.TextW.Data + state.CurLenW);
+    int length = ImTextStrToUtf8(
+        text.data(), int(text.size()), state.TextW.Data, state.TextW.Data + state.CurLenW);
     text.resize(std::size_t(length));
     return text;
 }
@@ -188,19 +188,19 @@ protected:
         AppServices services = fakes.services();
         if (text_size || !config.empty()) {
             auto calls = fakes.calls;
-            services.watch_thread_body = [calls, text_size, config](
-                                             runtime::SharedStatusHandle status,
-                                             runtime::ControlFlagsHandle flags) {
-                while (!flags->quit.load()) {
-                    (void)status->with_locked([&](runtime::SharedStatus& s) {
-                        if (text_size)
-                            s.font_size = records::FontSize(text_size->load());
-                        s.config_path_text = config;
-                    });
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-                calls->loop_saw_quit = true;
-            };
+            services.watch_thread_body
+                = [calls, text_size, config](
+                      runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
+                      while (!flags->quit.load()) {
+                          (void)status->with_locked([&](runtime::SharedStatus& s) {
+                              if (text_size)
+                                  s.font_size = records::FontSize(text_size->load());
+                              s.config_path_text = config;
+                          });
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                      }
+                      calls->loop_saw_quit = true;
+                  };
         }
         Script full;
         // Tall enough for the whole form and its buttons.

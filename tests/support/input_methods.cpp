@@ -85,13 +85,13 @@ HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
     if (ibus) {
         if (!write_ibus_settings(method == HangulInputMethod::ibus))
             return;
-        started = platform::spawn_process(
-            "/usr/bin/ibus-daemon", { "--panel=disable", "--replace" });
+        started
+            = platform::spawn_process("/usr/bin/ibus-daemon", { "--panel=disable", "--replace" });
     } else {
         write_fcitx5_settings();
         // Only what typing needs: no user interface, no other front end.
-        started = platform::spawn_process("/usr/bin/fcitx5",
-            { "--disable=all", "--enable=dbus,ibusfrontend,keyboard,hangul" });
+        started = platform::spawn_process(
+            "/usr/bin/fcitx5", { "--disable=all", "--enable=dbus,ibusfrontend,keyboard,hangul" });
     }
     EXPECT_OK(started) << to_string(method);
     if (!started)

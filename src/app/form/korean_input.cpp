@@ -65,7 +65,8 @@ void draw_composition()
     draw->PushClipRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), true);
     // The composition covers the text after the cursor while it lasts, on
     // the field's own fill, so it reads as one piece with the text before.
-    draw->AddRectFilled(at, ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg));
+    draw->AddRectFilled(
+        at, ImVec2(at.x + size.x, at.y + size.y), ImGui::GetColorU32(ImGuiCol_FrameBg));
     draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
     float underline = at.y + size.y - 1.0f;
     draw->AddLine(ImVec2(at.x, underline), ImVec2(at.x + size.x, underline),
