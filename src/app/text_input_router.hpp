@@ -38,10 +38,11 @@ public:
     bool holding() const { return !held_.empty(); }
     /// What to do with an event: hand it to the toolkit, drop it, or hold it
     /// (and everything after it) for the next frame. The toolkit sees a key
-    /// as pressed only in frames that end with it down, and it applies a
-    /// frame's typed text before its keys, so one frame takes at most one
-    /// key press, and a release of a key pressed in the frame waits for the
-    /// next one.
+    /// as pressed only in frames that end with it down, reads the modifiers
+    /// as they are at the frame's end, drops typed text while Ctrl is held
+    /// and applies a frame's typed text before its keys: so a frame takes one
+    /// key press or release and no key event after it, and a syllable that a
+    /// shortcut finished goes in a frame before the shortcut.
     Route route(const SDL_Event& event);
     /// Holds `event` for the next frame.
     void hold(const SDL_Event& event);
