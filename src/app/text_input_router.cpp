@@ -58,7 +58,8 @@ TextInputRouter::TextInputRouter(SDL_Window* window)
     // input method's own client, SDL's text events stay off for good: the
     // text comes from the keys and the input method, in their order.
     SDL_StopTextInput();
-    if (im_)
+    own_text_ = im_ != nullptr;
+    if (own_text_)
         SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -96,6 +97,17 @@ void TextInputRouter::hold(const SDL_Event& event)
     held_.push_back(held);
 }
 
+void TextInputRouter::give_up_input_method()
+{
+    // SDL's own client may be waiting on the same input method: the keys
+    // keep typing their own text, as without one. The syllable that was
+    // being composed goes into the field as it was shown.
+    if (!form::composition().empty())
+        ImGui::GetIO().AddInputCharactersUTF8(form::composition().c_str());
+    form::set_composition({});
+    lost_im_ = std::move(im_);
+}
+
 bool TextInputRouter::take_events(
     std::uint32_t keycode, bool* forwarded, std::uint32_t* keysym, std::uint32_t* state)
 {
@@ -126,7 +138,7 @@ bool TextInputRouter::take_events(
 
 void TextInputRouter::end_composition()
 {
-    if (form::composition().empty())
+    if (!im_ || form::composition().empty())
         return;
     std::string composing = form::composition();
     im_->reset();
@@ -135,6 +147,8 @@ void TextInputRouter::end_composition()
     if (!take_events())
         ImGui::GetIO().AddInputCharactersUTF8(composing.c_str());
     form::set_composition({});
+    if (im_->lost())
+        give_up_input_method();
 }
 
 TextInputRouter::Route TextInputRouter::route(const SDL_Event& event)
@@ -142,7 +156,7 @@ TextInputRouter::Route TextInputRouter::route(const SDL_Event& event)
     switch (event.type) {
     case SDL_SYSWMEVENT: {
         const SDL_SysWMmsg* message = event.syswm.msg;
-        if (!im_ || !text_active_ || message == nullptr || message->subsystem != SDL_SYSWM_X11
+        if (!own_text_ || !text_active_ || message == nullptr || message->subsystem != SDL_SYSWM_X11
             || message->msg.x11.event.type != KeyPress)
             return Route::drop;
         if (key_taken_)
@@ -153,9 +167,17 @@ TextInputRouter::Route TextInputRouter::route(const SDL_Event& event)
         XLookupString(&key, ignored, sizeof ignored, &symbol, nullptr);
         std::uint32_t keysym = std::uint32_t(symbol);
         std::uint32_t state = key.state;
-        bool taken = im_->process_key(keysym, key.keycode, state);
+        bool taken = false;
         bool forwarded = false;
-        bool committed = take_events(key.keycode, &forwarded, &keysym, &state);
+        bool committed = false;
+        if (im_) {
+            taken = im_->process_key(keysym, key.keycode, state);
+            committed = take_events(key.keycode, &forwarded, &keysym, &state);
+            if (im_->lost()) {
+                give_up_input_method();
+                taken = false;
+            }
+        }
         if (committed && ((key.state & kControlOrAlt) != 0 || is_shortcut_modifier(keysym))) {
             // The toolkit drops typed text while Ctrl or Alt is held: the
             // syllable a shortcut finished goes in by itself, and the
@@ -197,7 +219,7 @@ TextInputRouter::Route TextInputRouter::route(const SDL_Event& event)
         return Route::pass;
     case SDL_TEXTINPUT:
     case SDL_TEXTEDITING:
-        return im_ ? Route::drop : Route::pass;
+        return own_text_ ? Route::drop : Route::pass;
     case SDL_MOUSEBUTTONDOWN:
         // A click may move the focus to another field or act on the form:
         // the syllable being composed goes to its field first, in a frame
@@ -211,7 +233,8 @@ TextInputRouter::Route TextInputRouter::route(const SDL_Event& event)
         if (im_ && text_active_) {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                 end_composition();
-                im_->focus_out();
+                if (im_)
+                    im_->focus_out();
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
                 im_->focus_in();
             }
@@ -232,9 +255,12 @@ void TextInputRouter::end_frame()
                 im_->focus_in();
             } else {
                 end_composition();
-                im_->focus_out();
+                if (im_)
+                    im_->focus_out();
                 cursor_sent_.reset();
             }
+        } else if (own_text_) {
+            // The keys type their own text.
         } else if (want) {
             SDL_StartTextInput();
         } else {

@@ -52,6 +52,7 @@ public:
 
 private:
     void end_composition();
+    void give_up_input_method();
     // Hands what the input method said to the toolkit and the field; for
     // a key hand-back of `keycode` notes its key and modifiers. Returns
     // whether text was committed.
@@ -65,6 +66,11 @@ private:
 
     SDL_Window* window_;
     std::unique_ptr<platform::InputMethod> im_;
+    // Kept until the window goes, so that nothing waits on it meanwhile.
+    std::unique_ptr<platform::InputMethod> lost_im_;
+    // The keys' text comes from the X key events (SDL's text events stay
+    // off): set when an input method was found, and kept if it is lost.
+    bool own_text_ = false;
     bool text_active_ = false;
     bool key_taken_ = false;
     bool commit_alone_ = false;

@@ -53,6 +53,9 @@ public:
     virtual void set_cursor_location(int x, int y, int width, int height) = 0;
     /// What the input method said since the last call, in order.
     virtual std::vector<InputMethodEvent> take_events() = 0;
+    /// Whether the input method has gone or stopped answering; then every
+    /// call does nothing.
+    virtual bool lost() const = 0;
 };
 
 /// Connects to the input method of the session on X display `display`

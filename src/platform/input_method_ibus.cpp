@@ -109,7 +109,8 @@ public:
 
     ~IbusInputMethod() override
     {
-        call("Destroy", nullptr);
+        if (!lost_)
+            call("Destroy", nullptr);
         g_dbus_connection_signal_unsubscribe(connection_, subscription_);
         // Signals already queued for this object must not run after it.
         while (g_main_context_iteration(context_, FALSE)) { }
@@ -163,6 +164,8 @@ public:
         call("SetCursorLocation", g_variant_new("(iiii)", x, y, width, height));
     }
 
+    bool lost() const override { return lost_; }
+
     std::vector<InputMethodEvent> take_events() override
     {
         while (g_main_context_iteration(context_, FALSE)) { }
@@ -175,12 +178,19 @@ private:
     // keeps one connection's messages in order). Null on failure.
     GVariant* call(const char* method, GVariant* parameters)
     {
+        if (lost_) {
+            if (parameters != nullptr)
+                g_variant_unref(g_variant_ref_sink(parameters));
+            return nullptr;
+        }
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(connection_, service_.c_str(), path_.c_str(),
             kContextInterface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
             nullptr, &error);
-        if (error != nullptr)
+        if (error != nullptr) {
+            note_failure(error);
             g_error_free(error);
+        }
         if (reply != nullptr && std::string_view(method) != "ProcessKeyEvent") {
             g_variant_unref(reply);
             return nullptr;
@@ -190,11 +200,28 @@ private:
 
     void ping()
     {
+        if (lost_)
+            return;
+        GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(connection_, service_.c_str(), path_.c_str(),
             "org.freedesktop.DBus.Peer", "Ping", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
-            kCallTimeoutMs, nullptr, nullptr);
+            kCallTimeoutMs, nullptr, &error);
         if (reply != nullptr)
             g_variant_unref(reply);
+        if (error != nullptr) {
+            note_failure(error);
+            g_error_free(error);
+        }
+    }
+
+    // An input method that does not answer in time, or whose bus went, is
+    // given up: a hung one must not hold every key for its time limit.
+    void note_failure(const GError* error)
+    {
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)
+            || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED)
+            || g_dbus_connection_is_closed(connection_))
+            lost_ = true;
     }
 
     static void on_signal(GDBusConnection*, const char*, const char*, const char*, const char* name,
@@ -247,6 +274,7 @@ private:
     std::string path_;
     guint subscription_ = 0;
     bool focused_ = false;
+    bool lost_ = false;
     std::vector<InputMethodEvent> events_;
 };
 

@@ -373,6 +373,26 @@ TEST_P(KoreanTyping, the_add_button_saves_the_name_with_the_syllable_being_compo
     run(script, nullptr, config.string());
 }
 
+// An input method that stops answering is given up after one time limit:
+// the syllable it was composing stays, and the keys type their own text.
+TEST_P(KoreanTyping, a_hung_input_method_is_given_up_and_the_keys_type_on)
+{
+    Script script;
+    script.click("##name")
+        .keys("d k")
+        .then([](SDL_Window*) { return form::composition() == "아"; })
+        .then([this](SDL_Window*) {
+            im->freeze();
+            return true;
+        })
+        .keys("1 2 space 3")
+        .expect_field("##name", "아12 3")
+        .click("##exclude_keywords")
+        .keys("4")
+        .expect_field("##exclude_keywords", "4");
+    run(script);
+}
+
 // The syllable being composed is drawn in the field at the cursor, at the
 // smallest and the largest text size.
 TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)

@@ -5,6 +5,7 @@
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -115,6 +116,12 @@ HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
         }
     }
     ready_ = true;
+}
+
+void HangulInputMethodDaemon::freeze()
+{
+    if (daemon_)
+        ::kill(daemon_->pid(), SIGSTOP);
 }
 
 HangulInputMethodDaemon::~HangulInputMethodDaemon()

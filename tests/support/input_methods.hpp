@@ -35,6 +35,9 @@ public:
     HangulInputMethodDaemon& operator=(const HangulInputMethodDaemon&) = delete;
 
     bool ready() const { return ready_; }
+    /// Stops the input method's process (SIGSTOP): it keeps its bus open
+    /// and answers nothing, as a hung one.
+    void freeze();
 
 private:
     std::optional<platform::ChildProcess> daemon_;
