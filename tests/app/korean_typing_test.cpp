@@ -222,8 +222,10 @@ protected:
             .then([](SDL_Window*) { return ui::probe_find("##name").has_value(); })
             .click("##name");
         // Hangul mode: the input method's switch key until ㅇ is composed.
-        const std::string toggle
-            = GetParam() == HangulInputMethod::fcitx5 ? "ctrl+space" : "shift+space";
+        const std::string toggle = GetParam() == HangulInputMethod::fcitx5
+                || GetParam() == HangulInputMethod::fcitx5_portal
+            ? "ctrl+space"
+            : "shift+space";
         auto tries = std::make_shared<int>(0);
         auto waited = std::make_shared<int>(0);
         full.keys("d").then([toggle, tries, waited](SDL_Window*) {
@@ -436,7 +438,7 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
 
 INSTANTIATE_TEST_SUITE_P(HangulInputMethods, KoreanTyping,
     ::testing::Values(HangulInputMethod::ibus, HangulInputMethod::ibus_without_forwarding,
-        HangulInputMethod::fcitx5),
+        HangulInputMethod::fcitx5, HangulInputMethod::fcitx5_portal),
     [](const auto& info) { return test_support::to_string(info.param); });
 
 } // namespace quorvel::app

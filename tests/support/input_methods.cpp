@@ -73,6 +73,8 @@ std::string to_string(HangulInputMethod method)
         return "ibus";
     case HangulInputMethod::ibus_without_forwarding:
         return "ibus_without_forwarding";
+    case HangulInputMethod::fcitx5_portal:
+        return "fcitx5_portal";
     case HangulInputMethod::fcitx5:
         break;
     }
@@ -82,7 +84,8 @@ std::string to_string(HangulInputMethod method)
 HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
 {
     Result<platform::ChildProcess> started = fail("not started");
-    const bool ibus = method != HangulInputMethod::fcitx5;
+    const bool ibus
+        = method == HangulInputMethod::ibus || method == HangulInputMethod::ibus_without_forwarding;
     if (ibus) {
         if (!write_ibus_settings(method == HangulInputMethod::ibus))
             return;
@@ -114,6 +117,17 @@ HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
             ADD_FAILURE() << "ibus engine hangul: " << engine.err;
             return;
         }
+    }
+    if (method == HangulInputMethod::fcitx5_portal) {
+        fs::remove_all(config_home() / "ibus" / "bus");
+        auto owned = [] {
+            auto result = run_process({ "dbus-send", "--session", "--print-reply",
+                "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.portal.IBus" });
+            return result.out.find("boolean true") != std::string::npos;
+        };
+        if (!wait_until(owned, std::chrono::seconds(30), "fcitx5's IBus portal"))
+            return;
     }
     ready_ = true;
 }

@@ -20,6 +20,9 @@ enum class HangulInputMethod {
     /// it does not take come back as not taken, after the commit.
     ibus_without_forwarding,
     fcitx5,
+    /// fcitx5 reached through the IBus portal on the session bus (no bus
+    /// address file).
+    fcitx5_portal,
 };
 
 std::string to_string(HangulInputMethod method);
