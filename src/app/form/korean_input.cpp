@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <imgui_internal.h>
 
+#include <cfloat>
+
 namespace quorvel::app::form {
 
 namespace {
