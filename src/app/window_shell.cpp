@@ -25,6 +25,7 @@
 #include "app/input_time.hpp"
 #include "app/key_repeat.hpp"
 #include "app/native_title.hpp"
+#include "app/text_input_router.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
@@ -267,7 +268,7 @@ Result<bool> choose_video_driver()
     // A close of the window is a close request that the application may
     // cancel; SIGTERM and the session's logout still arrive as SDL_QUIT.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    form::prepare_korean_text_input();
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 
@@ -404,6 +405,7 @@ struct LoopState {
     // and is maximised once it has been placed there.
     bool maximise_pending = false;
     ShownPlacement placement;
+    std::unique_ptr<TextInputRouter> text_input;
 };
 
 // What the events of one frame asked for beyond the frame's input.
@@ -415,30 +417,55 @@ struct GatheredEvents {
 
 // Waits for the first event no longer than the application asked, then
 // takes everything that is queued into the frame's input.
-GatheredEvents gather_events(const WindowOptions& options, const LoopState& loop, FrameInput& input)
+GatheredEvents gather_events(const WindowOptions& options, LoopState& loop, FrameInput& input)
 {
     GatheredEvents gathered;
+    TextInputRouter& router = *loop.text_input;
+    router.begin_frame();
     SDL_Event event;
-    int timeout
-        = input.close_requested || loop.follow_up_frames > 0 ? 0 : loop.wait_ms.value_or(-1);
+    int timeout = input.close_requested || loop.follow_up_frames > 0 || router.holding()
+        ? 0
+        : loop.wait_ms.value_or(-1);
     if (options.stop_request != nullptr && (timeout < 0 || timeout > kStopPollMs))
         timeout = kStopPollMs;
-    bool have
-        = timeout < 0 ? SDL_WaitEvent(&event) == 1 : SDL_WaitEventTimeout(&event, timeout) == 1;
+    bool have = router.next_event(event, timeout);
     while (have) {
-        gathered.any = true;
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        if (event.type == SDL_QUIT)
-            gathered.quit = true;
-        else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE
-            && event.window.windowID == loop.window_id)
-            input.close_requested = true;
-        if (!is_motion(event))
-            input.non_motion_event = true;
-        // The window system may have lost what was shown.
-        if (event.type == SDL_WINDOWEVENT)
-            gathered.window_event = true;
-        have = SDL_PollEvent(&event) == 1;
+        TextInputRouter::Route route = router.route(event);
+        if (route == TextInputRouter::Route::later) {
+            // Left with everything after it for the next frame, which
+            // follows at once.
+            router.hold(event);
+            gathered.any = true;
+            break;
+        }
+        // The window system's own events (SDL_SYSWMEVENT) are there for the
+        // input method only; they are no input of the frame.
+        if (event.type != SDL_SYSWMEVENT) {
+            gathered.any = true;
+            if (route == TextInputRouter::Route::pass)
+                ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+                // The modifiers as they were at this key, not as they are
+                // once the whole queue has been read.
+                ImGuiIO& io = ImGui::GetIO();
+                SDL_Keymod mod = SDL_Keymod(event.key.keysym.mod);
+                io.KeyShift = (mod & KMOD_SHIFT) != 0;
+                io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+                io.KeyAlt = (mod & KMOD_ALT) != 0;
+                io.KeySuper = (mod & KMOD_GUI) != 0;
+            }
+            if (event.type == SDL_QUIT)
+                gathered.quit = true;
+            else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE
+                && event.window.windowID == loop.window_id)
+                input.close_requested = true;
+            if (!is_motion(event))
+                input.non_motion_event = true;
+            // The window system may have lost what was shown.
+            if (event.type == SDL_WINDOWEVENT)
+                gathered.window_event = true;
+        }
+        have = router.next_event(event, 0);
     }
     return gathered;
 }
@@ -636,6 +663,7 @@ bool run_frame(Session& session, ShellApp& app, int frame_no, const WindowOption
     read_window_input(session.window, frame_no, options, saved, frame.input);
 
     run_app_frame(session.window, app, frame);
+    loop.text_input->end_frame();
     present_if_changed(session.window, frame_no < 2 || events.window_event, hooks, loop);
 
     if (hooks.after_frame)
@@ -667,6 +695,7 @@ Result<void> run_window(std::string_view app_name, const WindowOptions& options,
     std::unique_ptr<ShellApp> app = creator();
 
     LoopState loop;
+    loop.text_input = std::make_unique<TextInputRouter>(session.window);
     loop.window_id = SDL_GetWindowID(session.window);
     loop.position_pending = saved.geometry.has_value();
     if (saved.geometry)

@@ -126,25 +126,40 @@ int frame_count()
     return ImGui::GetCurrentContext() != nullptr ? ImGui::GetFrameCount() : 0;
 }
 
-int translate_text_event(void*, SDL_Event* event)
+// Keeps typed text for the active field when it holds characters that need
+// stand-ins, or when earlier text waits there; false when the toolkit's own
+// queue may take it as it is.
+bool keep_typed_for_the_field(std::string_view typed)
 {
-    if (event->type != SDL_TEXTINPUT)
-        return 0;
     PendingTyped& pending = pending_typed();
     std::lock_guard guard(pending.lock);
     int now = frame_count();
     if (pending.frame < now - 1)
         pending.text.clear();
-    std::string translated = to_field_text(event->text.text);
-    if (pending.text.empty() && translated == event->text.text)
-        return 0;
+    std::string translated = to_field_text(typed);
+    if (pending.text.empty() && translated == typed)
+        return false;
     pending.text += translated;
     pending.frame = now;
-    event->text.text[0] = '\0';
+    return true;
+}
+
+int translate_text_event(void*, SDL_Event* event)
+{
+    if (event->type != SDL_TEXTINPUT)
+        return 0;
+    if (keep_typed_for_the_field(event->text.text))
+        event->text.text[0] = '\0';
     return 0;
 }
 
 } // namespace
+
+void add_typed_text(std::string_view text)
+{
+    if (!keep_typed_for_the_field(text))
+        ImGui::GetIO().AddInputCharactersUTF8(std::string(text).c_str());
+}
 
 int insert_typed_field_text(ImGuiInputTextCallbackData* data)
 {

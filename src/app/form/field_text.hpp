@@ -44,6 +44,12 @@ std::string from_field_text(std::string_view text);
 /// toolkit's SDL back end is set up; SDL_Quit ends the watch.
 void install_field_text_translation(ImGuiIO& io);
 
+/// Hands text typed outside SDL's text events (what the input method
+/// commits) to the fields as typed text: straight to the toolkit when it
+/// holds no character that needs a stand-in, else to the active field's
+/// `insert_typed_field_text`, in the order typed.
+void add_typed_text(std::string_view text);
+
 /// The callback of a text field (with ImGuiInputTextFlags_CallbackAlways):
 /// inserts at the cursor the typed text that the event watch took, in
 /// field text, replacing the selection.

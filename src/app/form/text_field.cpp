@@ -1,6 +1,7 @@
 #include "app/form/text_field.hpp"
 
 #include "app/form/field_text.hpp"
+#include "app/form/korean_input.hpp"
 #include "app/ui/widget_probe.hpp"
 
 #include <imgui.h>
@@ -18,6 +19,7 @@ bool text_field(const char* id, std::string& text, float width, const char* hint
         id, hint, &edited, ImGuiInputTextFlags_CallbackAlways, insert_typed_field_text);
     if (changed)
         text = from_field_text(edited);
+    draw_composition();
     ui::probe_item(id);
     return changed;
 }
