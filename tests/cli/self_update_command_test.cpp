@@ -9,14 +9,12 @@
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
+#include "support/wait_until.hpp"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -88,113 +86,6 @@ protected:
     }
 
     fs::path sibling(const char* suffix) const { return exe.string() + suffix; }
-};
-
-// A release download that never ends: every connection gets a status line
-// and then bytes until the client goes away.
-class EndlessServer {
-public:
-    EndlessServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int fd = ::accept(listener_, nullptr, nullptr);
-                if (fd < 0 || stopping_)
-                    break;
-                char request[4096];
-                (void)::recv(fd, request, sizeof request, 0);
-                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                   "Connection: close\r\n\r\n";
-                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-                std::string chunk(1 << 20, 'x');
-                while (!stopping_ && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) { }
-                ::close(fd);
-            }
-        });
-    }
-    ~EndlessServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ { false };
-    std::thread thread_;
-};
-
-// A release download that stalls: every connection gets a status line and
-// the first 64 KiB of the body, then nothing more until the server goes.
-class StallingServer {
-public:
-    StallingServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            std::vector<int> held;
-            for (;;) {
-                int fd = ::accept(listener_, nullptr, nullptr);
-                if (fd < 0 || stopping_) {
-                    if (fd >= 0)
-                        ::close(fd);
-                    break;
-                }
-                char request[4096];
-                (void)::recv(fd, request, sizeof request, 0);
-                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                   "Content-Length: 100000000\r\nConnection: close\r\n\r\n";
-                head.append(std::string(64 * 1024, 'x'));
-                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-                held.push_back(fd);
-            }
-            for (int fd : held)
-                ::close(fd);
-        });
-    }
-    ~StallingServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ { false };
-    std::thread thread_;
 };
 
 } // namespace
@@ -348,8 +239,10 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
 // the size limit with the usual failure, and nothing is left behind.
 TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memory)
 {
-    EndlessServer endless;
-    serve_manifest(signed_manifest("1.7.0", endless.url("/release"), std::string(64, '0')));
+    // Every request gets a status line and then bytes until the client goes.
+    server.route("GET", "/endless",
+        Response { .content_type = "application/octet-stream", .endless = true });
+    serve_manifest(signed_manifest("1.7.0", server.url("/endless"), std::string(64, '0')));
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer reserves terabytes of address space and cannot run
     // under a cap; the stream and its limit are checked all the same.
@@ -398,9 +291,8 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
     // Frees a blocked reader after a generous bound, so a fault fails the
     // test instead of hanging it.
     std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (finished)
+        if (test_support::wait_until(
+                [&] { return finished.load(); }, std::chrono::seconds(30), "the start"))
             return;
         had_to_free = true;
         int fd = ::open(sibling(".update-state").c_str(), O_WRONLY);
@@ -422,8 +314,11 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
 // and `watch` starts no loop.
 TEST_F(SelfUpdate, a_stop_signal_during_the_download_ends_the_update_cleanly)
 {
-    StallingServer stalling;
-    serve_manifest(signed_manifest("1.7.0", stalling.url("/release"), std::string(64, '0')));
+    // Every request gets a status line and the first 64 KiB of the body,
+    // then nothing more until the server goes.
+    server.route("GET", "/stalling",
+        Response { .content_type = "application/octet-stream", .stall_after = 64 * 1024 });
+    serve_manifest(signed_manifest("1.7.0", server.url("/stalling"), std::string(64, '0')));
     auto o = options();
     test_support::ScopedEnv manifest("QUORVEL_MANIFEST_URL", o.set_env["QUORVEL_MANIFEST_URL"]);
     test_support::ScopedEnv updated_to("QUORVEL_UPDATED_TO", nullptr);
