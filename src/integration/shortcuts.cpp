@@ -5,7 +5,6 @@
 #include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 
-
 namespace quorvel::integration {
 
 namespace fs = std::filesystem;

@@ -62,8 +62,8 @@ void ToastNotifier::deliver(ToastRequest request, records::NotifySound sound)
     shared.queue.push_back({ std::move(request), sound });
     if (!shared.started) {
         try {
-            thread_.start("quorvel-toast",
-                [state = shared_](std::stop_token stop) { state->run(stop); });
+            thread_.start(
+                "quorvel-toast", [state = shared_](std::stop_token stop) { state->run(stop); });
             shared.started = true;
         } catch (...) {
             // Without its thread no toast is shown; the alert lines remain.
@@ -155,8 +155,9 @@ std::unique_ptr<ToastNotifier> make_app_toast_notifier()
 {
     auto service = std::make_shared<AppNotifier>();
     return std::make_unique<ToastNotifier>(
-        ToastSenders { [service](const platform::NotificationRequest& request,
-                           const platform::WaitLimit& limit) { return service->show(request, limit); },
+        ToastSenders {
+            [service](const platform::NotificationRequest& request,
+                const platform::WaitLimit& limit) { return service->show(request, limit); },
             send_with_notify_send },
         ToastNotifierOptions { .capacity = kToastQueueCapacity,
             .absence = kSenderAbsence,

@@ -210,8 +210,8 @@ Notifier::Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer p
     state_->loop = g_main_loop_new(state_->context, FALSE);
     try {
         // The thread owns a share of the state: it may outlive the notifier.
-        thread_.start("quorvel-notify",
-            [state = state_](std::stop_token stop) { thread_body(state, stop); });
+        thread_.start(
+            "quorvel-notify", [state = state_](std::stop_token stop) { thread_body(state, stop); });
         state_->started = true;
     } catch (...) {
         // Without its thread every show fails, and the fallback takes over.

@@ -48,15 +48,33 @@ protected:
     TempDir dir;
     TestServer server;
     fs::path exe = dir / "my apps" / "quorvel";
-    std::string original;
+    // The program every test starts from. `exe` is a second name of it (a
+    // hard link), so that no test copies and reads the whole program, which
+    // is large in an instrumented build; only where the temporary folder is
+    // on another file system is it a copy. An update replaces `exe` by a
+    // rename and never writes into it (the system refuses writes into a
+    // running program), so the build's file stays as it is.
+    const fs::path program = QUORVEL_TEST_KEY_BINARY;
 
     void SetUp() override
     {
         fs::create_directories(exe.parent_path());
-        fs::copy_file(QUORVEL_TEST_KEY_BINARY, exe);
-        fs::permissions(exe, static_cast<fs::perms>(0750));
-        original = read_file(exe);
+        std::error_code not_linked;
+        fs::create_hard_link(program, exe, not_linked);
+        if (not_linked)
+            fs::copy_file(program, exe);
         server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
+    }
+
+    // True when `path` is still the program the test started with: the same
+    // file, or a copy of it.
+    bool is_original(const fs::path& path) const
+    {
+        std::error_code ec;
+        if (fs::equivalent(path, program, ec))
+            return true;
+        return fs::file_size(path, ec) == fs::file_size(program)
+            && read_file(path) == read_file(program);
     }
 
     void serve_manifest(const records::UpdateManifest& m)
@@ -92,6 +110,10 @@ protected:
 
 TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
 {
+    // A copy of its own, whose permission bits the release must get.
+    fs::remove(exe);
+    fs::copy_file(program, exe);
+    fs::permissions(exe, static_cast<fs::perms>(0750));
     auto m = release_manifest();
     serve_manifest(m);
     fs::create_symlink(exe, dir / "link");
@@ -116,7 +138,7 @@ TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
     EXPECT_EQ(test_support::file_mode(exe), 0750u);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(fs::read_symlink(dir / "link"), exe);
-    EXPECT_EQ(read_file(sibling(".old")), original);
+    EXPECT_TRUE(is_original(sibling(".old")));
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
     EXPECT_EQ(read_file(dir / "home" / "config" / "fennlow" / "update_notice.txt"), "1.7.0\n고침");
@@ -155,7 +177,7 @@ TEST_F(SelfUpdate, a_refused_release_leaves_the_installed_file_unchanged)
         auto r = run_process({ exe.string(), "self-update" }, options());
         EXPECT_EQ(r.exit_code, 0) << c.what;
         EXPECT_TRUE(r.err.starts_with(warning() + c.err)) << c.what << ": " << r.err;
-        EXPECT_TRUE(read_file(exe) == original) << c.what;
+        EXPECT_TRUE(is_original(exe)) << c.what;
         EXPECT_FALSE(fs::exists(sibling(".old"))) << c.what;
         EXPECT_FALSE(fs::exists(sibling(".update-state"))) << c.what;
         EXPECT_FALSE(fs::exists(dir / "record.args")) << c.what;
@@ -189,7 +211,7 @@ TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_
             + "[update] v1.7.0 적용을 이미 시도했으나 여전히 새 버전으로 보입니다 — 루프 방지로 "
               "건너뜁니다(배포 매니페스트/실파일 버전 불일치 가능).\n");
     EXPECT_FALSE(fs::exists(sibling(".old")));
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 TEST_F(SelfUpdate, a_release_that_cannot_start_stays_installed_for_the_next_start)
@@ -231,7 +253,7 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
         warning() + "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n");
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 // The download goes to disk as it arrives: with the address space capped
@@ -261,7 +283,7 @@ TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memo
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_FALSE(fs::exists(sibling(".old")));
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 // The notes are not signed: their control characters never reach the
@@ -346,7 +368,7 @@ TEST_F(SelfUpdate, a_stop_signal_during_the_download_ends_the_update_cleanly)
             << what << ": " << update.err();
         EXPECT_FALSE(fs::exists(sibling(".new"))) << what;
         EXPECT_FALSE(fs::exists(sibling(".old"))) << what;
-        EXPECT_TRUE(read_file(exe) == original) << what;
+        EXPECT_TRUE(is_original(exe)) << what;
         // The loop never started: no configuration was written.
         EXPECT_EQ(update.out().find("[watcher]"), std::string::npos)
             << what << ": " << update.out();

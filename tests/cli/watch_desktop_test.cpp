@@ -128,7 +128,8 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     auto points = [&] {
         return records::read_price_history_file(records::history_path(cfg))["silent"].points.size();
     };
-    ASSERT_TRUE(test_support::wait_until([&] { return points() >= 3; }, 120s, "three history points"))
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return points() >= 3; }, 120s, "three history points"))
         << watch.out() << watch.err();
     EXPECT_THAT(watch.err(), HasSubstr("[notify] 토스트 실패: "));
 

@@ -332,8 +332,8 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     std::atomic<bool> done { false };
     OutputRedirect captured_err(stderr);
     std::thread delivery([&] {
-        show_toast_with(listing_alert("매물", std::nullopt), records::NotifySound::Default,
-            senders, ToastTimeLimits {}, &quit);
+        show_toast_with(listing_alert("매물", std::nullopt), records::NotifySound::Default, senders,
+            ToastTimeLimits {}, &quit);
         done = true;
     });
     ASSERT_TRUE(eventually([&] { return silent.calls_held() >= 1; }));

@@ -325,8 +325,8 @@ TEST(deliver_toast, with_both_senders_out_of_time_alerts_are_only_printed)
     ToastOutage outage;
     OutputRedirect captured_err(stderr);
     for (int alert = 0; alert < 20; ++alert)
-        deliver_toast(
-            request_of(listing("매물")), records::NotifySound::Default, senders, kShortLimits, outage);
+        deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders,
+            kShortLimits, outage);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(captured_err.restore_and_read(), "[notify] 토스트 실패: 시간 초과\n");
 }

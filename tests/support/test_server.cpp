@@ -103,8 +103,8 @@ struct TestServer::Impl {
     // The status line and headers of a raw answer whose body follows.
     static std::string raw_head(const Response& response, std::optional<std::size_t> length)
     {
-        std::string head = fmt::format("HTTP/1.1 {} OK\r\nContent-Type: {}\r\n",
-            response.status, response.content_type);
+        std::string head = fmt::format(
+            "HTTP/1.1 {} OK\r\nContent-Type: {}\r\n", response.status, response.content_type);
         if (length)
             head += fmt::format("Content-Length: {}\r\n", *length);
         return head + "Connection: close\r\n\r\n";
@@ -151,7 +151,8 @@ struct TestServer::Impl {
                             sequence->second.pop_front();
                     } else if (found != routes.end())
                         response = found->second;
-                    else if (auto any = path_routes.find({ method, target.substr(0, target.find('?')) });
+                    else if (auto any
+                             = path_routes.find({ method, target.substr(0, target.find('?')) });
                              any != path_routes.end())
                         response = any->second;
                     else

@@ -80,8 +80,8 @@ void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>&
         auto sender_box = std::make_shared<OptionSender>(std::move(sender));
         loads.start("options-load",
             [trimmed, sender_box, loader = std::move(loader)](std::stop_token stop) mutable {
-                load_options_thread_main(std::move(trimmed), std::move(*sender_box),
-                    std::move(loader), std::move(stop));
+                load_options_thread_main(
+                    std::move(trimmed), std::move(*sender_box), std::move(loader), std::move(stop));
             });
     } catch (...) {
         option_rx.reset();

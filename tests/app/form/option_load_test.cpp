@@ -173,9 +173,10 @@ TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
     document::WatchForm form;
     std::optional<OptionReceiver> rx;
-    start_option_load(form, rx, kUrl, [](const std::string&, std::stop_token) -> OptionGroupsOrError {
-        throw std::runtime_error("boom");
-    });
+    start_option_load(
+        form, rx, kUrl, [](const std::string&, std::stop_token) -> OptionGroupsOrError {
+            throw std::runtime_error("boom");
+        });
     frames_until_loaded(form, rx);
     EXPECT_FALSE(form.options_loading);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: boom");
