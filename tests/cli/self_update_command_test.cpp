@@ -55,6 +55,9 @@ protected:
     // rename and never writes into it (the system refuses writes into a
     // running program), so the build's file stays as it is.
     const fs::path program = QUORVEL_TEST_KEY_BINARY;
+    // What is_original compares with: the program, or a name of the copy a
+    // test made of it.
+    fs::path reference = program;
 
     void SetUp() override
     {
@@ -71,10 +74,10 @@ protected:
     bool is_original(const fs::path& path) const
     {
         std::error_code ec;
-        if (fs::equivalent(path, program, ec))
+        if (fs::equivalent(path, reference, ec))
             return true;
-        return fs::file_size(path, ec) == fs::file_size(program)
-            && read_file(path) == read_file(program);
+        return fs::file_size(path, ec) == fs::file_size(reference)
+            && read_file(path) == read_file(reference);
     }
 
     void serve_manifest(const records::UpdateManifest& m)
@@ -110,10 +113,13 @@ protected:
 
 TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
 {
-    // A copy of its own, whose permission bits the release must get.
+    // A copy of its own, whose permission bits the release must get; a
+    // second name of it tells the backup by identity.
     fs::remove(exe);
     fs::copy_file(program, exe);
     fs::permissions(exe, static_cast<fs::perms>(0750));
+    reference = dir / "the copy";
+    fs::create_hard_link(exe, reference);
     auto m = release_manifest();
     serve_manifest(m);
     fs::create_symlink(exe, dir / "link");
