@@ -139,8 +139,11 @@ private:
                 std::lock_guard lock(mutex_);
                 collect_ended();
                 // The end of the thread is decided under the lock, so an
-                // adoption either sees it running or starts a new one.
-                if (stop.stop_requested() || children_.empty()) {
+                // adoption either sees it running or starts a new one. With
+                // no child left it sleeps on until the next one or the stop:
+                // a thread that ended unjoined would stay behind until the
+                // owner's next start or stop.
+                if (stop.stop_requested()) {
                     running_ = false;
                     return;
                 }
