@@ -7,8 +7,8 @@
 //   build/bench/bench_update_download <quorvel_test_program>
 
 #include "support/signing.hpp"
+#include "support/test_server.hpp"
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,12 +18,9 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iterator>
-#include <netinet/in.h>
 #include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace quorvel;
@@ -38,53 +35,6 @@ std::string read_all(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void send_all(int fd, const std::string& text)
-{
-    std::size_t at = 0;
-    while (at < text.size()) {
-        ssize_t n = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
-        if (n <= 0)
-            return;
-        at += static_cast<std::size_t>(n);
-    }
-}
-
-// One request per connection: the manifest, or the endless release.
-void serve(int listener, std::string manifest)
-{
-    for (;;) {
-        int fd = accept(listener, nullptr, nullptr);
-        if (fd < 0)
-            return;
-        std::thread([fd, manifest] {
-            char buffer[4096];
-            std::string request;
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            if (request.starts_with("GET /manifest")) {
-                send_all(fd,
-                    fmt::format("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                                "Content-Length: {}\r\nConnection: close\r\n\r\n{}",
-                        manifest.size(), manifest));
-            } else {
-                send_all(fd,
-                    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                    "Connection: close\r\n\r\n");
-                std::string chunk(1 << 20, 'x');
-                for (;;) {
-                    if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) <= 0)
-                        break;
-                }
-            }
-            close(fd);
-        }).detach();
-    }
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -94,20 +44,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-        || listen(listener, 16) != 0
-        || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 1;
-    std::string base = fmt::format("http://127.0.0.1:{}", ntohs(address.sin_port));
-
+    // The manifest, and a release whose body never ends.
+    fetch_test::TestServer server;
+    std::string base = fmt::format("http://127.0.0.1:{}", server.port());
     std::string manifest = update_test::manifest_json(
         update_test::signed_manifest("9.9.9", base + "/release", std::string(64, '0')));
-    std::thread(serve, listener, manifest).detach();
+    server.route("GET", "/manifest", fetch_test::Response { 200, "application/json", manifest });
+    server.route("GET", "/release",
+        fetch_test::Response { .content_type = "application/octet-stream", .endless = true });
 
     char folder_template[] = "/tmp/qv_bench_update_XXXXXX";
     if (!mkdtemp(folder_template))

@@ -98,6 +98,29 @@ public:
         std::lock_guard hold(tasks_mutex_);
         for (Task& task : tasks_)
             task.thread.request_stop();
+        return wait_locked(limit);
+    }
+
+    /// Waits until every thread has ended by itself, at most `limit`,
+    /// without asking any to stop, and joins them. True when no thread of
+    /// this owner is left.
+    [[nodiscard]] bool wait(std::chrono::milliseconds limit)
+    {
+        std::lock_guard hold(tasks_mutex_);
+        return wait_locked(limit);
+    }
+
+    /// Threads of this owner not joined yet.
+    std::size_t running() const
+    {
+        std::lock_guard hold(tasks_mutex_);
+        return tasks_.size();
+    }
+
+private:
+    // With tasks_mutex_ held.
+    bool wait_locked(std::chrono::milliseconds limit)
+    {
         {
             std::unique_lock ended_hold(shared_->mutex);
             shared_->ended.wait_for(ended_hold, limit, [&] {
@@ -109,14 +132,6 @@ public:
         return tasks_.empty();
     }
 
-    /// Threads of this owner not joined yet.
-    std::size_t running() const
-    {
-        std::lock_guard hold(tasks_mutex_);
-        return tasks_.size();
-    }
-
-private:
     struct Task {
         std::jthread thread;
         std::shared_ptr<bool> ended; // guarded by Shared::mutex

@@ -6,15 +6,16 @@
 
 #include "core/limits.hpp"
 #include "core/text.hpp"
+#include "core/thread_owner.hpp"
 #include "core/whole_file.hpp"
 #include "fetch/net_log.hpp"
 #include "platform/unique_fd.hpp"
 
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <optional>
 #include <poll.h>
-#include <pthread.h>
 #include <stop_token>
 #include <thread>
 #include <unistd.h>
@@ -89,34 +90,44 @@ static void drain_child_pipe(platform::UniqueFd fd, std::string& out,
 namespace {
 
 // The thread "dump-dom-read" that reads the browser's standard output, owned
-// so that it is stopped and joined on every way out of the run, an
-// exception included: no reader outlives the render.
+// so that it is stopped and waited for on every way out of the run, an
+// exception included. What it fills is shared with it: a reader that does
+// not end within the wait (it stays counted as left running) never writes
+// into a render that is gone.
 class PipeReader {
 public:
     explicit PipeReader(platform::UniqueFd fd)
-        : thread_([this, fd = std::move(fd)](std::stop_token stop) mutable {
-            pthread_setname_np(pthread_self(), "dump-dom-read");
-            drain_child_pipe(std::move(fd), output_, stop_at_, std::move(stop));
-        })
-    { }
-    // The thread holds `this`.
+    {
+        thread_.start("dump-dom-read",
+            [shared = shared_, fd = std::make_shared<platform::UniqueFd>(std::move(fd))](
+                std::stop_token stop) {
+                drain_child_pipe(std::move(*fd), shared->output, shared->stop_at, stop);
+            });
+    }
     PipeReader(PipeReader&&) = delete;
+    // Asks the reader to stop at once (a way out without `finish`).
+    ~PipeReader() { (void)thread_.stop_and_wait(kStopWait); }
 
     /// Lets the reader take what is still in the pipe for at most `grace`,
-    /// then joins it and returns what it read.
+    /// then waits for it and returns what it read; nothing when it did not
+    /// end.
     std::string finish(std::chrono::milliseconds grace)
     {
-        stop_at_.store((Clock::now() + grace).time_since_epoch().count());
-        thread_.join();
-        return std::move(output_);
+        shared_->stop_at.store((Clock::now() + grace).time_since_epoch().count());
+        // The reader looks at its deadline at least every 100 ms.
+        if (!thread_.wait(grace + kStopWait) && !thread_.stop_and_wait(kStopWait))
+            return {};
+        return std::move(shared_->output);
     }
 
 private:
-    // Both are in place before the thread starts.
-    std::string output_;
-    std::atomic<Clock::rep> stop_at_ { 0 };
-    // Last: destroyed first, it asks the reader to stop and joins it.
-    std::jthread thread_;
+    static constexpr std::chrono::milliseconds kStopWait { 2'000 };
+    struct Shared {
+        std::string output;
+        std::atomic<Clock::rep> stop_at { 0 };
+    };
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+    ThreadOwner thread_;
 };
 
 } // namespace

@@ -5,10 +5,6 @@
 #include "platform/self_exe.hpp"
 #include "records/text_file.hpp"
 
-#include <exception>
-#include <system_error>
-#include <thread>
-
 namespace quorvel::integration {
 
 namespace fs = std::filesystem;
@@ -63,24 +59,13 @@ Result<void> create_shortcut_in(const fs::path& folder)
     if (executable->has_parent_path())
         spec.working_dir = executable->parent_path();
 
-    // The writer runs on a thread of its own, as the window expects of it;
-    // whatever escapes it becomes a message instead of ending the program.
-    std::optional<Result<void>> outcome;
+    // Whatever escapes the writer becomes a message instead of ending the
+    // program.
     try {
-        std::thread writer([&] {
-            try {
-                outcome = create_shortcut(spec);
-            } catch (...) {
-                outcome.reset();
-            }
-        });
-        writer.join();
-    } catch (const std::system_error& e) {
-        return fail_fmt("바로가기 생성 스레드 시작 실패: {}", e.what());
-    }
-    if (!outcome)
+        return create_shortcut(spec);
+    } catch (...) {
         return fail("바로가기 생성 스레드 패닉");
-    return *outcome;
+    }
 }
 
 std::string shortcut_entry(const ShortcutSpec& spec)

@@ -41,7 +41,8 @@ bool autostart_enabled(const platform::EnvLookup& env = platform::real_env);
 Result<void> create_desktop_shortcut(const platform::EnvLookup& env = platform::real_env);
 
 /// Writes the shortcut of the running executable into `folder`, creating the
-/// folder first; the work runs on a thread of its own.
+/// folder first. An exception that escapes the writer is reported as
+/// "바로가기 생성 스레드 패닉", the message of a writer that ended abnormally.
 Result<void> create_shortcut_in(const std::filesystem::path& folder);
 
 /// The desktop entry text of a shortcut.

@@ -165,13 +165,14 @@ static void note_failure(const platform::WaitLimit& limit,
 }
 
 void deliver_toast(const ToastRequest& request, records::NotifySound sound,
-    const ToastSenders& senders, ToastOutage& outage, const std::atomic<bool>* stop)
+    const ToastSenders& senders, const ToastTimeLimits& limits, ToastOutage& outage,
+    const std::atomic<bool>* stop)
 {
     auto stopped = [&] { return stop && stop->load(); };
     std::string failure = "알림 서비스와 대체 발송이 모두 응답하지 않습니다";
     if (!held_absent(outage.notify_absent_until)) {
         auto document = read_toast_document(toast_xml(request, sound));
-        const auto limit = platform::WaitLimit::from_now(kNotifyTimeLimit, stop);
+        const auto limit = platform::WaitLimit::from_now(limits.notify, stop);
         Result<void> shown = document ? senders.notify(*document, limit)
                                       : Result<void>(std::unexpected(document.error()));
         if (shown) {
@@ -186,7 +187,7 @@ void deliver_toast(const ToastRequest& request, records::NotifySound sound,
     }
     // The first sender's failure is not reported: the fallback shows the text.
     if (!held_absent(outage.fallback_absent_until)) {
-        const auto limit = platform::WaitLimit::from_now(kFallbackTimeLimit, stop);
+        const auto limit = platform::WaitLimit::from_now(limits.fallback, stop);
         auto sent = senders.fallback(fallback_text(request), limit);
         if (sent) {
             outage.reported = false;
@@ -202,10 +203,10 @@ void deliver_toast(const ToastRequest& request, records::NotifySound sound,
 }
 
 void show_toast_with(const ToastRequest& request, records::NotifySound sound,
-    const ToastSenders& senders, const std::atomic<bool>* stop)
+    const ToastSenders& senders, const ToastTimeLimits& limits, const std::atomic<bool>* stop)
 {
     ToastOutage fresh;
-    deliver_toast(request, sound, senders, fresh, stop);
+    deliver_toast(request, sound, senders, limits, fresh, stop);
 }
 
 static std::string trimmed(std::string text)

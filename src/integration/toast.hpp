@@ -50,10 +50,16 @@ ToastLines split_toast_body(std::string_view body);
 /// The toast XML document of a request.
 std::string toast_xml(const ToastRequest& request, records::NotifySound sound);
 
-/// How long each sender may take: a toast is never held up for longer than
-/// both together, whatever the notification service does.
+/// How long each sender may take in the program: a toast is never held up
+/// for longer than both together, whatever the notification service does.
 inline constexpr std::chrono::milliseconds kNotifyTimeLimit { 3000 };
 inline constexpr std::chrono::milliseconds kFallbackTimeLimit { 3000 };
+
+/// The time limits of the two senders of one toast.
+struct ToastTimeLimits {
+    std::chrono::milliseconds notify { kNotifyTimeLimit };
+    std::chrono::milliseconds fallback { kFallbackTimeLimit };
+};
 
 /// What the fallback sender shows: the title and the body, with the
 /// listing's URL on a last line, as plain text (the sender escapes it for a
@@ -92,20 +98,22 @@ struct ToastOutage {
     bool reported = false;
 };
 
-/// Delivers one toast: the toast document through `notify`
-/// (kNotifyTimeLimit), else the fallback (kFallbackTimeLimit), each skipped
-/// while `outage` holds it absent. A sender that runs out of time is held
+/// Delivers one toast: the toast document through `notify` (within
+/// `limits.notify`), else the fallback (within `limits.fallback`), each
+/// skipped while `outage` holds it absent. A sender that runs out of time is held
 /// absent for `outage.absence`. When neither shows it and no line was
 /// printed since the last toast shown, "[notify] 토스트 실패: {}" goes to
 /// standard error: one line per outage, not per alert. A raised `stop` ends
 /// the delivery at once, without a report.
 void deliver_toast(const ToastRequest& request, records::NotifySound sound,
-    const ToastSenders& senders, ToastOutage& outage, const std::atomic<bool>* stop = nullptr);
+    const ToastSenders& senders, const ToastTimeLimits& limits, ToastOutage& outage,
+    const std::atomic<bool>* stop = nullptr);
 
 /// deliver_toast with nothing learned before and nothing kept: both senders
 /// are tried, and a double failure is always reported.
 void show_toast_with(const ToastRequest& request, records::NotifySound sound,
-    const ToastSenders& senders, const std::atomic<bool>* stop = nullptr);
+    const ToastSenders& senders, const ToastTimeLimits& limits,
+    const std::atomic<bool>* stop = nullptr);
 
 /// The fallback sender: notify-send with the summary and body, no actions,
 /// killed when the limit runs out. The body is escaped for markup unless

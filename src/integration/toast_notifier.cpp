@@ -6,82 +6,110 @@
 #include "integration/identity.hpp"
 #include "platform/sound.hpp"
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <fmt/format.h>
-#include <pthread.h>
+#include <mutex>
+#include <stop_token>
 
 namespace quorvel::integration {
 
+struct ToastNotifier::Shared {
+    struct Pending {
+        ToastRequest request;
+        records::NotifySound sound;
+    };
+
+    ToastSenders senders;
+    ToastNotifierOptions options;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::deque<Pending> queue; // guarded by mutex
+    std::size_t dropped = 0; // guarded by mutex
+    bool delivering = false; // guarded by mutex
+    bool started = false; // guarded by mutex: the delivery thread runs
+    // Raised with the thread's stop, for the senders' time limits.
+    std::atomic<bool> stopping { false };
+
+    void run(const std::stop_token& stop);
+};
+
 ToastNotifier::ToastNotifier(ToastSenders senders, ToastNotifierOptions options)
-    : senders_(std::move(senders))
-    , options_(options)
-{ }
+    : shared_(std::make_shared<Shared>())
+{
+    shared_->senders = std::move(senders);
+    shared_->options = options;
+}
 
 ToastNotifier::~ToastNotifier()
 {
-    // The stop callback raises stopping_ before the join: a delivery under
-    // way gives up its wait for the senders at once.
-    thread_.request_stop();
-    if (thread_.joinable())
-        thread_.join();
+    // The stop raises `stopping`: a delivery under way gives up its wait
+    // for the senders at once.
+    (void)thread_.stop_and_wait(kToastStopWait);
 }
 
 void ToastNotifier::deliver(ToastRequest request, records::NotifySound sound)
 {
-    std::lock_guard lock(mutex_);
-    if (options_.capacity == 0)
+    Shared& shared = *shared_;
+    std::lock_guard lock(shared.mutex);
+    if (shared.options.capacity == 0)
         return;
-    if (queue_.size() >= options_.capacity) {
-        queue_.pop_front();
-        ++dropped_;
+    if (shared.queue.size() >= shared.options.capacity) {
+        shared.queue.pop_front();
+        ++shared.dropped;
     }
-    queue_.push_back({ std::move(request), sound });
-    if (!thread_.joinable()) {
+    shared.queue.push_back({ std::move(request), sound });
+    if (!shared.started) {
         try {
-            thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+            thread_.start(
+                "quorvel-toast", [state = shared_](std::stop_token stop) { state->run(stop); });
+            shared.started = true;
         } catch (...) {
             // Without its thread no toast is shown; the alert lines remain.
-            queue_.clear();
+            shared.queue.clear();
             return;
         }
     }
-    changed_.notify_all();
+    shared.changed.notify_all();
 }
 
 bool ToastNotifier::wait_until_idle(std::chrono::milliseconds limit)
 {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return queue_.empty() && !delivering_; });
+    Shared& shared = *shared_;
+    std::unique_lock lock(shared.mutex);
+    return shared.changed.wait_for(
+        lock, limit, [&] { return shared.queue.empty() && !shared.delivering; });
 }
 
-void ToastNotifier::run(std::stop_token stop)
+void ToastNotifier::Shared::run(const std::stop_token& stop)
 {
-    pthread_setname_np(pthread_self(), "quorvel-toast");
-    std::stop_callback raise_stopping(stop, [this] { stopping_ = true; });
+    std::stop_callback raise_stopping(stop, [this] { stopping = true; });
     ToastOutage outage;
-    outage.absence = options_.absence;
+    outage.absence = options.absence;
     for (;;) {
         Pending next;
-        std::size_t dropped = 0;
+        std::size_t dropped_now = 0;
         {
-            std::unique_lock lock(mutex_);
-            delivering_ = false;
-            changed_.notify_all();
-            changed_.wait(lock, stop, [this] { return !queue_.empty(); });
+            std::unique_lock lock(mutex);
+            delivering = false;
+            changed.notify_all();
+            changed.wait(lock, stop, [this] { return !queue.empty(); });
             // Toasts still waiting at the stop are dropped.
             if (stop.stop_requested())
                 return;
-            next = std::move(queue_.front());
-            queue_.pop_front();
-            dropped = std::exchange(dropped_, 0);
-            delivering_ = true;
+            next = std::move(queue.front());
+            queue.pop_front();
+            dropped_now = std::exchange(dropped, 0);
+            delivering = true;
         }
         // Every step catches what it throws: an exception that left the
         // thread would end the whole process.
         try {
-            if (dropped > 0)
+            if (dropped_now > 0)
                 print_err_line(fmt::format(
-                    "[notify] 알림 대기열이 가득 차 토스트 {}개를 버렸습니다", dropped));
-            deliver_toast(next.request, next.sound, senders_, outage, &stopping_);
+                    "[notify] 알림 대기열이 가득 차 토스트 {}개를 버렸습니다", dropped_now));
+            deliver_toast(next.request, next.sound, senders, options.limits, outage, &stopping);
         } catch (...) {
             // One toast lost; the next ones are still delivered.
         }
@@ -126,11 +154,14 @@ struct AppNotifier {
 std::unique_ptr<ToastNotifier> make_app_toast_notifier()
 {
     auto service = std::make_shared<AppNotifier>();
-    return std::make_unique<ToastNotifier>(ToastSenders {
-        [service](const platform::NotificationRequest& request, const platform::WaitLimit& limit) {
-            return service->show(request, limit);
-        },
-        send_with_notify_send });
+    return std::make_unique<ToastNotifier>(
+        ToastSenders {
+            [service](const platform::NotificationRequest& request,
+                const platform::WaitLimit& limit) { return service->show(request, limit); },
+            send_with_notify_send },
+        ToastNotifierOptions { .capacity = kToastQueueCapacity,
+            .absence = kSenderAbsence,
+            .limits = { .notify = kNotifyTimeLimit, .fallback = kFallbackTimeLimit } });
 }
 
 } // namespace quorvel::integration

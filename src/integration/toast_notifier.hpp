@@ -4,15 +4,12 @@
 // shows them in order, each within its senders' time limits. A notification
 // service that never answers thus holds up neither the polls nor a stop.
 
+#include "core/thread_owner.hpp"
 #include "integration/toast.hpp"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace quorvel::integration {
 
@@ -23,15 +20,23 @@ struct ToastNotifierOptions {
     std::size_t capacity = kToastQueueCapacity;
     /// How long a sender that ran out of time is passed over.
     std::chrono::milliseconds absence { kSenderAbsence };
+    /// How long each sender may take for one toast.
+    ToastTimeLimits limits {};
 };
+
+/// How long the notifier's end waits for a delivery under way, which its
+/// stop cuts short.
+inline constexpr std::chrono::milliseconds kToastStopWait { 5'000 };
 
 class ToastNotifier {
 public:
     /// Delivers through `senders`, on a thread started by the first toast.
     explicit ToastNotifier(ToastSenders senders, ToastNotifierOptions options = {});
-    /// Stops the delivery thread and waits for it: a delivery under way is
-    /// cut short (its senders see the stop at once), the toasts still
-    /// waiting are dropped.
+    /// Stops the delivery thread and waits for it (kToastStopWait at most):
+    /// a delivery under way is cut short (its senders see the stop at
+    /// once), the toasts still waiting are dropped. A thread still held by
+    /// a sender after the wait stays counted as left running
+    /// (core/thread_owner.hpp) and keeps what it uses.
     ~ToastNotifier();
     ToastNotifier(const ToastNotifier&) = delete;
     ToastNotifier& operator=(const ToastNotifier&) = delete;
@@ -45,24 +50,12 @@ public:
     /// most `limit`; true when that happened.
     bool wait_until_idle(std::chrono::milliseconds limit);
 
+    struct Shared;
+
 private:
-    struct Pending {
-        ToastRequest request;
-        records::NotifySound sound;
-    };
-
-    void run(std::stop_token stop);
-
-    ToastSenders senders_;
-    ToastNotifierOptions options_;
-    std::mutex mutex_;
-    std::condition_variable_any changed_;
-    std::deque<Pending> queue_;
-    std::size_t dropped_ = 0;
-    bool delivering_ = false;
-    // Raised with the thread's stop, for the senders' time limits.
-    std::atomic<bool> stopping_ { false };
-    std::jthread thread_;
+    // Shared with the delivery thread, which may outlive the notifier.
+    std::shared_ptr<Shared> shared_;
+    ThreadOwner thread_;
 };
 
 /// The program's notifier: the notification service under the program's

@@ -13,7 +13,10 @@ namespace quorvel::platform {
 using ChildTicket = std::uint64_t;
 
 /// Hands a started child to the reaper thread, which waits for it in the
-/// background. The child must not be waited for by anyone else.
+/// background. The child must not be waited for by anyone else. The thread
+/// starts with the first child and belongs to background_threads(): the
+/// program's end stops it, and children still running then are left to the
+/// system; a child handed over after that starts it again.
 ChildTicket reap_in_background(pid_t pid);
 
 /// Sends SIGTERM to the child of `ticket` when it has not ended yet. The

@@ -6,6 +6,7 @@
 // life; every libnotify call runs there.
 
 #include "core/result.hpp"
+#include "core/thread_owner.hpp"
 #include "platform/wait_limit.hpp"
 
 #include <cstddef>
@@ -79,6 +80,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+    ThreadOwner thread_;
 };
 
 /// The capabilities of the notification service ("body-markup", "sound",

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <future>
 #include <libnotify/notify.h>
 #include <mutex>
-#include <pthread.h>
 #include <set>
-#include <thread>
 
 namespace quorvel::platform {
 
@@ -22,20 +19,17 @@ struct Notifier::State {
     SoundPlayer play_sound;
     GMainContext* context = nullptr;
     GMainLoop* loop = nullptr;
-    std::thread thread;
+    // The thread started; without it every show fails at once.
+    bool started = false;
     // Touched only on the notifier's thread.
     std::set<NotifyNotification*> live;
     std::atomic<std::size_t> live_count { 0 };
     // Set while a show runs on the thread; a caller that gave up on it
     // leaves it set until the server answers or its call times out.
     std::atomic<bool> busy { false };
-    // Raised by the destructor: a show under way gives up its wait for the
-    // service at once.
+    // Raised with the thread's stop: a show under way gives up its wait for
+    // the service at once.
     std::atomic<bool> stopping { false };
-    // Raised by the thread as its last step, for the destructor's wait.
-    std::mutex end_mutex;
-    std::condition_variable end_changed;
-    bool ended = false;
 
     ~State()
     {
@@ -160,14 +154,16 @@ Result<void> show_here(
     return {};
 }
 
+// How long the notifier's end waits for its thread.
+constexpr std::chrono::seconds kStopWait { 1 };
+
 // libnotify logs its connection failures itself; the caller reports
 // failures in its own words, so those lines would only repeat them.
 void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer)
 { }
 
-void thread_body(std::shared_ptr<Notifier::State> state)
+void thread_body(const std::shared_ptr<Notifier::State>& state, const std::stop_token& stop)
 {
-    pthread_setname_np(pthread_self(), "quorvel-notify");
     try {
         static std::once_flag quiet;
         std::call_once(quiet, [] {
@@ -178,7 +174,17 @@ void thread_body(std::shared_ptr<Notifier::State> state)
         });
         g_main_context_push_thread_default(state->context);
         notify_init(state->identity.app_name.c_str());
-        g_main_loop_run(state->loop);
+        {
+            // Posted rather than called: a quit before the loop runs would
+            // be lost.
+            Notifier::State* raw = state.get();
+            std::stop_callback quit_on_stop(stop, [raw] {
+                raw->stopping = true;
+                GMainLoop* loop = raw->loop;
+                post(*raw, [loop] { g_main_loop_quit(loop); });
+            });
+            g_main_loop_run(state->loop);
+        }
         for (NotifyNotification* notification : state->live)
             g_object_unref(notification);
         state->live.clear();
@@ -190,9 +196,6 @@ void thread_body(std::shared_ptr<Notifier::State> state)
     } catch (...) {
         // Every step above is plain C; this keeps a fault inside the thread.
     }
-    std::lock_guard lock(state->end_mutex);
-    state->ended = true;
-    state->end_changed.notify_all();
 }
 
 } // namespace
@@ -206,7 +209,10 @@ Notifier::Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer p
     state_->context = g_main_context_new();
     state_->loop = g_main_loop_new(state_->context, FALSE);
     try {
-        state_->thread = std::thread(thread_body, state_);
+        // The thread owns a share of the state: it may outlive the notifier.
+        thread_.start(
+            "quorvel-notify", [state = state_](std::stop_token stop) { thread_body(state, stop); });
+        state_->started = true;
     } catch (...) {
         // Without its thread every show fails, and the fallback takes over.
     }
@@ -214,35 +220,19 @@ Notifier::Notifier(NotifierIdentity identity, LinkHandler on_link, SoundPlayer p
 
 Notifier::~Notifier()
 {
-    if (!state_->thread.joinable())
-        return;
-    GMainLoop* loop = state_->loop;
-    // Posted rather than called: a quit before the loop runs would be lost.
-    post(*state_, [loop] { g_main_loop_quit(loop); });
-    // The service's capabilities are asked in a way that the stop flag ends
-    // at once. A server that answers them and then never answers the show
-    // itself holds the thread in libnotify's bus call for up to 25 s; the
-    // program does not wait for that. The thread owns a share of the state
-    // and ends on its own.
-    state_->stopping = true;
-    std::unique_lock lock(state_->end_mutex);
-    bool ended = state_->end_changed.wait_for(
-        lock, std::chrono::seconds(1), [&] { return state_->ended; });
-    lock.unlock();
-    if (ended) {
-        state_->thread.join();
-        return;
-    }
-    // Counted as a thread left running, so the program's end skips the
-    // libraries' exit handlers (GLib's among them) while it may still be
-    // inside them.
-    ++owned_threads_left();
-    state_->thread.detach();
+    // The stop quits the thread's loop. The service's capabilities are
+    // asked in a way that the stop ends at once. A server that answers them
+    // and then never answers the show itself holds the thread in
+    // libnotify's bus call for up to 25 s; the program does not wait for
+    // that. Such a thread stays counted as left running, so the program's
+    // end skips the libraries' exit handlers (GLib's among them) while it
+    // may still be inside them.
+    (void)thread_.stop_and_wait(kStopWait);
 }
 
 Result<void> Notifier::show(const NotificationRequest& request, const WaitLimit& limit)
 {
-    if (!state_->thread.joinable())
+    if (!state_->started)
         return fail("알림 스레드를 시작하지 못했습니다");
     if (state_->busy)
         return fail("알림 서비스가 앞선 알림에 아직 답하지 않았습니다");

@@ -101,16 +101,12 @@ pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
     return rc == 0 ? pid : -1;
 }
 
-// Polls `ready` every 100 ms; gives up after about a minute so a broken
-// program fails the test instead of hanging it.
-template <class F> bool eventually(F ready)
+// Waits for `ready` a minute at most, so a broken program fails the test
+// instead of hanging it.
+template <class F>
+testing::AssertionResult eventually(F ready, std::string_view what = "the window's state")
 {
-    for (int i = 0; i < 600; ++i) {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return test_support::wait_until(std::move(ready), std::chrono::minutes(1), what);
 }
 
 // The X window id of the visible window titled "토링이" of process `pid`,

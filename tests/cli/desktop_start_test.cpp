@@ -2,22 +2,21 @@
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_server.hpp"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <netinet/in.h>
 #include <sstream>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace quorvel::cli {
 
 using namespace test_support;
+using fetch_test::Response;
+using fetch_test::TestServer;
 
 TEST(desktop_start, without_a_display_every_desktop_word_fails_with_one_line_and_code_1)
 {
@@ -88,75 +87,6 @@ TEST(desktop_start, the_migration_names_what_stays_once_with_its_tag)
     EXPECT_EQ(read_file(data / "install_id"), "mine");
 }
 
-namespace {
-
-// A ping server on 127.0.0.1 that answers every request with 200 after
-// `delay`, one connection at a time (pings are small).
-class PingServer {
-public:
-    explicit PingServer(std::chrono::milliseconds delay)
-        : delay_(delay)
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 64) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~PingServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url() const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/api/quorvel/ping";
-    }
-
-private:
-    void serve()
-    {
-        std::vector<std::thread> answers;
-        for (;;) {
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0 || stopping_) {
-                if (fd >= 0)
-                    ::close(fd);
-                break;
-            }
-            answers.emplace_back([this, fd] {
-                char request[4096];
-                (void)::recv(fd, request, sizeof request, 0);
-                auto until = std::chrono::steady_clock::now() + delay_;
-                while (!stopping_ && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                std::string answer
-                    = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-                (void)::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL);
-                ::close(fd);
-            });
-        }
-        for (auto& t : answers)
-            t.join();
-    }
-
-    std::chrono::milliseconds delay_;
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ { false };
-    std::thread thread_;
-};
-
-} // namespace
-
 // A desktop start that fails while the daily ping is under way ends with its
 // own line and code 1, never with a signal: the ping thread is stopped and
 // waited for (or the process ends without running the libraries' exit
@@ -165,7 +95,10 @@ TEST(desktop_start, a_failed_start_during_the_usage_ping_ends_with_its_line_and_
 {
     constexpr int kStarts = 50;
     for (auto delay : { std::chrono::milliseconds(0), std::chrono::milliseconds(2000) }) {
-        PingServer server(delay);
+        // Every ping is answered with 200 after `delay`.
+        TestServer server;
+        server.route_any_query("GET", "/api/quorvel/ping",
+            Response { .status = 200, .content_type = "text/plain", .delay = delay });
         std::mutex mutex;
         std::vector<std::string> faults;
         std::atomic<int> next { 0 };
@@ -174,7 +107,7 @@ TEST(desktop_start, a_failed_start_during_the_usage_ping_ends_with_its_line_and_
                 TempDir home;
                 ProcessOptions options = isolated_home(home.path());
                 options.unset_env = { "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR" };
-                options.set_env["QUORVEL_TEST_PING_URL"] = server.url();
+                options.set_env["QUORVEL_TEST_PING_URL"] = server.url("/api/quorvel/ping");
                 // No last_ping yet: the ping is due at every start.
                 auto r = run_process({ QUORVEL_TEST_PING_BINARY, "tray", "--no-update" }, options);
                 if (r.exit_code != 1

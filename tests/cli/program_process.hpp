@@ -138,28 +138,29 @@ public:
         int code = wait_exit(limit);
         return code < 0 ? std::nullopt : std::optional<int>(code);
     }
-    /// Sends the signal and returns the exit code.
+    /// Sends the signal and returns the exit code, or -1 when the program
+    /// is still running after a generous two minutes.
     int stop(int number)
     {
         signal(number);
-        return wait_exit(std::chrono::hours(24));
+        return wait_exit(std::chrono::minutes(2));
     }
     /// Waits for the end and returns the exit code (128 + the signal when
     /// a signal ended it), or -1 when it is still running after `limit`.
     int wait_exit(std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            int status = 0;
-            pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
+        int code = -1;
+        (void)test_support::wait_until(
+            [&] {
+                int status = 0;
+                if (waitpid(pid_, &status, WNOHANG) != pid_)
+                    return false;
                 ended_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                return -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            limit, "the program's end");
+        return code;
     }
 
 private:

@@ -9,14 +9,12 @@
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_server.hpp"
+#include "support/wait_until.hpp"
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -50,15 +48,36 @@ protected:
     TempDir dir;
     TestServer server;
     fs::path exe = dir / "my apps" / "quorvel";
-    std::string original;
+    // The program every test starts from. `exe` is a second name of it (a
+    // hard link), so that no test copies and reads the whole program, which
+    // is large in an instrumented build; only where the temporary folder is
+    // on another file system is it a copy. An update replaces `exe` by a
+    // rename and never writes into it (the system refuses writes into a
+    // running program), so the build's file stays as it is.
+    const fs::path program = QUORVEL_TEST_KEY_BINARY;
+    // What is_original compares with: the program, or a name of the copy a
+    // test made of it.
+    fs::path reference = program;
 
     void SetUp() override
     {
         fs::create_directories(exe.parent_path());
-        fs::copy_file(QUORVEL_TEST_KEY_BINARY, exe);
-        fs::permissions(exe, static_cast<fs::perms>(0750));
-        original = read_file(exe);
+        std::error_code not_linked;
+        fs::create_hard_link(program, exe, not_linked);
+        if (not_linked)
+            fs::copy_file(program, exe);
         server.route("GET", "/release", Response { 200, "application/octet-stream", kRelease });
+    }
+
+    // True when `path` is still the program the test started with: the same
+    // file, or a copy of it.
+    bool is_original(const fs::path& path) const
+    {
+        std::error_code ec;
+        if (fs::equivalent(path, reference, ec))
+            return true;
+        return fs::file_size(path, ec) == fs::file_size(reference)
+            && read_file(path) == read_file(reference);
     }
 
     void serve_manifest(const records::UpdateManifest& m)
@@ -90,117 +109,17 @@ protected:
     fs::path sibling(const char* suffix) const { return exe.string() + suffix; }
 };
 
-// A release download that never ends: every connection gets a status line
-// and then bytes until the client goes away.
-class EndlessServer {
-public:
-    EndlessServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            for (;;) {
-                int fd = ::accept(listener_, nullptr, nullptr);
-                if (fd < 0 || stopping_)
-                    break;
-                char request[4096];
-                (void)::recv(fd, request, sizeof request, 0);
-                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                   "Connection: close\r\n\r\n";
-                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-                std::string chunk(1 << 20, 'x');
-                while (!stopping_ && ::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) { }
-                ::close(fd);
-            }
-        });
-    }
-    ~EndlessServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ { false };
-    std::thread thread_;
-};
-
-// A release download that stalls: every connection gets a status line and
-// the first 64 KiB of the body, then nothing more until the server goes.
-class StallingServer {
-public:
-    StallingServer()
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-            || ::listen(listener_, 4) != 0
-            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            ADD_FAILURE() << "no listening socket";
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] {
-            std::vector<int> held;
-            for (;;) {
-                int fd = ::accept(listener_, nullptr, nullptr);
-                if (fd < 0 || stopping_) {
-                    if (fd >= 0)
-                        ::close(fd);
-                    break;
-                }
-                char request[4096];
-                (void)::recv(fd, request, sizeof request, 0);
-                std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                                   "Content-Length: 100000000\r\nConnection: close\r\n\r\n";
-                head.append(std::string(64 * 1024, 'x'));
-                (void)::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-                held.push_back(fd);
-            }
-            for (int fd : held)
-                ::close(fd);
-        });
-    }
-    ~StallingServer()
-    {
-        stopping_ = true;
-        ::shutdown(listener_, SHUT_RDWR);
-        ::close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    int listener_ = -1;
-    std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ { false };
-    std::thread thread_;
-};
-
 } // namespace
 
 TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
 {
+    // A copy of its own, whose permission bits the release must get; a
+    // second name of it tells the backup by identity.
+    fs::remove(exe);
+    fs::copy_file(program, exe);
+    fs::permissions(exe, static_cast<fs::perms>(0750));
+    reference = dir / "the copy";
+    fs::create_hard_link(exe, reference);
     auto m = release_manifest();
     serve_manifest(m);
     fs::create_symlink(exe, dir / "link");
@@ -225,7 +144,7 @@ TEST_F(SelfUpdate, installs_the_signed_release_through_a_link_and_starts_it)
     EXPECT_EQ(test_support::file_mode(exe), 0750u);
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(fs::read_symlink(dir / "link"), exe);
-    EXPECT_EQ(read_file(sibling(".old")), original);
+    EXPECT_TRUE(is_original(sibling(".old")));
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_EQ(read_file(sibling(".update-state")), "1.7.0");
     EXPECT_EQ(read_file(dir / "home" / "config" / "fennlow" / "update_notice.txt"), "1.7.0\n고침");
@@ -264,7 +183,7 @@ TEST_F(SelfUpdate, a_refused_release_leaves_the_installed_file_unchanged)
         auto r = run_process({ exe.string(), "self-update" }, options());
         EXPECT_EQ(r.exit_code, 0) << c.what;
         EXPECT_TRUE(r.err.starts_with(warning() + c.err)) << c.what << ": " << r.err;
-        EXPECT_TRUE(read_file(exe) == original) << c.what;
+        EXPECT_TRUE(is_original(exe)) << c.what;
         EXPECT_FALSE(fs::exists(sibling(".old"))) << c.what;
         EXPECT_FALSE(fs::exists(sibling(".update-state"))) << c.what;
         EXPECT_FALSE(fs::exists(dir / "record.args")) << c.what;
@@ -301,7 +220,7 @@ TEST_F(SelfUpdate, reports_an_up_to_date_program_a_missing_manifest_and_a_tried_
               "건너뜁니다(배포 매니페스트/실파일 버전 불일치 가능).\n");
     EXPECT_FALSE(fs::exists(sibling(".old")));
     EXPECT_FALSE(fs::exists(sibling(".update-lock")));
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 TEST_F(SelfUpdate, a_release_that_cannot_start_stays_installed_for_the_next_start)
@@ -343,7 +262,7 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
         warning() + "[update] 점검 실패: 매니페스트 서명 검증 실패 — 업데이트를 신뢰할 수 없어 건너뜁니다\n");
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 // The download goes to disk as it arrives: with the address space capped
@@ -351,8 +270,10 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
 // the size limit with the usual failure, and nothing is left behind.
 TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memory)
 {
-    EndlessServer endless;
-    serve_manifest(signed_manifest("1.7.0", endless.url("/release"), std::string(64, '0')));
+    // Every request gets a status line and then bytes until the client goes.
+    server.route("GET", "/endless",
+        Response { .content_type = "application/octet-stream", .endless = true });
+    serve_manifest(signed_manifest("1.7.0", server.url("/endless"), std::string(64, '0')));
 #if defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer reserves terabytes of address space and cannot run
     // under a cap; the stream and its limit are checked all the same.
@@ -371,7 +292,7 @@ TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memo
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_FALSE(fs::exists(sibling(".old")));
-    EXPECT_TRUE(read_file(exe) == original);
+    EXPECT_TRUE(is_original(exe));
 }
 
 // The notes are not signed: their control characters never reach the
@@ -401,9 +322,8 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
     // Frees a blocked reader after a generous bound, so a fault fails the
     // test instead of hanging it.
     std::thread watchdog([&] {
-        for (int i = 0; i < 300 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (finished)
+        if (test_support::wait_until(
+                [&] { return finished.load(); }, std::chrono::seconds(30), "the start"))
             return;
         had_to_free = true;
         int fd = ::open(sibling(".update-state").c_str(), O_WRONLY);
@@ -425,8 +345,11 @@ TEST_F(SelfUpdate, a_fifo_in_place_of_the_update_state_does_not_hang_the_start)
 // and `watch` starts no loop.
 TEST_F(SelfUpdate, a_stop_signal_during_the_download_ends_the_update_cleanly)
 {
-    StallingServer stalling;
-    serve_manifest(signed_manifest("1.7.0", stalling.url("/release"), std::string(64, '0')));
+    // Every request gets a status line and the first 64 KiB of the body,
+    // then nothing more until the server goes.
+    server.route("GET", "/stalling",
+        Response { .content_type = "application/octet-stream", .stall_after = 64 * 1024 });
+    serve_manifest(signed_manifest("1.7.0", server.url("/stalling"), std::string(64, '0')));
     auto o = options();
     test_support::ScopedEnv manifest("QUORVEL_MANIFEST_URL", o.set_env["QUORVEL_MANIFEST_URL"]);
     test_support::ScopedEnv updated_to("QUORVEL_UPDATED_TO", nullptr);
@@ -454,7 +377,7 @@ TEST_F(SelfUpdate, a_stop_signal_during_the_download_ends_the_update_cleanly)
             << what << ": " << update.err();
         EXPECT_FALSE(fs::exists(sibling(".new"))) << what;
         EXPECT_FALSE(fs::exists(sibling(".old"))) << what;
-        EXPECT_TRUE(read_file(exe) == original) << what;
+        EXPECT_TRUE(is_original(exe)) << what;
         // The loop never started: no configuration was written.
         EXPECT_EQ(update.out().find("[watcher]"), std::string::npos)
             << what << ": " << update.out();

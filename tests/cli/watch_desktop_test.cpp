@@ -8,6 +8,7 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/desktop_daemons.hpp"
+#include "support/wait_until.hpp"
 #include "support/watched_page.hpp"
 
 #include <gmock/gmock.h>
@@ -127,10 +128,9 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     auto points = [&] {
         return records::read_price_history_file(records::history_path(cfg))["silent"].points.size();
     };
-    auto give_up = std::chrono::steady_clock::now() + 120s;
-    while (points() < 3 && std::chrono::steady_clock::now() < give_up)
-        std::this_thread::sleep_for(100ms);
-    ASSERT_GE(points(), 3u) << watch.out() << watch.err();
+    ASSERT_TRUE(
+        test_support::wait_until([&] { return points() >= 3; }, 120s, "three history points"))
+        << watch.out() << watch.err();
     EXPECT_THAT(watch.err(), HasSubstr("[notify] 토스트 실패: "));
 
     // Stopped while a delivery may be under way: the exit is waited for with
@@ -190,22 +190,23 @@ TEST_F(
 
     test_support::SilentNotificationService silent;
     ProgramProcess watch({ "watch", cfg.string(), "--no-update" }, home.path(), logs.path());
-    // The output file is read every 20 ms, and the moments the first and
-    // the twentieth alert line appeared are kept.
+    // The output file is read at every look of the wait, and the moments
+    // the first and the twentieth alert line appeared are kept.
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> first_line, twentieth_line;
     std::size_t requests_at_first_line = 0;
-    const auto give_up = Clock::now() + 180s;
-    while (!twentieth_line && Clock::now() < give_up) {
-        std::size_t lines = alert_lines();
-        if (lines >= 1 && !first_line) {
-            first_line = Clock::now();
-            requests_at_first_line = page_requests();
-        }
-        if (lines >= 20)
-            twentieth_line = Clock::now();
-        std::this_thread::sleep_for(20ms);
-    }
+    (void)test_support::wait_until(
+        [&] {
+            std::size_t lines = alert_lines();
+            if (lines >= 1 && !first_line) {
+                first_line = Clock::now();
+                requests_at_first_line = page_requests();
+            }
+            if (lines >= 20)
+                twentieth_line = Clock::now();
+            return twentieth_line.has_value();
+        },
+        180s, "twenty alert lines");
     ASSERT_TRUE(first_line) << watch.out() << watch.err();
     ASSERT_TRUE(twentieth_line) << watch.out() << watch.err();
     const double lines_apart = std::chrono::duration<double>(*twentieth_line - *first_line).count();

@@ -48,6 +48,26 @@ TEST(ThreadOwner, a_thread_that_outlasts_the_wait_stays_counted_until_it_is_join
     EXPECT_EQ(owned_threads_left().load(), before);
 }
 
+// A wait without a stop lets the threads run to their own end: one that
+// only a stop ends is still running after it.
+TEST(ThreadOwner, a_wait_asks_no_thread_to_stop)
+{
+    ThreadOwner owner;
+    std::atomic<bool> release { false };
+    std::atomic<bool> saw_stop { false };
+    owner.start("test-waited", [&](std::stop_token stop) {
+        while (!release && !stop.stop_requested())
+            std::this_thread::sleep_for(1ms);
+        saw_stop = stop.stop_requested();
+    });
+    EXPECT_FALSE(owner.wait(20ms));
+    EXPECT_EQ(owner.running(), 1u);
+    release = true;
+    EXPECT_TRUE(owner.wait(1min));
+    EXPECT_FALSE(saw_stop);
+    EXPECT_EQ(owner.running(), 0u);
+}
+
 TEST(ThreadOwner, an_exception_ends_only_its_thread)
 {
     ThreadOwner owner;

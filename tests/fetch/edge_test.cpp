@@ -278,13 +278,11 @@ TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
     *lock = platform::FileLock();
     // The kernel lets the parent of a vfork go on a moment before the
     // child's exec has closed its close-on-exec descriptors.
-    bool free = false;
-    for (int i = 0; i < 40 && !free; ++i) {
-        free = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly).has_value();
-        if (!free)
-            std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(test_support::wait_until(
+        [&] {
+            return platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly).has_value();
+        },
+        std::chrono::seconds(30), "the lock free of the started program"));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     fs::remove_all(dir);

@@ -81,7 +81,7 @@ TEST(desktop_toast, daemon_receives_identity_texts_actions_and_sound)
     bool fallback_used = false;
 
     show_toast_with(listing_alert("<b>검</b> & 방패", "https://www.barotem.com/item/1"),
-        records::NotifySound::Im, test.senders(&fallback_used));
+        records::NotifySound::Im, test.senders(&fallback_used), ToastTimeLimits {});
 
     EXPECT_FALSE(fallback_used);
     std::string call = monitor.notify_call();
@@ -112,7 +112,7 @@ TEST(desktop_toast, body_goes_unescaped_to_a_daemon_without_markup)
     bool fallback_used = false;
 
     show_toast_with(listing_alert("<b>검</b> & 방패", std::nullopt), records::NotifySound::Default,
-        test.senders(&fallback_used));
+        test.senders(&fallback_used), ToastTimeLimits {});
 
     EXPECT_THAT(monitor.notify_call(), HasSubstr("string \"1200원 · 5만\n<b>검</b> & 방패\""));
 }
@@ -125,7 +125,7 @@ TEST(desktop_toast, silent_asks_for_silence_and_plays_nothing)
     bool fallback_used = false;
 
     show_toast_with(listing_alert("조용한 매물", std::nullopt), records::NotifySound::Silent,
-        test.senders(&fallback_used));
+        test.senders(&fallback_used), ToastTimeLimits {});
 
     std::string call = monitor.notify_call();
     EXPECT_THAT(
@@ -168,7 +168,7 @@ TEST(desktop_toast, clicking_opens_the_page_of_a_hostile_id_and_nothing_else)
         ASSERT_TRUE(listing.url);
         bool fallback_used = false;
         show_toast_with(ToastRequest { "조건 매물 발견", listing }, records::NotifySound::Default,
-            test.senders(&fallback_used));
+            test.senders(&fallback_used), ToastTimeLimits {});
         ASSERT_FALSE(fallback_used);
         ASSERT_EQ(test.notifier.open_notifications(), 1u);
 
@@ -242,7 +242,7 @@ TEST(desktop_toast, fallback_sends_escaped_body_with_the_url_and_no_actions)
     OutputRedirect captured_err(stderr);
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a>", "https://www.barotem.com/item/1?a=1&b=2"),
-        records::NotifySound::Default, senders);
+        records::NotifySound::Default, senders, ToastTimeLimits {});
     EXPECT_EQ(captured_err.restore_and_read(), "");
 
     std::string call = monitor.notify_call();
@@ -276,7 +276,7 @@ TEST(desktop_toast, fallback_body_stays_plain_for_a_daemon_without_markup)
     OutputRedirect captured_err(stderr);
     show_toast_with(
         listing_alert("<a href=\"x\">링크</a> & 방패", "https://www.barotem.com/item/1?a=1&b=2"),
-        records::NotifySound::Default, senders);
+        records::NotifySound::Default, senders, ToastTimeLimits {});
     EXPECT_EQ(captured_err.restore_and_read(), "");
 
     // Entities would show literally on a daemon that reads no markup.
@@ -297,12 +297,16 @@ TEST(desktop_toast, a_service_that_never_answers_costs_bounded_time_and_one_line
     TestNotifier test;
     ToastSenders senders = test.senders(nullptr);
     senders.fallback = send_with_notify_send;
+    // Limits of a second each: the senders must keep to whatever limit
+    // they are given, where their own calls would wait 25 s.
+    const ToastTimeLimits limits { .notify = std::chrono::seconds(1),
+        .fallback = std::chrono::seconds(1) };
     for (int alert = 1; alert <= 2; ++alert) {
         SCOPED_TRACE(alert);
         auto started = std::chrono::steady_clock::now();
         OutputRedirect captured_err(stderr);
         show_toast_with(listing_alert("매물", "https://www.barotem.com/item/1"),
-            records::NotifySound::Default, senders);
+            records::NotifySound::Default, senders, limits);
         std::string err = captured_err.restore_and_read();
         double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -310,7 +314,7 @@ TEST(desktop_toast, a_service_that_never_answers_costs_bounded_time_and_one_line
         RecordProperty(fmt::format("alert_{}_seconds", alert), fmt::format("{:.2f}", seconds));
         EXPECT_THAT(err, testing::StartsWith("[notify] 토스트 실패: "));
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        // Generous: the senders' own limits add up to 6 s.
+        // Generous: the senders' limits add up to 2 s.
         EXPECT_LT(seconds, 20.0);
     }
     EXPECT_GE(silent.calls_held(), 1u);
@@ -328,8 +332,8 @@ TEST(desktop_toast, a_quit_ends_a_delivery_under_way)
     std::atomic<bool> done { false };
     OutputRedirect captured_err(stderr);
     std::thread delivery([&] {
-        show_toast_with(
-            listing_alert("매물", std::nullopt), records::NotifySound::Default, senders, &quit);
+        show_toast_with(listing_alert("매물", std::nullopt), records::NotifySound::Default, senders,
+            ToastTimeLimits {}, &quit);
         done = true;
     });
     ASSERT_TRUE(eventually([&] { return silent.calls_held() >= 1; }));

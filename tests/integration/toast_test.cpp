@@ -237,6 +237,11 @@ TEST(read_toast_document, rejects_what_is_no_toast)
     }
 }
 
+// The senders' limits of these tests: short, so that a sender held until
+// its limit costs little.
+constexpr ToastTimeLimits kShortLimits { .notify = std::chrono::milliseconds(50),
+    .fallback = std::chrono::milliseconds(50) };
+
 TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failure)
 {
     Listing l = listing("<b>굵게</b> & 링크");
@@ -255,7 +260,7 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         } };
 
     OutputRedirect captured_err(stderr);
-    show_toast_with(request_of(l), records::NotifySound::Default, senders);
+    show_toast_with(request_of(l), records::NotifySound::Default, senders, kShortLimits);
     std::string err = captured_err.restore_and_read();
 
     EXPECT_EQ(order, (std::vector<std::string> { "notify:조건 매물 발견", "fallback" }));
@@ -273,7 +278,7 @@ TEST(show_toast_with, falls_back_with_plain_text_and_reports_only_a_double_failu
         return {};
     };
     OutputRedirect captured_again(stderr);
-    show_toast_with(request_of(l), records::NotifySound::Default, senders);
+    show_toast_with(request_of(l), records::NotifySound::Default, senders, kShortLimits);
     EXPECT_EQ(captured_again.restore_and_read(), "");
     EXPECT_EQ(order, std::vector<std::string> { "notify" });
 }
@@ -312,7 +317,7 @@ TEST(deliver_toast, a_service_out_of_time_is_passed_over_and_an_outage_is_report
 
     OutputRedirect captured_err(stderr);
     for (int alert = 0; alert < 3; ++alert)
-        deliver_toast(request, records::NotifySound::Default, senders, outage);
+        deliver_toast(request, records::NotifySound::Default, senders, kShortLimits, outage);
     // The silent service cost the first alert its time limit only; the
     // fallback was tried for each, and the outage has one line.
     EXPECT_EQ(notify_calls, 1);
@@ -322,16 +327,16 @@ TEST(deliver_toast, a_service_out_of_time_is_passed_over_and_an_outage_is_report
     // A toast that is shown ends the outage: the next failure is a new one.
     fallback_works = true;
     OutputRedirect captured_again(stderr);
-    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    deliver_toast(request, records::NotifySound::Default, senders, kShortLimits, outage);
     fallback_works = false;
-    deliver_toast(request, records::NotifySound::Default, senders, outage);
-    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    deliver_toast(request, records::NotifySound::Default, senders, kShortLimits, outage);
+    deliver_toast(request, records::NotifySound::Default, senders, kShortLimits, outage);
     EXPECT_EQ(captured_again.restore_and_read(), "[notify] 토스트 실패: fallback gone\n");
     EXPECT_EQ(notify_calls, 1);
 
     // When the time of absence is over, the service is asked again.
     outage.notify_absent_until = ToastOutage::Clock::now();
-    deliver_toast(request, records::NotifySound::Default, senders, outage);
+    deliver_toast(request, records::NotifySound::Default, senders, kShortLimits, outage);
     EXPECT_EQ(notify_calls, 2);
 }
 
@@ -350,7 +355,8 @@ TEST(deliver_toast, with_both_senders_out_of_time_alerts_are_only_printed)
     ToastOutage outage;
     OutputRedirect captured_err(stderr);
     for (int alert = 0; alert < 20; ++alert)
-        deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders, outage);
+        deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders,
+            kShortLimits, outage);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(captured_err.restore_and_read(), "[notify] 토스트 실패: 시간 초과\n");
 }
@@ -373,8 +379,9 @@ TEST(deliver_toast, a_stop_ends_the_wait_for_a_silent_sender_at_once)
         } };
     ToastOutage outage;
     OutputRedirect captured_err(stderr);
-    deliver_toast(
-        request_of(listing("매물")), records::NotifySound::Default, senders, outage, &stop);
+    // The production limits: only the stop may end this delivery quickly.
+    deliver_toast(request_of(listing("매물")), records::NotifySound::Default, senders,
+        ToastTimeLimits {}, outage, &stop);
     EXPECT_EQ(captured_err.restore_and_read(), "");
     EXPECT_TRUE(saw_stop);
     // A stopped attempt says nothing of the service.

@@ -1,3 +1,4 @@
+#include "core/thread_owner.hpp"
 #include "platform/child_reaper.hpp"
 #include "platform/commands.hpp"
 #include "support/expect_error.hpp"
@@ -131,6 +132,23 @@ TEST(start_command, children_left_running_are_reaped_and_can_be_ended)
     EXPECT_TRUE(reaped_all());
     // A ticket whose child is gone is ignored.
     platform::terminate_child(*slow);
+}
+
+// The reaper's thread sleeps on its children and wakes for a stop: the
+// program's end does not wait for a child that goes on running. A child
+// handed over after the stop gets a new thread, which reaps every child.
+TEST(start_command, the_reaper_ends_at_the_stop_and_comes_back_for_the_next_child)
+{
+    auto slow = platform::start_command({ "sleep", { "600" } });
+    ASSERT_TRUE(slow);
+    EXPECT_GE(background_threads().running(), 1u);
+    EXPECT_TRUE(background_threads().stop_and_wait(std::chrono::seconds(30)));
+    EXPECT_EQ(background_threads().running(), 0u);
+    EXPECT_EQ(platform::children_awaiting_reap(), 1u);
+
+    platform::terminate_child(*slow);
+    ASSERT_TRUE(platform::start_command({ "true", {} }));
+    EXPECT_TRUE(reaped_all());
 }
 
 TEST(start_command, reports_a_program_that_cannot_start)

@@ -2,6 +2,7 @@
 // replaced, a FIFO, a device or a folder in their place fails at once, and a
 // file moved aside never replaces another.
 
+#include "platform/unique_fd.hpp"
 #include "platform/user_file.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
@@ -9,11 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <future>
+#include <linux/fs.h>
 #include <optional>
 #include <set>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -232,6 +237,76 @@ TEST(read_named_file, reads_files_and_pipes_and_refuses_folders)
         EXPECT_EQ(**read, c.content);
     }
     ::close(ends[0]);
+}
+
+namespace {
+
+// The names in `dir`.
+std::set<std::string> names_in(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Sets or clears the immutable mark of `path`: a file so marked can be
+// neither replaced nor renamed over, by root either. False where the file
+// system or the process's rights do not allow it.
+bool set_immutable(const fs::path& path, bool on)
+{
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0)
+        return false;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+} // namespace
+
+// The write fails part way: the file size limit (which binds root too)
+// stops it with EFBIG. The file keeps its old content, and the temporary
+// file is gone.
+TEST(replace_user_file, a_failed_write_leaves_the_old_file_and_no_temporary_one)
+{
+    TempDir dir;
+    const fs::path file = dir / "app.ron";
+    test_support::write_file(file, "old state");
+
+    struct rlimit old_limit { };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 4096;
+    // Past the limit a write fails instead of ending the process.
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto written = replace_user_file(file, std::string(1 << 20, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(test_support::read_file(file), "old state");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string> { "app.ron" });
+}
+
+// The rename fails: the destination is marked immutable, which nobody may
+// rename over. The file is unchanged and the written temporary file is
+// gone.
+TEST(replace_user_file, a_failed_rename_leaves_the_old_file_and_no_temporary_one)
+{
+    TempDir dir;
+    const fs::path file = dir / "app.ron";
+    test_support::write_file(file, "old state");
+    if (!set_immutable(file, true))
+        GTEST_SKIP() << "this file system or process cannot mark a file immutable";
+    auto written = replace_user_file(file, "new state");
+    const bool cleared = set_immutable(file, false);
+    ASSERT_TRUE(cleared) << "the mark stays on " << file;
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(test_support::read_file(file), "old state");
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string> { "app.ron" });
 }
 
 // Whatever is at the path moves to the first free name: nothing there is

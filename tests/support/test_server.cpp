@@ -58,6 +58,7 @@ struct TestServer::Impl {
 
     mutable std::mutex mutex;
     std::map<std::pair<std::string, std::string>, Response> routes;
+    std::map<std::pair<std::string, std::string>, Response> path_routes;
     std::map<std::pair<std::string, std::string>, std::deque<Response>> sequences;
     DevToolsScript devtools;
     std::vector<std::string> requests;
@@ -95,6 +96,35 @@ struct TestServer::Impl {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
+    // Waits `delay`, or less when the server stops first.
+    void wait_or_stop(std::chrono::milliseconds delay)
+    {
+        const auto until = std::chrono::steady_clock::now() + delay;
+        while (!stopping && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // The status line and headers of a raw answer whose body follows.
+    static std::string raw_head(const Response& response, std::optional<std::size_t> length)
+    {
+        std::string head = fmt::format(
+            "HTTP/1.1 {} OK\r\nContent-Type: {}\r\n", response.status, response.content_type);
+        if (length)
+            head += fmt::format("Content-Length: {}\r\n", *length);
+        return head + "Connection: close\r\n\r\n";
+    }
+
+    // Sends `response.body` (1 MiB of 'x' when empty) until the peer goes
+    // or the server stops.
+    void send_endless(tcp::socket& socket, const Response& response)
+    {
+        boost::asio::write(socket, boost::asio::buffer(raw_head(response, std::nullopt)));
+        const std::string chunk = response.body.empty() ? std::string(1 << 20, 'x') : response.body;
+        beast::error_code ec;
+        while (!stopping && !ec)
+            boost::asio::write(socket, boost::asio::buffer(chunk), ec);
+    }
+
     void serve(tcp::socket socket)
     {
         int fd = socket.native_handle();
@@ -125,10 +155,27 @@ struct TestServer::Impl {
                             sequence->second.pop_front();
                     } else if (found != routes.end())
                         response = found->second;
+                    else if (auto any
+                             = path_routes.find({ method, target.substr(0, target.find('?')) });
+                             any != path_routes.end())
+                        response = any->second;
                     else
                         response = Response { 404, "text/plain", "not found", false };
                 }
+                if (response.delay > std::chrono::milliseconds(0))
+                    wait_or_stop(response.delay);
                 if (response.hang) {
+                    wait_for_stop();
+                    break;
+                }
+                if (response.endless) {
+                    send_endless(socket, response);
+                    break;
+                }
+                if (response.stall_after) {
+                    std::string raw = raw_head(response, std::size_t { 100'000'000 })
+                        + std::string(*response.stall_after, 'x');
+                    boost::asio::write(socket, boost::asio::buffer(raw));
                     wait_for_stop();
                     break;
                 }
@@ -239,6 +286,13 @@ void TestServer::route_sequence(
     std::lock_guard hold(impl_->mutex);
     impl_->routes.erase({ method, target });
     impl_->sequences[{ method, target }] = std::deque<Response>(responses.begin(), responses.end());
+}
+
+void TestServer::route_any_query(
+    const std::string& method, const std::string& path, Response response)
+{
+    std::lock_guard hold(impl_->mutex);
+    impl_->path_routes[{ method, path }] = std::move(response);
 }
 
 void TestServer::set_devtools(DevToolsScript script)

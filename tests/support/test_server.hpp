@@ -1,14 +1,18 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 for the rendering tests: fixed pages,
-// responses that never finish, and a scripted DevTools endpoint (the
-// /json/* routes and a WebSocket page target) for fake browsers.
+// A small HTTP server on 127.0.0.1 for the tests: fixed pages, responses
+// that are late, never finish, break off, stall or never end, and a scripted
+// DevTools endpoint (the /json/* routes and a WebSocket page target) for
+// fake browsers.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,16 @@ struct Response {
     /// A Content-Disposition header ("attachment; filename=…": the body
     /// is a file to save), when not empty.
     std::string content_disposition;
+    /// Send the status and headers without a length, then `body` (1 MiB of
+    /// 'x' when empty) again and again until the client goes away or the
+    /// server stops: a download that never ends.
+    bool endless = false;
+    /// When set: announce a body of 100,000,000 bytes, send this many of
+    /// them ('x'), then nothing more until the server stops: a download
+    /// that stalls part way.
+    std::optional<std::size_t> stall_after;
+    /// How long to wait before answering; a stopping server answers at once.
+    std::chrono::milliseconds delay { 0 };
 };
 
 /// One frame the scripted WebSocket target sends.
@@ -66,6 +80,9 @@ public:
     /// every later request; replaces a route of the same target.
     void route_sequence(
         const std::string& method, const std::string& target, std::vector<Response> responses);
+    /// Serves `response` for requests of `method` to `path` with any query
+    /// (or none), where no route of the whole target matches.
+    void route_any_query(const std::string& method, const std::string& path, Response response);
     /// WebSocket upgrades of any path are answered by `script`.
     void set_devtools(DevToolsScript script);
 

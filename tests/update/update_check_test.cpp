@@ -49,6 +49,11 @@ TEST(version_is_newer, compares_numbers_piece_by_piece)
         { " 1.7 ", "1.6.1", true },
         { "1.6.1.0", "1.6.1", false },
         { "1.6.1", "1.6.1.0", false },
+        // A missing piece counts as 0, in either place.
+        { "1.6.1.1", "1.6.1", true },
+        { "1.6.1", "1.6.1.1", false },
+        { "1.6.1", "1.6", true },
+        { "1.6", "1.6.0.1", false },
         { "1.10", "1.9", true },
         { "1.9", "1.10", false },
         { "1.6.1-beta", "1.6.1", false },

@@ -5,24 +5,28 @@
 #include "core/text.hpp"
 #include "fetch/edge.hpp"
 
-#include <pthread.h>
-#include <thread>
+#include <atomic>
+#include <memory>
+#include <stop_token>
 
 namespace quorvel::app::form {
 
-OptionGroupsOrError load_site_options(std::string_view url, const platform::BrowserPathTable& table,
-    std::shared_ptr<const std::atomic<bool>> stop)
+OptionGroupsOrError load_site_options(
+    std::string_view url, const platform::BrowserPathTable& table, std::stop_token stop)
 {
-    auto stopped = [&] { return stop && stop->load(); };
+    auto stopped = [&] { return stop.stop_requested(); };
     const auto stopped_error = fail("페이지를 불러오지 못했습니다: 렌더 중단");
     if (stopped())
         return stopped_error;
+    // The engine reads a flag of its own, raised with the stop; the
+    // callback is gone before the engine is.
+    auto engine_stop = std::make_shared<std::atomic<bool>>(false);
+    std::stop_callback raise_engine_stop(stop, [engine_stop] { engine_stop->store(true); });
     auto engine = fetch::EdgeEngine::create(table);
     if (!engine)
         return fail(engine.error().message());
-    // A render in progress gives up too when the stop is raised.
-    if (stop)
-        engine->set_stop_signal(stop);
+    // A render in progress gives up too when the stop is asked.
+    engine->set_stop_signal(engine_stop);
     if (stopped())
         return stopped_error;
     auto page = engine->render_page(url);
@@ -35,15 +39,13 @@ OptionGroupsOrError load_site_options(std::string_view url, const platform::Brow
     // The engine goes here: its browser is shut down and its profile removed.
 }
 
-void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader,
-    OptionLoads::Ticket ticket, std::shared_ptr<const std::atomic<bool>> stop)
+void load_options_thread_main(
+    std::string url, OptionSender sender, OptionLoader loader, std::stop_token stop)
 {
-    (void)ticket; // held until the thread ends
     try {
-        pthread_setname_np(pthread_self(), "options-load");
         OptionGroupsOrError result = loader
-            ? loader(url)
-            : load_site_options(url, platform::browser_install_paths(), std::move(stop));
+            ? loader(url, stop)
+            : load_site_options(url, platform::browser_install_paths(), stop);
         sender.set_value(OptionLoadResult { std::move(result), std::move(url) });
     } catch (const std::exception& e) {
         // The window learns of the failure through the message, as of any other.
@@ -73,15 +75,13 @@ void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>&
     form.options_loading = true;
     form.options_error.reset();
     try {
-        // std::function needs a copyable body: the one-shot sender and the
-        // ticket travel in shared pointers.
+        // std::function needs a copyable body: the one-shot sender travels
+        // in a shared pointer.
         auto sender_box = std::make_shared<OptionSender>(std::move(sender));
-        auto ticket = std::make_shared<OptionLoads::Ticket>(loads.enter());
         loads.start("options-load",
-            [trimmed, sender_box, ticket, loader = std::move(loader),
-                stop = loads.stop_signal()]() mutable {
-                load_options_thread_main(std::move(trimmed), std::move(*sender_box),
-                    std::move(loader), std::move(*ticket), std::move(stop));
+            [trimmed, sender_box, loader = std::move(loader)](std::stop_token stop) mutable {
+                load_options_thread_main(
+                    std::move(trimmed), std::move(*sender_box), std::move(loader), std::move(stop));
             });
     } catch (...) {
         option_rx.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // Loading the filter options of the form's list URL in the background: a
-// detached thread "options-load" renders the page in a browser engine of its
-// own and sends the option groups over a one-shot channel, which the frame
-// polls without blocking. The two frame steps apply a result and start the
+// thread "options-load", owned by the window's loads, renders the page in a
+// browser engine of its own and sends the option groups over a one-shot
+// channel, which the frame polls without blocking. The two frame steps apply a result and start the
 // debounced load.
 
 #include "app/document/watch_form_state.hpp"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,10 @@ namespace quorvel::app::form {
 /// A page's option groups, or why they could not be read.
 using OptionGroupsOrError = Result<std::vector<ListingOptionGroup>>;
 
-/// What a loader thread runs for its URL: `load_site_options` in the program,
-/// a stand-in in tests.
-using OptionLoader = std::function<OptionGroupsOrError(const std::string& url)>;
+/// What a loader thread runs for its URL, given the thread's stop token:
+/// `load_site_options` in the program, a stand-in in tests.
+using OptionLoader
+    = std::function<OptionGroupsOrError(const std::string& url, std::stop_token stop)>;
 
 /// Delay between the last edit of the URL field and the automatic load.
 inline constexpr std::chrono::milliseconds kOptionLoadDebounce { 800 };
@@ -33,23 +35,23 @@ inline constexpr std::chrono::milliseconds kOptionLoadDebounce { 800 };
 /// Renders `url` in a new headless-browser engine and reads its option
 /// groups. Errors: "Chrome/Edge를 찾지 못했습니다(헤드리스 렌더 불가)",
 /// "페이지를 불러오지 못했습니다: {}", "지원하지 않는 거래소 URL입니다.". The engine, its
-/// browser and its profile folder are gone when this returns. A raised
-/// `stop` ends it early with "페이지를 불러오지 못했습니다: 렌더 중단".
+/// browser and its profile folder are gone when this returns. A stop asked
+/// of `stop` ends it early with "페이지를 불러오지 못했습니다: 렌더 중단".
 [[nodiscard]] OptionGroupsOrError load_site_options(std::string_view url,
     const platform::BrowserPathTable& table = platform::browser_install_paths(),
-    std::shared_ptr<const std::atomic<bool>> stop = nullptr);
+    std::stop_token stop = {});
 
 /// The body of the "options-load" thread: runs `loader` (or
-/// `load_site_options` with the loads' stop signal) and sets the result with
-/// the URL (discarded when the window has dropped its end). The ticket counts
-/// the thread as running. Catches everything.
-void load_options_thread_main(std::string url, OptionSender sender, OptionLoader loader,
-    OptionLoads::Ticket ticket, std::shared_ptr<const std::atomic<bool>> stop);
+/// `load_site_options`) with the thread's stop token and sets the result
+/// with the URL (discarded when the window has dropped its end). Catches
+/// everything.
+void load_options_thread_main(
+    std::string url, OptionSender sender, OptionLoader loader, std::stop_token stop);
 
 /// Starts a load for the trimmed URL unless it is empty or a load is under
 /// way: sets `options_url`, then either rejects an unsupported URL at once
 /// ("지원하지 않는 거래소 URL입니다.") or replaces `option_rx` with the new
-/// channel's end and starts the detached thread ("옵션 로드 스레드 생성 실패" when
+/// channel's end and starts the thread ("옵션 로드 스레드 생성 실패" when
 /// it cannot be started). The thread belongs to `loads` (the window's by
 /// default).
 void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,

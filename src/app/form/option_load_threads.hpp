@@ -1,14 +1,14 @@
 #pragma once
 // The running filter-option loads of the window. Their threads belong to
-// this object: at quit the window raises their shared stop signal and waits
-// a little for them, so each load gives up, and its engine ends its browser
-// and removes its profile folder before the process goes. A load that
-// outlasts the wait stays counted (core/thread_owner.hpp), and the program
-// then ends without the libraries' exit handlers.
+// this object: at quit the window asks them to stop (each thread's
+// std::stop_token) and waits a little for them, so each load gives up, and
+// its engine ends its browser and removes its profile folder before the
+// process goes. A load that outlasts the wait stays counted
+// (core/thread_owner.hpp), and the program then ends without the
+// libraries' exit handlers.
 
 #include "core/thread_owner.hpp"
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -20,40 +20,19 @@ namespace quorvel::app::form {
 
 class OptionLoads {
 public:
-    OptionLoads();
-
-    /// Held by a loader thread for its whole run.
-    class Ticket {
-    public:
-        Ticket(Ticket&&) noexcept = default;
-        Ticket& operator=(Ticket&&) = delete;
-        Ticket(const Ticket&) = delete;
-        ~Ticket();
-
-    private:
-        friend class OptionLoads;
-        struct State;
-        explicit Ticket(std::shared_ptr<State> state);
-        std::shared_ptr<State> state_;
-    };
-
-    /// Counts a load as running until its ticket goes.
-    Ticket enter() const;
-    /// The signal every load started through this object reads.
-    std::shared_ptr<const std::atomic<bool>> stop_signal() const;
-    bool stop_requested() const;
+    /// Loads started and not joined yet.
     std::size_t running() const;
 
-    /// Starts a load's thread named `name`, owned by this object. Throws
-    /// std::system_error when no thread can be started.
-    void start(std::string name, std::function<void()> body) const;
+    /// Starts a load's thread named `name`, owned by this object; `body`
+    /// gets the thread's stop token. Throws std::system_error when no
+    /// thread can be started.
+    void start(std::string name, std::function<void(std::stop_token)> body) const;
 
-    /// Raises the stop signal, then waits until no load runs, at most
+    /// Asks every load to stop, then waits until none runs, at most
     /// `limit`, and joins their threads; true when none runs any more.
     [[nodiscard]] bool stop_and_wait(std::chrono::milliseconds limit) const;
 
 private:
-    std::shared_ptr<Ticket::State> state_;
     std::shared_ptr<ThreadOwner> threads_ = std::make_shared<ThreadOwner>();
 };
 

@@ -28,12 +28,15 @@ struct GatedLoader {
     std::condition_variable cv;
     bool released = false;
     std::vector<std::string> urls;
+    // The stop token of the last load.
+    std::stop_token token;
 
     OptionLoader loader(OptionGroupsOrError answer)
     {
-        return [this, answer](const std::string& url) {
+        return [this, answer](const std::string& url, std::stop_token stop) {
             std::unique_lock hold(mutex);
             urls.push_back(url);
+            token = stop;
             cv.wait(hold, [&] { return released; });
             return answer;
         };
@@ -97,7 +100,7 @@ TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
 TEST(start_option_load, rejects_blank_busy_and_foreign_urls_without_a_thread)
 {
     std::atomic<int> calls = 0;
-    OptionLoader counting = [&](const std::string&) {
+    OptionLoader counting = [&](const std::string&, std::stop_token) {
         ++calls;
         return OptionGroupsOrError {};
     };
@@ -144,12 +147,12 @@ TEST(receive_option_result, stores_groups_and_completes_choices_from_the_typed_u
     EXPECT_EQ(gate.urls, std::vector<std::string> { kUrl + "&opt2=direct" });
 }
 
-TEST(start_option_load, runs_the_loader_on_a_detached_thread_named_options_load)
+TEST(start_option_load, runs_the_loader_on_its_own_thread_named_options_load)
 {
     std::mutex mutex;
     std::string name;
     std::thread::id loader_thread;
-    OptionLoader naming = [&](const std::string&) {
+    OptionLoader naming = [&](const std::string&, std::stop_token) {
         char buffer[32] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         std::lock_guard hold(mutex);
@@ -170,8 +173,10 @@ TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
     document::WatchForm form;
     std::optional<OptionReceiver> rx;
-    start_option_load(form, rx, kUrl,
-        [](const std::string&) -> OptionGroupsOrError { throw std::runtime_error("boom"); });
+    start_option_load(
+        form, rx, kUrl, [](const std::string&, std::stop_token) -> OptionGroupsOrError {
+            throw std::runtime_error("boom");
+        });
     frames_until_loaded(form, rx);
     EXPECT_FALSE(form.options_loading);
     EXPECT_EQ(form.options_error, "페이지를 불러오지 못했습니다: boom");
@@ -245,10 +250,9 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
 TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
 {
     OptionLoads loads;
-    auto stop = loads.stop_signal();
     std::atomic<bool> saw_stop = false;
-    OptionLoader until_stopped = [&](const std::string&) {
-        while (!stop->load())
+    OptionLoader until_stopped = [&](const std::string&, std::stop_token stop) {
+        while (!stop.stop_requested())
             std::this_thread::sleep_for(1ms);
         saw_stop = true;
         return OptionGroupsOrError { fail("stopped") };
@@ -270,7 +274,10 @@ TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));
-    EXPECT_TRUE(loads.stop_requested());
+    {
+        std::lock_guard hold(gate.mutex);
+        EXPECT_TRUE(gate.token.stop_requested());
+    }
     gate.release();
     EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
 }
@@ -295,8 +302,9 @@ TEST(OptionLoads, a_load_left_running_after_the_wait_stays_counted_until_joined)
 
 TEST(load_site_options, a_raised_stop_ends_it_before_any_browser_starts)
 {
-    auto stop = std::make_shared<std::atomic<bool>>(true);
-    auto result = load_site_options(kUrl, platform::BrowserPathTable {}, stop);
+    std::stop_source stop;
+    stop.request_stop();
+    auto result = load_site_options(kUrl, platform::BrowserPathTable {}, stop.get_token());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message(), "페이지를 불러오지 못했습니다: 렌더 중단");
 }

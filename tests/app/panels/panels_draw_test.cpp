@@ -675,7 +675,7 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
     test_support::write_file(cfg,
         R"({"watches":[{"id":"w","url":"https://www.barotem.com/l?sell=buy&opt1=7","direction":"low","criteria":{"min_price":5000,"max_price":1}}]})");
     App app;
-    app.callbacks.option_loader = [](const std::string&) {
+    app.callbacks.option_loader = [](const std::string&, std::stop_token) {
         return form::OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
     };
     edit_watch_row(app.context(),
