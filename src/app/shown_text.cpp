@@ -6,7 +6,7 @@
 
 namespace quorvel::app {
 
-void note_shown_texts(const panels::StatusSnapshot& snapshot, const document::WatchForm& form,
+void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::WatchForm& form,
     std::string_view status_message)
 {
     auto& book = ui::font_book::window_fonts();

@@ -4,7 +4,7 @@
 // choices), asked of the font book once per frame so that every character
 // in them is baked.
 
-#include "app/document/watch_form_state.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <string_view>
@@ -13,7 +13,7 @@ namespace quorvel::app {
 
 /// Asks the font book for the characters of the snapshot's and the form's
 /// texts at the body size.
-void note_shown_texts(const panels::StatusSnapshot& snapshot, const document::WatchForm& form,
+void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::WatchForm& form,
     std::string_view status_message);
 
 } // namespace quorvel::app

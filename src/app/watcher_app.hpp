@@ -4,9 +4,9 @@
 // per-frame update.
 
 #include "app/app_services.hpp"
-#include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"
 #include "app/form/panel_context.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
 #include "platform/tray.hpp"
@@ -36,7 +36,7 @@ public:
 
     /// The filter-option load in progress (filled by the form's loader).
     std::optional<std::future<form::OptionLoadResult>> option_rx;
-    document::WatchForm form;
+    form_model::WatchForm form;
     /// Result line of the last form or row action.
     std::string status_message;
     /// The watch row whose action set `status_message`.

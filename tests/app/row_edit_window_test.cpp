@@ -3,7 +3,7 @@
 // and what the row then shows where the button was pressed. The pointer is
 // moved onto the button found by its label and pressed, as a user does.
 
-#include "app/document/config_document.hpp"
+#include "app/form_model/config_document.hpp"
 #include "app/run_desktop_app.hpp"
 #include "app/ui/widget_probe.hpp"
 #include "fake_services.hpp"
@@ -94,7 +94,7 @@ TEST(RowEditWindow, delete_keeps_deep_unknown_values_and_shows_its_outcome_in_th
             // The row stays until the loop reports the file again; the file
             // now cannot be read.
             test_support::write_file(cfg, broken);
-            auto read = document::read_config_value(cfg.string());
+            auto read = form_model::read_config_value(cfg.string());
             parse_error = read ? std::string() : read.error().message();
             return true;
         })

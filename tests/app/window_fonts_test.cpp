@@ -79,7 +79,7 @@ bool installed_font_has(char32_t c)
 constexpr const char* kTitle = "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로";
 
 struct Panels {
-    document::WatchForm form;
+    form_model::WatchForm form;
     form::PanelFields fields;
     runtime::ControlFlags flags;
     PoisonLock<runtime::SharedStatus> status;

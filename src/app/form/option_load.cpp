@@ -1,7 +1,7 @@
 #include "app/form/option_load.hpp"
 
 #include "adapters/registry.hpp"
-#include "app/document/url_query.hpp"
+#include "app/form_model/url_query.hpp"
 #include "core/text.hpp"
 #include "fetch/edge.hpp"
 
@@ -56,7 +56,7 @@ void load_options_thread_main(
     } catch (...) { }
 }
 
-void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     std::string_view url, OptionLoader loader, const OptionLoads& loads)
 {
     std::string trimmed(trim_unicode_space(url));
@@ -90,7 +90,7 @@ void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>&
     }
 }
 
-void receive_option_result(document::WatchForm& form, std::optional<OptionReceiver>& option_rx)
+void receive_option_result(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx)
 {
     if (!option_rx)
         return;
@@ -116,10 +116,10 @@ void receive_option_result(document::WatchForm& form, std::optional<OptionReceiv
     std::string_view url = trim_unicode_space(form.url);
     for (const auto& group : form.option_groups)
         if (!form.option_choices.contains(group.key))
-            form.option_choices[group.key] = document::query_param(url, group.key).value_or("");
+            form.option_choices[group.key] = form_model::query_param(url, group.key).value_or("");
 }
 
-void debounced_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void debounced_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
 {
     std::string trimmed(trim_unicode_space(form.url));
@@ -135,7 +135,7 @@ void debounced_option_load(document::WatchForm& form, std::optional<OptionReceiv
     }
 }
 
-void option_load_frame_steps(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void option_load_frame_steps(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
 {
     receive_option_result(form, option_rx);

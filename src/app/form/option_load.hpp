@@ -5,9 +5,9 @@
 // channel, which the frame polls without blocking. The two frame steps apply a result and start the
 // debounced load.
 
-#include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"
 #include "app/form/option_load_threads.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "core/result.hpp"
 #include "platform/browser_paths.hpp"
 
@@ -54,24 +54,24 @@ void load_options_thread_main(
 /// channel's end and starts the thread ("옵션 로드 스레드 생성 실패" when
 /// it cannot be started). The thread belongs to `loads` (the window's by
 /// default).
-void start_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     std::string_view url, OptionLoader loader = {},
     const OptionLoads& loads = window_option_loads());
 
 /// The frame's first option step: polls `option_rx`; a message for the
 /// current `options_url` stores the error or the groups, and fills missing
 /// choices from the typed URL's query; a message for another URL is dropped.
-void receive_option_result(document::WatchForm& form, std::optional<OptionReceiver>& option_rx);
+void receive_option_result(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx);
 
 /// The frame's second option step: when the trimmed form URL differs from
 /// `options_url` and no load runs, starts a load at once while `editing`,
 /// else once `kOptionLoadDebounce` has passed since `url_changed_at`
 /// (which it then clears). `now` is the frame's monotonic time.
-void debounced_option_load(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void debounced_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader = {});
 
 /// Both steps, in the frame's order.
-void option_load_frame_steps(document::WatchForm& form, std::optional<OptionReceiver>& option_rx,
+void option_load_frame_steps(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
     bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader = {});
 
 } // namespace quorvel::app::form

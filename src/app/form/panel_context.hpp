@@ -11,9 +11,9 @@
 // the frame each panel is drawn is told beside the frame, in
 // app/window_shell.cpp. For Korean typing see app/form/korean_input.hpp.
 
-#include "app/document/watch_form_state.hpp"
 #include "app/form/option_channel.hpp"
 #include "app/form/option_load.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "core/result.hpp"
 #include "runtime/shared_status.hpp"
 
@@ -76,7 +76,7 @@ struct PanelCallbacks {
 
 /// One frame's view of everything above.
 struct PanelContext {
-    document::WatchForm& form;
+    form_model::WatchForm& form;
     std::string& status_message;
     std::optional<std::string>& editing_id;
     bool& settings_open;
@@ -95,7 +95,7 @@ struct PanelContext {
     std::optional<RowNote>* row_note = nullptr;
 
     /// A context over fields held together.
-    static PanelContext over(document::WatchForm& form, PanelFields& fields,
+    static PanelContext over(form_model::WatchForm& form, PanelFields& fields,
         runtime::ControlFlags& flags, PoisonLock<runtime::SharedStatus>* status,
         const PanelCallbacks& callbacks, ImFont* monospace = nullptr)
     {

@@ -1,10 +1,10 @@
 #include "app/form/watch_form.hpp"
 
 #include "adapters/list_url.hpp"
-#include "app/document/form_actions.hpp"
-#include "app/document/url_query.hpp"
 #include "app/form/option_load.hpp"
 #include "app/form/text_field.hpp"
+#include "app/form_model/form_actions.hpp"
+#include "app/form_model/url_query.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
@@ -24,16 +24,16 @@ float form_field_width(float available_width)
     return std::clamp(available_width - 104.0f, 150.0f, 300.0f);
 }
 
-void select_side(document::WatchForm& form, bool buy_side)
+void select_side(form_model::WatchForm& form, bool buy_side)
 {
     form.buy_side = buy_side;
     if (form.url.find("://") != std::string::npos)
         form.url = adapters::set_query_param(form.url, "sell", buy_side ? "buy" : "sell");
 }
 
-void url_field_changed(document::WatchForm& form, std::chrono::steady_clock::time_point now)
+void url_field_changed(form_model::WatchForm& form, std::chrono::steady_clock::time_point now)
 {
-    if (auto sell = document::query_param(form.url, "sell"))
+    if (auto sell = form_model::query_param(form.url, "sell"))
         form.buy_side = *sell == "buy";
     form.option_groups.clear();
     form.option_choices = {};
@@ -42,7 +42,7 @@ void url_field_changed(document::WatchForm& form, std::chrono::steady_clock::tim
     form.url_changed_at = now;
 }
 
-OptionsStatus options_status(const document::WatchForm& form)
+OptionsStatus options_status(const form_model::WatchForm& form)
 {
     if (form.options_loading)
         return { "불러오는 중…", false, true };
@@ -53,12 +53,12 @@ OptionsStatus options_status(const document::WatchForm& form)
     return { fmt::format("옵션 {}개를 불러왔습니다", form.option_groups.size()), false, false };
 }
 
-bool options_load_enabled(const document::WatchForm& form)
+bool options_load_enabled(const form_model::WatchForm& form)
 {
     return !trim_unicode_space(form.url).empty() && !form.options_loading;
 }
 
-std::string option_choice_label(const ListingOptionGroup& group, const document::WatchForm& form)
+std::string option_choice_label(const ListingOptionGroup& group, const form_model::WatchForm& form)
 {
     auto chosen = form.option_choices.find(group.key);
     std::string_view choice
@@ -69,10 +69,10 @@ std::string option_choice_label(const ListingOptionGroup& group, const document:
     return "전체";
 }
 
-OptionRows option_rows(document::WatchForm& form)
+OptionRows option_rows(form_model::WatchForm& form)
 {
     OptionRows rows;
-    rows.groups = document::exchange_options_except_sell_next(form);
+    rows.groups = form_model::exchange_options_except_sell_next(form);
     std::string_view url = trim_unicode_space(form.url);
     bool awaited = !url.empty() && (form.options_loading || url != form.options_url);
     if (awaited)
@@ -90,7 +90,7 @@ const char* side_hint(bool buy_side)
                     : "팝니다 목록 URL을 붙여넣으세요 — 싸게 파는 매물이 뜨면 알립니다.";
 }
 
-void direction_selector(document::WatchForm& form)
+void direction_selector(form_model::WatchForm& form)
 {
     auto side = [&](const char* label, bool buy_side, const char* hover) {
         ImVec2 size = ImGui::CalcTextSize(label);
@@ -123,7 +123,7 @@ void spinner(float radius, ImU32 color)
     draw->PathStroke(color, 0, 2.0f);
 }
 
-bool options_loader_row(document::WatchForm& form)
+bool options_loader_row(form_model::WatchForm& form)
 {
     bool clicked = false;
     bool enabled = options_load_enabled(form);
@@ -148,7 +148,7 @@ bool options_loader_row(document::WatchForm& form)
 }
 
 void option_filter_list(
-    document::WatchForm& form, const ListingOptionGroup& group, std::string_view choice)
+    form_model::WatchForm& form, const ListingOptionGroup& group, std::string_view choice)
 {
     int index = 0;
     for (const auto& option : group.options) {
@@ -159,7 +159,7 @@ void option_filter_list(
     }
 }
 
-void option_filter_combo(document::WatchForm& form, const ListingOptionGroup& group, float width)
+void option_filter_combo(form_model::WatchForm& form, const ListingOptionGroup& group, float width)
 {
     ImGui::PushID("opt_field");
     ImGui::PushID(group.key.c_str());
@@ -181,21 +181,21 @@ void option_filter_combo(document::WatchForm& form, const ListingOptionGroup& gr
     ImGui::PopID();
 }
 
-void limit_price_field(document::WatchForm& form)
+void limit_price_field(form_model::WatchForm& form)
 {
     text_field("##limit_price", form.limit_price, 110.0f, "비우면 가격 무관");
     ImGui::SameLine();
     text("원");
 }
 
-void cmp_op_choices(document::WatchForm& form)
+void cmp_op_choices(form_model::WatchForm& form)
 {
     for (records::CmpOp op : { records::CmpOp::Lte, records::CmpOp::Eq, records::CmpOp::Gte })
         if (ImGui::Selectable(records::cmp_op_label(op), form.quantity_op == op))
             form.quantity_op = op;
 }
 
-void quantity_op_and_amount(document::WatchForm& form)
+void quantity_op_and_amount(form_model::WatchForm& form)
 {
     float width = combo_width({ records::cmp_op_label(records::CmpOp::Lte),
         records::cmp_op_label(records::CmpOp::Eq), records::cmp_op_label(records::CmpOp::Gte) });
@@ -209,7 +209,7 @@ void quantity_op_and_amount(document::WatchForm& form)
     text("만");
 }
 
-void quantity_condition_row(document::WatchForm& form)
+void quantity_condition_row(form_model::WatchForm& form)
 {
     ImGui::Checkbox("사용", &form.quantity_enabled);
     ui::probe_item("사용");
@@ -220,7 +220,7 @@ void quantity_condition_row(document::WatchForm& form)
     ImGui::EndDisabled();
 }
 
-void include_keywords_row(document::WatchForm& form, float field_width)
+void include_keywords_row(form_model::WatchForm& form, float field_width)
 {
     text_field("##include_keywords", form.include_keywords, std::max(field_width - 92.0f, 110.0f),
         "쉼표 구분: 집행검, +9");
@@ -228,7 +228,7 @@ void include_keywords_row(document::WatchForm& form, float field_width)
     ImGui::Checkbox("모두 포함", &form.require_all_keywords);
 }
 
-void alert_switches_row(document::WatchForm& form)
+void alert_switches_row(form_model::WatchForm& form)
 {
     ImGui::Checkbox("신규", &form.notify_new);
     ImGui::SameLine();
@@ -259,7 +259,7 @@ const std::string kUrlHint
 
 bool watch_form_grid(const PanelContext& context, float field_width)
 {
-    document::WatchForm& form = context.form;
+    form_model::WatchForm& form = context.form;
     bool load_clicked = false;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
     if (!ImGui::BeginTable("watch_form_grid", 2, ImGuiTableFlags_SizingFixedFit)) {
@@ -328,7 +328,7 @@ bool watch_form_grid(const PanelContext& context, float field_width)
 void watch_form_buttons(const PanelContext& context, std::string_view config_path)
 {
     const PanelContext& fields = context;
-    document::FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
+    form_model::FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();
     const char* action = editing ? "수정 저장" : "감시 추가";
@@ -336,14 +336,14 @@ void watch_form_buttons(const PanelContext& context, std::string_view config_pat
     ui::probe_item(action);
     if (clicked) {
         if (editing)
-            document::save_edited_watch(target, config_path);
+            form_model::save_edited_watch(target, config_path);
         else
-            document::add_watch_from_form(target, config_path);
+            form_model::add_watch_from_form(target, config_path);
     }
     if (editing) {
         ImGui::SameLine();
         if (button("취소"))
-            document::cancel_edit(target);
+            form_model::cancel_edit(target);
     }
     if (!fields.status_message.empty()) {
         ImGui::SameLine();

@@ -21,11 +21,11 @@ float form_field_width(float available_width);
 
 /// A click on a side of the selector: sets `buy_side` and, when the URL
 /// contains "://", writes its "sell" key ("sell" or "buy"). Not a URL edit.
-void select_side(document::WatchForm& form, bool buy_side);
+void select_side(form_model::WatchForm& form, bool buy_side);
 
 /// The URL field changed: the side follows a non-empty "sell" value, the
 /// loaded options are forgotten, and `url_changed_at` := `now`.
-void url_field_changed(document::WatchForm& form, std::chrono::steady_clock::time_point now);
+void url_field_changed(form_model::WatchForm& form, std::chrono::steady_clock::time_point now);
 
 /// The loader row's status line and whether it is the error colour.
 struct OptionsStatus {
@@ -33,14 +33,14 @@ struct OptionsStatus {
     bool is_error = false;
     bool loading = false;
 };
-OptionsStatus options_status(const document::WatchForm& form);
+OptionsStatus options_status(const form_model::WatchForm& form);
 
 /// Whether "옵션 불러오기" is enabled: a non-blank URL and no load under way.
-bool options_load_enabled(const document::WatchForm& form);
+bool options_load_enabled(const form_model::WatchForm& form);
 
 /// The label a group's combo shows for the current choice: the first option
 /// whose value equals it, else "전체".
-std::string option_choice_label(const ListingOptionGroup& group, const document::WatchForm& form);
+std::string option_choice_label(const ListingOptionGroup& group, const form_model::WatchForm& form);
 
 /// Option rows a list page is expected to bring before they have loaded
 /// (the marketplace's "서버" and "거래 방식").
@@ -60,13 +60,13 @@ struct OptionRows {
 /// the place of at least `kExpectedOptionRows` rows is held; the place never
 /// shrinks below what was held before (`option_rows_held`, updated here),
 /// so the rows below stay where they were when options arrive or go.
-OptionRows option_rows(document::WatchForm& form);
+OptionRows option_rows(form_model::WatchForm& form);
 
 /// The side hint under the selector.
 const char* side_hint(bool buy_side);
 
 /// The side selector row.
-void direction_selector(document::WatchForm& form);
+void direction_selector(form_model::WatchForm& form);
 /// The form's grid; returns true when "옵션 불러오기" was clicked.
 bool watch_form_grid(const PanelContext& context, float field_width);
 /// The buttons row ("감시 추가" / "수정 저장", "취소") and the status message.

@@ -1,6 +1,6 @@
 #include "app/panels/settings_panel.hpp"
 
-#include "app/document/config_document.hpp"
+#include "app/form_model/config_document.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/widget_probe.hpp"
 #include "build_config.hpp"
@@ -102,11 +102,11 @@ Result<void> write_config_setting(
 {
     if (config_path.empty())
         return fail("설정 경로를 찾을 수 없습니다.");
-    nlohmann::json document = TRY(document::read_config_value(config_path));
+    nlohmann::json document = TRY(form_model::read_config_value(config_path));
     if (!document.is_object())
         return fail("설정 형식이 올바르지 않습니다.");
     document[key] = value;
-    return document::write_config_value(config_path, document);
+    return form_model::write_config_value(config_path, document);
 }
 
 void pick_sound(std::optional<records::NotifySound>& sound_override, runtime::ControlFlags& flags,

@@ -1,7 +1,7 @@
 #include "app/panels/watch_row_actions.hpp"
 
 #include "adapters/registry.hpp"
-#include "app/document/form_actions.hpp"
+#include "app/form_model/form_actions.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/widget_probe.hpp"
 
@@ -12,9 +12,9 @@ namespace quorvel::app::panels {
 using namespace ui;
 
 namespace {
-document::FormEditTarget edit_target(const form::PanelContext& context)
+form_model::FormEditTarget edit_target(const form::PanelContext& context)
 {
-    return document::FormEditTarget { context.form, context.editing_id, context.settings_open,
+    return form_model::FormEditTarget { context.form, context.editing_id, context.settings_open,
         context.status_message, context.flags.config_changed, context.status };
 }
 
@@ -54,7 +54,7 @@ std::string watch_open_url(std::string_view url)
 void edit_watch_row(
     const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
-    if (document::load_watch_for_edit(edit_target(context), config_path, row.id))
+    if (form_model::load_watch_for_edit(edit_target(context), config_path, row.id))
         context.request_repaint();
     else
         note_row(context, row);
@@ -63,7 +63,7 @@ void edit_watch_row(
 void delete_watch_row(
     const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
 {
-    document::delete_watch_by_url(edit_target(context), config_path, row.url);
+    form_model::delete_watch_by_url(edit_target(context), config_path, row.url);
     note_row(context, row);
 }
 

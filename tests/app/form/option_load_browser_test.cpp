@@ -44,7 +44,7 @@ TEST_F(OptionLoadBrowser, loads_the_filter_bar_through_the_thread_and_channel)
     OptionLoader loader = [table](const std::string& url, std::stop_token stop) {
         return load_site_options(url, table, stop);
     };
-    document::WatchForm form;
+    form_model::WatchForm form;
     form.url = server.url("/list?x=barotem.com&opt1=102") + " ";
     form.url_changed_at = std::chrono::steady_clock::now() - 1s;
     std::optional<OptionReceiver> rx;

@@ -1,8 +1,8 @@
 // The filter-option load: the one-shot channel, the start of a load, and the
 // frame's two steps (result handling and the debounced start).
 
-#include "app/document/url_query.hpp"
 #include "app/form/option_load.hpp"
+#include "app/form_model/url_query.hpp"
 #include "support/wait_until.hpp"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ struct GatedLoader {
 };
 
 // Runs frames until the load has ended (the loader threads are real).
-void frames_until_loaded(document::WatchForm& form, std::optional<OptionReceiver>& rx)
+void frames_until_loaded(form_model::WatchForm& form, std::optional<OptionReceiver>& rx)
 {
     EXPECT_TRUE(test_support::wait_until(
         [&] {
@@ -104,7 +104,7 @@ TEST(start_option_load, rejects_blank_busy_and_foreign_urls_without_a_thread)
         ++calls;
         return OptionGroupsOrError {};
     };
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, "   ", counting);
     EXPECT_EQ(form.options_url, "");
@@ -124,7 +124,7 @@ TEST(start_option_load, rejects_blank_busy_and_foreign_urls_without_a_thread)
 TEST(receive_option_result, stores_groups_and_completes_choices_from_the_typed_url)
 {
     GatedLoader gate;
-    document::WatchForm form;
+    form_model::WatchForm form;
     // A pasted line break after the last value is no part of it.
     form.url = "  " + kUrl + "&opt2=direct\n";
     form.option_choices["opt1"] = "101"; // picked before: kept
@@ -160,7 +160,7 @@ TEST(start_option_load, runs_the_loader_on_its_own_thread_named_options_load)
         loader_thread = std::this_thread::get_id();
         return OptionGroupsOrError {};
     };
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, kUrl, naming);
     frames_until_loaded(form, rx);
@@ -171,7 +171,7 @@ TEST(start_option_load, runs_the_loader_on_its_own_thread_named_options_load)
 
 TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(
         form, rx, kUrl, [](const std::string&, std::stop_token) -> OptionGroupsOrError {
@@ -185,7 +185,7 @@ TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_result)
 {
     GatedLoader gate;
-    document::WatchForm form;
+    form_model::WatchForm form;
     form.url = kUrl;
     form.option_groups = two_groups();
     std::optional<OptionReceiver> rx;
@@ -214,7 +214,7 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
     GatedLoader gate;
     auto loader = gate.loader(two_groups());
     Clock::time_point t0 {};
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
 
     form.url = kUrl;
@@ -257,7 +257,7 @@ TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
         saw_stop = true;
         return OptionGroupsOrError { fail("stopped") };
     };
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, kUrl, until_stopped, loads);
     EXPECT_EQ(loads.running(), 1u);
@@ -270,7 +270,7 @@ TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
 {
     OptionLoads loads;
     GatedLoader gate;
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));
@@ -290,7 +290,7 @@ TEST(OptionLoads, a_load_left_running_after_the_wait_stays_counted_until_joined)
     const std::size_t before = owned_threads_left().load();
     OptionLoads loads;
     GatedLoader gate;
-    document::WatchForm form;
+    form_model::WatchForm form;
     std::optional<OptionReceiver> rx;
     start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));

@@ -26,7 +26,7 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-Shown shown(document::WatchForm& form)
+Shown shown(form_model::WatchForm& form)
 {
     OptionRows rows = option_rows(form);
     return { rows.groups.size(), rows.loading_line, rows.blank_rows };
@@ -43,7 +43,7 @@ std::ostream& operator<<(std::ostream& out, const Shown& s)
 TEST(option_rows, hold_their_place_from_the_url_edit_through_loads_and_edits)
 {
     const std::string url = "https://www.barotem.com/product/lists/1?sell=sell";
-    document::WatchForm form;
+    form_model::WatchForm form;
     auto now = std::chrono::steady_clock::time_point {};
     auto arrive = [&](std::vector<ListingOptionGroup> groups) {
         form.options_loading = false;
@@ -114,7 +114,7 @@ TEST(option_rows, hold_their_place_from_the_url_edit_through_loads_and_edits)
                 url_field_changed(form, now);
             },
             { 0, true, 2 } },
-        { "a reset form starts again", [&] { form = document::WatchForm {}; }, { 0, false, 0 } },
+        { "a reset form starts again", [&] { form = form_model::WatchForm {}; }, { 0, false, 0 } },
         { "a watch loaded for editing awaits its options from the start", [&] { form.url = url; },
             { 0, true, 1 } },
     };

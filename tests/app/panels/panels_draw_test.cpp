@@ -3,10 +3,10 @@
 // and frames without a renderer), with the pointer and SDL text events fed
 // in as the window would.
 
-#include "app/document/form_actions.hpp"
 #include "app/form/korean_input.hpp"
 #include "app/form/text_field.hpp"
 #include "app/form/watch_form.hpp"
+#include "app/form_model/form_actions.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/panels/settings_panel.hpp"
 #include "app/panels/settings_section.hpp"
@@ -102,7 +102,7 @@ private:
 
 // The application state around a PanelContext.
 struct App {
-    document::WatchForm form;
+    form_model::WatchForm form;
     form::PanelFields fields;
     runtime::ControlFlags flags;
     PoisonLock<runtime::SharedStatus> status;
@@ -561,7 +561,7 @@ TEST(watch_form, side_selector_rewrites_only_urls_with_a_scheme)
             "https://www.barotem.com/l?sell=sell&a=1" },
     };
     for (const auto& c : cases) {
-        document::WatchForm form;
+        form_model::WatchForm form;
         form.url = c.url;
         form::select_side(form, c.buy_side);
         EXPECT_EQ(form.url, c.expected);
@@ -583,7 +583,7 @@ TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
         { "https://www.barotem.com/l", true, true },
     };
     for (const auto& c : cases) {
-        document::WatchForm form;
+        form_model::WatchForm form;
         form.buy_side = c.side_before;
         form.url = c.url;
         form.option_groups = { { "opt1", "서버", { { "1", "a" } } } };
@@ -604,7 +604,7 @@ TEST(watch_form, a_url_edit_forgets_the_options_and_follows_the_sell_value)
 
 TEST(watch_form, loader_row_status_and_combo_labels)
 {
-    document::WatchForm form;
+    form_model::WatchForm form;
     form.url = "   ";
     EXPECT_FALSE(form::options_load_enabled(form));
     EXPECT_EQ(form::options_status(form).text, "URL을 붙여넣고 누르면 서버 등 필터를 가져옵니다");

@@ -1,6 +1,6 @@
 // The initial values of the form and of the status snapshot the panels draw.
 
-#include "app/document/watch_form_state.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace quorvel::app::panels {
 
 TEST(window_records, new_form_and_empty_snapshot_hold_their_initial_values)
 {
-    document::WatchForm form;
+    form_model::WatchForm form;
     EXPECT_TRUE(form.notify_new);
     EXPECT_TRUE(form.notify_new_lowest);
     EXPECT_FALSE(form.notify_sold);

@@ -4,7 +4,7 @@
 // code only calls them. Every result is a message text for the line under
 // the form.
 
-#include "app/document/watch_form_state.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "runtime/shared_status.hpp"
 
 #include <atomic>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// The window fields the form's buttons and the row actions change; the
 /// shell holds them in its application record.
@@ -48,4 +48,4 @@ void cancel_edit(FormEditTarget target);
 /// "삭제" of a watch row: removes every watch with `url` from cfg.json.
 void delete_watch_by_url(FormEditTarget target, std::string_view config_path, std::string_view url);
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

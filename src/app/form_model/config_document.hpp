@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// Reads and parses the configuration file by the watch loop's rules (a
 /// file the loop reads is read here). Errors: "설정 읽기 실패: {}",
@@ -24,4 +24,4 @@ namespace quorvel::app::document {
 [[nodiscard]] Result<void> write_config_value(
     std::string_view path, const nlohmann::json& document);
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// Calls `visit(name, value)` for each piece of the query of `url` that holds
 /// an "=", in order, until `visit` returns false. The query is the part
@@ -46,4 +46,4 @@ inline std::optional<std::string> query_param(std::string_view url, std::string_
     return found;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

@@ -1,7 +1,7 @@
 // The form's and the watch rows' actions on cfg.json.
 
-#include "app/document/form_actions.hpp"
-#include "app/document/watch_json.hpp"
+#include "app/form_model/form_actions.hpp"
+#include "app/form_model/watch_json.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 using test_support::TempDir;
@@ -337,4 +337,4 @@ TEST(config_edit,
     }
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

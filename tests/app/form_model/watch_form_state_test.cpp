@@ -1,10 +1,10 @@
 // The watch form's state: its initial values and the option groups it sends.
 
-#include "app/document/watch_form_state.hpp"
+#include "app/form_model/watch_form_state.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 TEST(exchange_options_except_sell_next, skips_only_the_group_keyed_sell)
 {
@@ -23,4 +23,4 @@ TEST(exchange_options_except_sell_next, skips_only_the_group_keyed_sell)
     EXPECT_EQ(form.option_groups.size(), 4u);
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

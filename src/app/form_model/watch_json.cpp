@@ -3,11 +3,11 @@
 // "watches" array. The checks of the form's texts are
 // watch_form_validation.cpp.
 
-#include "app/document/watch_json.hpp"
+#include "app/form_model/watch_json.hpp"
 
 #include "adapters/list_url.hpp"
-#include "app/document/url_query.hpp"
-#include "app/document/watch_form_validation.hpp"
+#include "app/form_model/url_query.hpp"
+#include "app/form_model/watch_form_validation.hpp"
 #include "core/siphash.hpp"
 #include "core/text.hpp"
 #include "records/enum_values.hpp"
@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 
@@ -264,4 +264,4 @@ WatchForm watch_json_to_form(const json& watch)
     return form;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

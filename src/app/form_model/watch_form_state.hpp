@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// The state of the add-and-edit form. A new form holds the initial values;
 /// a reset is assignment of a new form (which also gives `option_choices` a
@@ -67,4 +67,4 @@ inline std::vector<ListingOptionGroup> exchange_options_except_sell_next(const W
     return groups;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

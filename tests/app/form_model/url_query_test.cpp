@@ -1,10 +1,10 @@
 // The query reader of list URLs.
 
-#include "app/document/url_query.hpp"
+#include "app/form_model/url_query.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
 {
@@ -32,4 +32,4 @@ TEST(query_param, reads_the_first_non_empty_value_of_the_first_query)
         EXPECT_EQ(query_param(c.url, c.key), c.want) << c.url << " key " << c.key;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

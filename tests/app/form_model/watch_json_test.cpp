@@ -1,13 +1,13 @@
 // The form's conversion into a watch object and back, and the watch ids.
 
-#include "app/document/watch_json.hpp"
+#include "app/form_model/watch_json.hpp"
 #include "core/siphash.hpp"
 #include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 
@@ -211,4 +211,4 @@ TEST(local_watch_id, rounds_keep_the_local_hex_form_and_differ)
     EXPECT_EQ(one, fmt::format("local-{:x}", siphash13_zero_key(input)));
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

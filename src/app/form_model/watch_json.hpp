@@ -3,7 +3,7 @@
 // into a watch object and back, the ids of new watches, and lookups in the
 // "watches" array.
 
-#include "app/document/watch_form_state.hpp"
+#include "app/form_model/watch_form_state.hpp"
 #include "core/result.hpp"
 
 #include <nlohmann/json_fwd.hpp>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// The pieces of a form text split at "," and line feeds, each trimmed of
 /// white space, empty pieces dropped, in order.
@@ -56,4 +56,4 @@ void remove_watch_by_url(nlohmann::json& watches, std::string_view url);
 /// choices from the URL's query, names, keywords and switches.
 WatchForm watch_json_to_form(const nlohmann::json& watch);
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

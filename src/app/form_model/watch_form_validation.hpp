@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 /// The trimmed URL, or "URL을 입력하세요.", "지원하지 않는 거래소 URL입니다(바로템 등).",
 /// "설정 경로를 찾을 수 없습니다." in that order of checks.
@@ -25,4 +25,4 @@ namespace quorvel::app::document {
 /// empty text fails too: "수량은 숫자여야 합니다.".
 [[nodiscard]] Result<std::int64_t> validate_quantity(std::string_view text);
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

@@ -1,6 +1,6 @@
 // Reading and writing cfg.json as a generic JSON document.
 
-#include "app/document/config_document.hpp"
+#include "app/form_model/config_document.hpp"
 
 #include "records/json_document.hpp"
 #include "records/text_file.hpp"
@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 
@@ -38,4 +38,4 @@ Result<void> write_config_value(std::string_view path, const json& document)
     return {};
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

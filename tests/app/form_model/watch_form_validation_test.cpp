@@ -1,13 +1,13 @@
 // The checks of the form's texts: the URL, the limit price and the quantity.
 
-#include "app/document/watch_form_validation.hpp"
+#include "app/form_model/watch_form_validation.hpp"
 #include "support/expect_error.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 TEST(validate_form_url, checks_blank_then_site_then_path)
 {
@@ -78,4 +78,4 @@ TEST(validate_quantity, reads_like_the_limit_but_an_empty_text_fails)
         EXPECT_ERROR(validate_quantity(text), "수량은 숫자여야 합니다.") << text;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

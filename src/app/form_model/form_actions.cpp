@@ -1,16 +1,16 @@
 // The form's buttons and the watch rows' actions over cfg.json. Each reads
 // the whole document, changes its "watches" array and writes it back.
 
-#include "app/document/form_actions.hpp"
+#include "app/form_model/form_actions.hpp"
 
-#include "app/document/config_document.hpp"
-#include "app/document/watch_form_validation.hpp"
-#include "app/document/watch_json.hpp"
+#include "app/form_model/config_document.hpp"
+#include "app/form_model/watch_form_validation.hpp"
+#include "app/form_model/watch_json.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 
@@ -151,4 +151,4 @@ void delete_watch_by_url(FormEditTarget target, std::string_view config_path, st
     target.status_message = "감시를 삭제했습니다.";
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

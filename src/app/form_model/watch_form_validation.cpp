@@ -1,14 +1,14 @@
 // The checks of the add-and-edit form's texts before they become a watch
 // object.
 
-#include "app/document/watch_form_validation.hpp"
+#include "app/form_model/watch_form_validation.hpp"
 
 #include "adapters/registry.hpp"
 #include "core/text.hpp"
 
 #include <limits>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 Result<std::string> validate_form_url(bool has_config_path, std::string_view url)
 {
@@ -84,4 +84,4 @@ Result<std::int64_t> validate_quantity(std::string_view text)
     return *amount;
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model

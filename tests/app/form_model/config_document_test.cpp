@@ -1,6 +1,6 @@
 // Reading and writing cfg.json as a document from the window.
 
-#include "app/document/config_document.hpp"
+#include "app/form_model/config_document.hpp"
 #include "support/expect_error.hpp"
 #include "support/temp_dir.hpp"
 
@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-namespace quorvel::app::document {
+namespace quorvel::app::form_model {
 
 using nlohmann::json;
 using test_support::TempDir;
@@ -56,4 +56,4 @@ TEST(write_config_value, writes_pretty_sorted_text_and_keeps_links_and_mode)
     EXPECT_ERROR_STARTS_WITH(invalid, "저장 직렬화 실패: ");
 }
 
-} // namespace quorvel::app::document
+} // namespace quorvel::app::form_model
