@@ -23,9 +23,9 @@ namespace {
 
 // The desktop integration as the panels call it; a repaint request goes to
 // this frame's commands.
-form::PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
+form_model::PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
 {
-    form::PanelCallbacks callbacks;
+    form_model::PanelCallbacks callbacks;
     callbacks.open_url = [&app](const std::string& url) {
         if (app.services.open_url)
             app.services.open_url(url);
@@ -44,28 +44,31 @@ form::PanelCallbacks callbacks_for(WatcherApp& app, Frame& frame)
 template <class F>
 void with_context(WatcherApp& app, Frame& frame, F&& draw, ImFont* monospace = nullptr)
 {
-    form::PanelCallbacks callbacks = callbacks_for(app, frame);
-    form::PanelContext context { app.form, app.status_message, app.editing_id, app.settings_open,
-        app.autostart_on, app.font_override, app.sound_override, app.last_check_now, app.option_rx,
-        *app.flags, app.status.get(), callbacks, monospace, &app.row_note };
+    form_model::PanelCallbacks callbacks = callbacks_for(app, frame);
+    form_model::PanelContext context { app.form, app.status_message, app.editing_id,
+        app.settings_open, app.autostart_on, app.font_override, app.sound_override,
+        app.last_check_now, app.option_rx, *app.flags, app.status.get(), callbacks, monospace,
+        &app.row_note };
     draw(context);
 }
 
 void draw_settings_section(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(app, frame,
-        [&](const form::PanelContext& context) { panels::watch_form_section(context, snapshot); });
+    with_context(app, frame, [&](const form_model::PanelContext& context) {
+        panels::watch_form_section(context, snapshot);
+    });
 }
 
 void draw_watch_list(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(app, frame,
-        [&](const form::PanelContext& context) { panels::watch_list_panel(context, snapshot); });
+    with_context(app, frame, [&](const form_model::PanelContext& context) {
+        panels::watch_list_panel(context, snapshot);
+    });
 }
 
 void draw_alerts_header(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
 {
-    with_context(app, frame, [&](const form::PanelContext& context) {
+    with_context(app, frame, [&](const form_model::PanelContext& context) {
         panels::recent_alerts_header(context, snapshot.recent_alerts);
     });
 }
@@ -77,7 +80,9 @@ void draw_alert_rows(WatcherApp& app, Frame& frame, const panels::StatusSnapshot
     ImFont* monospace = ui::font_book::window_fonts().font(ui::font_book::Family::Monospace, size);
     with_context(
         app, frame,
-        [&](const form::PanelContext& context) { panels::recent_alert_list(context, snapshot); },
+        [&](const form_model::PanelContext& context) {
+            panels::recent_alert_list(context, snapshot);
+        },
         monospace);
 }
 

@@ -4,8 +4,8 @@
 // per-frame update.
 
 #include "app/app_services.hpp"
-#include "app/form/option_channel.hpp"
-#include "app/form/panel_context.hpp"
+#include "app/form_model/option_channel.hpp"
+#include "app/form_model/panel_context.hpp"
 #include "app/form_model/watch_form_state.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
@@ -35,12 +35,12 @@ public:
     void update(Frame& frame) override;
 
     /// The filter-option load in progress (filled by the form's loader).
-    std::optional<std::future<form::OptionLoadResult>> option_rx;
+    std::optional<std::future<form_model::OptionLoadResult>> option_rx;
     form_model::WatchForm form;
     /// Result line of the last form or row action.
     std::string status_message;
     /// The watch row whose action set `status_message`.
-    std::optional<form::RowNote> row_note;
+    std::optional<form_model::RowNote> row_note;
     std::unique_ptr<platform::TrayPort> tray_icon;
     std::string open_item_id { "open" };
     std::string quit_item_id { "quit" };

@@ -9,7 +9,7 @@
 //    steady_clock::now())`, where the frame applies option results and
 //    starts the debounced load;
 //  - in the central content (central_panel.cpp), each with a
-//    `form::PanelContext` over the application record:
+//    `form_model::PanelContext` over the application record:
 //    `watch_form_section(context, snapshot)` inside the settings frame while
 //    `settings_open`, then `watch_list_panel(context, snapshot)`, and after
 //    the separator the recent alerts in their two halves,

@@ -4,7 +4,7 @@
 // rebuilt only when something new is drawn. Frames run in an ImGui context
 // without a renderer, with the atlas rebuilt between frames as the shell does.
 
-#include "app/form/panel_context.hpp"
+#include "app/form_model/panel_context.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
 #include "app/shown_text.hpp"
 #include "app/ui/font_book.hpp"
@@ -80,10 +80,10 @@ constexpr const char* kTitle = "✔즉시 ❤ 天上天下 Ⅲ 🔥 ㈜바로";
 
 struct Panels {
     form_model::WatchForm form;
-    form::PanelFields fields;
+    form_model::PanelFields fields;
     runtime::ControlFlags flags;
     PoisonLock<runtime::SharedStatus> status;
-    form::PanelCallbacks callbacks;
+    form_model::PanelCallbacks callbacks;
     panels::StatusSnapshot snapshot;
     ImGuiContext* gui = nullptr;
 
@@ -116,8 +116,8 @@ struct Panels {
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
         ImGui::Begin("alerts", nullptr, ImGuiWindowFlags_NoDecoration);
-        form::PanelContext context
-            = form::PanelContext::over(form, fields, flags, &status, callbacks,
+        form_model::PanelContext context
+            = form_model::PanelContext::over(form, fields, flags, &status, callbacks,
                 window_fonts().font(Family::Monospace,
                     panels::alert_text_size(fields.font_override.value_or(snapshot.font_size))));
         panels::recent_alert_list(context, snapshot);

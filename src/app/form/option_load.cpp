@@ -11,7 +11,7 @@
 
 namespace quorvel::app::form {
 
-OptionGroupsOrError load_site_options(
+form_model::OptionGroupsOrError load_site_options(
     std::string_view url, const platform::BrowserPathTable& table, std::stop_token stop)
 {
     auto stopped = [&] { return stop.stop_requested(); };
@@ -39,25 +39,26 @@ OptionGroupsOrError load_site_options(
     // The engine goes here: its browser is shut down and its profile removed.
 }
 
-void load_options_thread_main(
-    std::string url, OptionSender sender, OptionLoader loader, std::stop_token stop)
+void load_options_thread_main(std::string url, form_model::OptionSender sender,
+    form_model::OptionLoader loader, std::stop_token stop)
 {
     try {
-        OptionGroupsOrError result = loader
+        form_model::OptionGroupsOrError result = loader
             ? loader(url, stop)
             : load_site_options(url, platform::browser_install_paths(), stop);
-        sender.set_value(OptionLoadResult { std::move(result), std::move(url) });
+        sender.set_value(form_model::OptionLoadResult { std::move(result), std::move(url) });
     } catch (const std::exception& e) {
         // The window learns of the failure through the message, as of any other.
         try {
-            sender.set_value(
-                OptionLoadResult { fail_fmt("페이지를 불러오지 못했습니다: {}", e.what()), url });
+            sender.set_value(form_model::OptionLoadResult {
+                fail_fmt("페이지를 불러오지 못했습니다: {}", e.what()), url });
         } catch (...) { }
     } catch (...) { }
 }
 
-void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
-    std::string_view url, OptionLoader loader, const OptionLoads& loads)
+void start_option_load(form_model::WatchForm& form,
+    std::optional<form_model::OptionReceiver>& option_rx, std::string_view url,
+    form_model::OptionLoader loader, const OptionLoads& loads)
 {
     std::string trimmed(trim_unicode_space(url));
     if (trimmed.empty() || form.options_loading)
@@ -67,7 +68,7 @@ void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver
         form.options_error = "지원하지 않는 거래소 URL입니다.";
         return;
     }
-    auto [sender, receiver] = make_option_channel();
+    auto [sender, receiver] = form_model::make_option_channel();
     // Dropping the previous end first: a loader still running for it can
     // then only fail to send.
     option_rx.reset();
@@ -77,7 +78,7 @@ void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver
     try {
         // std::function needs a copyable body: the one-shot sender travels
         // in a shared pointer.
-        auto sender_box = std::make_shared<OptionSender>(std::move(sender));
+        auto sender_box = std::make_shared<form_model::OptionSender>(std::move(sender));
         loads.start("options-load",
             [trimmed, sender_box, loader = std::move(loader)](std::stop_token stop) mutable {
                 load_options_thread_main(
@@ -90,18 +91,19 @@ void start_option_load(form_model::WatchForm& form, std::optional<OptionReceiver
     }
 }
 
-void receive_option_result(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx)
+void receive_option_result(
+    form_model::WatchForm& form, std::optional<form_model::OptionReceiver>& option_rx)
 {
     if (!option_rx)
         return;
-    auto received = try_receive(*option_rx);
-    if (received.state == ReceiveState::Nothing)
+    auto received = form_model::try_receive(*option_rx);
+    if (received.state == form_model::ReceiveState::Nothing)
         return;
     option_rx.reset();
     form.options_loading = false;
-    if (received.state == ReceiveState::Closed || !received.message)
+    if (received.state == form_model::ReceiveState::Closed || !received.message)
         return;
-    OptionLoadResult& message = *received.message;
+    form_model::OptionLoadResult& message = *received.message;
     if (message.url != form.options_url)
         return;
     if (!message.result) {
@@ -119,8 +121,9 @@ void receive_option_result(form_model::WatchForm& form, std::optional<OptionRece
             form.option_choices[group.key] = form_model::query_param(url, group.key).value_or("");
 }
 
-void debounced_option_load(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
-    bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
+void debounced_option_load(form_model::WatchForm& form,
+    std::optional<form_model::OptionReceiver>& option_rx, bool editing,
+    std::chrono::steady_clock::time_point now, form_model::OptionLoader loader)
 {
     std::string trimmed(trim_unicode_space(form.url));
     if (trimmed == form.options_url || form.options_loading)
@@ -135,8 +138,9 @@ void debounced_option_load(form_model::WatchForm& form, std::optional<OptionRece
     }
 }
 
-void option_load_frame_steps(form_model::WatchForm& form, std::optional<OptionReceiver>& option_rx,
-    bool editing, std::chrono::steady_clock::time_point now, OptionLoader loader)
+void option_load_frame_steps(form_model::WatchForm& form,
+    std::optional<form_model::OptionReceiver>& option_rx, bool editing,
+    std::chrono::steady_clock::time_point now, form_model::OptionLoader loader)
 {
     receive_option_result(form, option_rx);
     debounced_option_load(form, option_rx, editing, now, std::move(loader));

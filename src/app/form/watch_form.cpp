@@ -257,7 +257,7 @@ const std::string kUrlHint
 
 } // namespace
 
-bool watch_form_grid(const PanelContext& context, float field_width)
+bool watch_form_grid(const form_model::PanelContext& context, float field_width)
 {
     form_model::WatchForm& form = context.form;
     bool load_clicked = false;
@@ -325,9 +325,9 @@ bool watch_form_grid(const PanelContext& context, float field_width)
     return load_clicked;
 }
 
-void watch_form_buttons(const PanelContext& context, std::string_view config_path)
+void watch_form_buttons(const form_model::PanelContext& context, std::string_view config_path)
 {
-    const PanelContext& fields = context;
+    const form_model::PanelContext& fields = context;
     form_model::FormEditTarget target { context.form, fields.editing_id, fields.settings_open,
         fields.status_message, context.flags.config_changed, context.status };
     bool editing = fields.editing_id.has_value();

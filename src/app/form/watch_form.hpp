@@ -5,7 +5,7 @@
 // switches) and the buttons row. The state changes are plain functions; the
 // drawing calls them.
 
-#include "app/form/panel_context.hpp"
+#include "app/form_model/panel_context.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -68,8 +68,8 @@ const char* side_hint(bool buy_side);
 /// The side selector row.
 void direction_selector(form_model::WatchForm& form);
 /// The form's grid; returns true when "옵션 불러오기" was clicked.
-bool watch_form_grid(const PanelContext& context, float field_width);
+bool watch_form_grid(const form_model::PanelContext& context, float field_width);
 /// The buttons row ("감시 추가" / "수정 저장", "취소") and the status message.
-void watch_form_buttons(const PanelContext& context, std::string_view config_path);
+void watch_form_buttons(const form_model::PanelContext& context, std::string_view config_path);
 
 } // namespace quorvel::app::form

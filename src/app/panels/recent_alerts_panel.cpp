@@ -100,7 +100,7 @@ void clear_alerts_button(PoisonLock<runtime::SharedStatus>* status)
 }
 
 void recent_alerts_header(
-    const form::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts)
+    const form_model::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts)
 {
     strong_text("최근 알림");
     ImGui::SameLine();
@@ -131,7 +131,7 @@ namespace {
 
 // Draws `draw` with the monospace font at `size` when the panel has one.
 template <class Draw>
-void monospace_cell(const form::PanelContext& context, float size, Draw&& draw)
+void monospace_cell(const form_model::PanelContext& context, float size, Draw&& draw)
 {
     if (context.monospace == nullptr) {
         draw();
@@ -154,7 +154,7 @@ void monospace_cell(const form::PanelContext& context, float size, Draw&& draw)
 // The natural widths of the grid's columns before the title, at `size`:
 // the widest text of each column over the rows.
 std::array<float, 6> natural_column_widths(
-    const form::PanelContext& context, const std::vector<runtime::AlertRow>& rows, float size)
+    const form_model::PanelContext& context, const std::vector<runtime::AlertRow>& rows, float size)
 {
     std::array<float, 6> widths {};
     {
@@ -177,7 +177,7 @@ std::array<float, 6> natural_column_widths(
 
 } // namespace
 
-void alert_rows(const form::PanelContext& context,
+void alert_rows(const form_model::PanelContext& context,
     const std::vector<runtime::AlertRow>& recent_alerts, float size, bool title_below)
 {
     const ImVec4 amber = ui::theme::kAmber.vec();
@@ -275,13 +275,13 @@ void alert_rows(const form::PanelContext& context,
     }
 }
 
-void recent_alerts_panel(const form::PanelContext& context, const StatusSnapshot& snapshot)
+void recent_alerts_panel(const form_model::PanelContext& context, const StatusSnapshot& snapshot)
 {
     recent_alerts_header(context, snapshot.recent_alerts);
     recent_alert_list(context, snapshot);
 }
 
-void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& snapshot)
+void recent_alert_list(const form_model::PanelContext& context, const StatusSnapshot& snapshot)
 {
     if (snapshot.recent_alerts.empty()) {
         space(6.0f);

@@ -3,7 +3,7 @@
 // cool-down, disabled while paused) and "기록 지우기", and the seven-column
 // striped grid of alert rows at the chosen text size.
 
-#include "app/form/panel_context.hpp"
+#include "app/form_model/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <chrono>
@@ -54,17 +54,17 @@ void clear_recent_alerts(PoisonLock<runtime::SharedStatus>& status);
 /// The header row: "최근 알림", "지금 불러오기", and "기록 지우기" at the right
 /// end while there are rows.
 void recent_alerts_header(
-    const form::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts);
+    const form_model::PanelContext& context, const std::vector<runtime::AlertRow>& recent_alerts);
 /// "기록 지우기".
 void clear_alerts_button(PoisonLock<runtime::SharedStatus>* status);
 /// The rows of the alert grid, every cell (the button too) at `size`
 /// points; with `title_below` each title takes a line of its own under its
 /// row's other cells.
-void alert_rows(const form::PanelContext& context,
+void alert_rows(const form_model::PanelContext& context,
     const std::vector<runtime::AlertRow>& recent_alerts, float size, bool title_below = false);
 /// The grid of alert rows at the shown text size, or "아직 알림이 없습니다.".
-void recent_alert_list(const form::PanelContext& context, const StatusSnapshot& snapshot);
+void recent_alert_list(const form_model::PanelContext& context, const StatusSnapshot& snapshot);
 /// The header and below it the alert list.
-void recent_alerts_panel(const form::PanelContext& context, const StatusSnapshot& snapshot);
+void recent_alerts_panel(const form_model::PanelContext& context, const StatusSnapshot& snapshot);
 
 } // namespace quorvel::app::panels

@@ -150,7 +150,7 @@ void clear_reported_overrides(std::optional<records::NotifySound>& sound_overrid
 }
 
 void toggle_autostart(bool& autostart_on, std::string& status_message,
-    const form::PanelCallbacks& callbacks, bool enable)
+    const form_model::PanelCallbacks& callbacks, bool enable)
 {
     Result<void> done = callbacks.set_autostart ? callbacks.set_autostart(enable) : fail("");
     if (!done) {
@@ -161,7 +161,7 @@ void toggle_autostart(bool& autostart_on, std::string& status_message,
     status_message = enable ? "시작 시 자동 실행을 켰습니다." : "시작 시 자동 실행을 껐습니다.";
 }
 
-void make_desktop_shortcut(std::string& status_message, const form::PanelCallbacks& callbacks)
+void make_desktop_shortcut(std::string& status_message, const form_model::PanelCallbacks& callbacks)
 {
     Result<void> done
         = callbacks.create_desktop_shortcut ? callbacks.create_desktop_shortcut() : fail("");
@@ -219,9 +219,9 @@ void settings_header(bool& settings_open)
     ImGui::EndGroup();
 }
 
-void sound_font_settings(const form::PanelContext& context, const StatusSnapshot& snapshot)
+void sound_font_settings(const form_model::PanelContext& context, const StatusSnapshot& snapshot)
 {
-    const form::PanelContext& fields = context;
+    const form_model::PanelContext& fields = context;
     MinRowHeight row(26.0f);
 
     caption("알림음:");
@@ -248,9 +248,9 @@ void sound_font_settings(const form::PanelContext& context, const StatusSnapshot
         fields.font_override.reset();
 }
 
-void startup_and_shortcut_settings(const form::PanelContext& context)
+void startup_and_shortcut_settings(const form_model::PanelContext& context)
 {
-    const form::PanelContext& fields = context;
+    const form_model::PanelContext& fields = context;
     MinRowHeight row(26.0f);
     caption("실행:");
     ImGui::SameLine();
@@ -264,7 +264,7 @@ void startup_and_shortcut_settings(const form::PanelContext& context)
     hover_text("바탕화면에 토링이 바로가기를 만듭니다");
 }
 
-void site_search_link(const form::PanelContext& context)
+void site_search_link(const form_model::PanelContext& context)
 {
     if (button("바로템 검색 열기"))
         context.open_url(std::string(kMarketHomePage));

@@ -5,7 +5,7 @@
 // or size is written straight into cfg.json and shown from an override until
 // the loop reports the same value.
 
-#include "app/form/panel_context.hpp"
+#include "app/form_model/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "records/enums.hpp"
 
@@ -51,17 +51,18 @@ void clear_reported_overrides(std::optional<records::NotifySound>& sound_overrid
 /// state and the message ("시작 시 자동 실행을 켰습니다." / "…껐습니다." /
 /// "자동 실행 설정 실패: {}").
 void toggle_autostart(bool& autostart_on, std::string& status_message,
-    const form::PanelCallbacks& callbacks, bool enable);
+    const form_model::PanelCallbacks& callbacks, bool enable);
 /// "바탕화면 바로가기": "바탕화면에 바로가기를 만들었습니다." or "바로가기 생성 실패: {}".
-void make_desktop_shortcut(std::string& status_message, const form::PanelCallbacks& callbacks);
+void make_desktop_shortcut(
+    std::string& status_message, const form_model::PanelCallbacks& callbacks);
 
 /// The header row: "설정", "열림", and "닫기", which clears `settings_open`.
 void settings_header(bool& settings_open);
 /// The sound and text-size row.
-void sound_font_settings(const form::PanelContext& context, const StatusSnapshot& snapshot);
+void sound_font_settings(const form_model::PanelContext& context, const StatusSnapshot& snapshot);
 /// The autostart and desktop-shortcut row.
-void startup_and_shortcut_settings(const form::PanelContext& context);
+void startup_and_shortcut_settings(const form_model::PanelContext& context);
 /// "바로템 검색 열기" and its hint.
-void site_search_link(const form::PanelContext& context);
+void site_search_link(const form_model::PanelContext& context);
 
 } // namespace quorvel::app::panels

@@ -11,9 +11,9 @@ namespace quorvel::app::panels {
 
 using namespace ui;
 
-void watch_form_section(const form::PanelContext& context, const StatusSnapshot& snapshot)
+void watch_form_section(const form_model::PanelContext& context, const StatusSnapshot& snapshot)
 {
-    const form::PanelContext& fields = context;
+    const form_model::PanelContext& fields = context;
     settings_header(fields.settings_open);
     ImGui::Separator();
     sound_font_settings(context, snapshot);

@@ -43,8 +43,8 @@ void watch_failure_mark(const runtime::WatchFailure& failure)
 
 } // namespace
 
-void watch_list(
-    const form::PanelContext& context, const runtime::WatchRow& row, const StatusSnapshot& snapshot)
+void watch_list(const form_model::PanelContext& context, const runtime::WatchRow& row,
+    const StatusSnapshot& snapshot)
 {
     ImGui::PushStyleColor(ImGuiCol_Text, ui::theme::kStrongText.vec());
     fitted_text(watch_row_title(row), "title");
@@ -54,7 +54,7 @@ void watch_list(
     watch_row_actions(context, row, snapshot.config_path_text);
 }
 
-void watch_list_panel(const form::PanelContext& context, const StatusSnapshot& snapshot)
+void watch_list_panel(const form_model::PanelContext& context, const StatusSnapshot& snapshot)
 {
     strong_text("알림 목록");
     if (snapshot.watch_rows.empty()) {

@@ -2,7 +2,7 @@
 // The list of configured watches: the heading "알림 목록", then one framed
 // row per watch with its title and its action buttons.
 
-#include "app/form/panel_context.hpp"
+#include "app/form_model/panel_context.hpp"
 #include "app/panels/status_snapshot.hpp"
 
 #include <string>
@@ -17,9 +17,9 @@ std::string watch_row_title(const runtime::WatchRow& row);
 std::string watch_failure_text(const runtime::WatchFailure& failure);
 
 /// The content of one watch row.
-void watch_list(const form::PanelContext& context, const runtime::WatchRow& row,
+void watch_list(const form_model::PanelContext& context, const runtime::WatchRow& row,
     const StatusSnapshot& snapshot);
 /// The heading and every row (or the hint that there are none).
-void watch_list_panel(const form::PanelContext& context, const StatusSnapshot& snapshot);
+void watch_list_panel(const form_model::PanelContext& context, const StatusSnapshot& snapshot);
 
 } // namespace quorvel::app::panels

@@ -12,7 +12,7 @@ namespace quorvel::app::panels {
 using namespace ui;
 
 namespace {
-form_model::FormEditTarget edit_target(const form::PanelContext& context)
+form_model::FormEditTarget edit_target(const form_model::PanelContext& context)
 {
     return form_model::FormEditTarget { context.form, context.editing_id, context.settings_open,
         context.status_message, context.flags.config_changed, context.status };
@@ -25,18 +25,18 @@ std::string row_key(const runtime::WatchRow& row)
 
 // The message the row's action just set belongs to the row: it is shown
 // there, where the button was pressed, also while the settings are closed.
-void note_row(const form::PanelContext& context, const runtime::WatchRow& row)
+void note_row(const form_model::PanelContext& context, const runtime::WatchRow& row)
 {
     if (context.row_note != nullptr)
-        *context.row_note = form::RowNote { row_key(row), context.status_message };
+        *context.row_note = form_model::RowNote { row_key(row), context.status_message };
 }
 
 // The row's note, under its buttons, while it is still the status message.
-void row_note(const form::PanelContext& context, const runtime::WatchRow& row)
+void row_note(const form_model::PanelContext& context, const runtime::WatchRow& row)
 {
     if (context.row_note == nullptr || !*context.row_note)
         return;
-    const form::RowNote& note = **context.row_note;
+    const form_model::RowNote& note = **context.row_note;
     if (note.row != row_key(row) || note.text.empty() || note.text != context.status_message)
         return;
     small_wrapped_text(note.text, rgb(195, 195, 195));
@@ -51,8 +51,8 @@ std::string watch_open_url(std::string_view url)
     return std::string(url);
 }
 
-void edit_watch_row(
-    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
+void edit_watch_row(const form_model::PanelContext& context, const runtime::WatchRow& row,
+    std::string_view config_path)
 {
     if (form_model::load_watch_for_edit(edit_target(context), config_path, row.id))
         context.request_repaint();
@@ -60,15 +60,15 @@ void edit_watch_row(
         note_row(context, row);
 }
 
-void delete_watch_row(
-    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
+void delete_watch_row(const form_model::PanelContext& context, const runtime::WatchRow& row,
+    std::string_view config_path)
 {
     form_model::delete_watch_by_url(edit_target(context), config_path, row.url);
     note_row(context, row);
 }
 
-void watch_row_actions(
-    const form::PanelContext& context, const runtime::WatchRow& row, std::string_view config_path)
+void watch_row_actions(const form_model::PanelContext& context, const runtime::WatchRow& row,
+    std::string_view config_path)
 {
     if (button("열기"))
         context.open_url(watch_open_url(row.url));

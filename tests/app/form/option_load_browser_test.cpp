@@ -41,13 +41,13 @@ protected:
 TEST_F(OptionLoadBrowser, loads_the_filter_bar_through_the_thread_and_channel)
 {
     auto table = real_chromium();
-    OptionLoader loader = [table](const std::string& url, std::stop_token stop) {
+    form_model::OptionLoader loader = [table](const std::string& url, std::stop_token stop) {
         return load_site_options(url, table, stop);
     };
     form_model::WatchForm form;
     form.url = server.url("/list?x=barotem.com&opt1=102") + " ";
     form.url_changed_at = std::chrono::steady_clock::now() - 1s;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
 
     // The frame: the debounced start, then polling until the result is in.
     option_load_frame_steps(form, rx, false, std::chrono::steady_clock::now(), loader);

@@ -1,5 +1,5 @@
-// The filter-option load: the one-shot channel, the start of a load, and the
-// frame's two steps (result handling and the debounced start).
+// The filter-option load: the start of a load, and the frame's two steps
+// (result handling and the debounced start).
 
 #include "app/form/option_load.hpp"
 #include "app/form_model/url_query.hpp"
@@ -31,7 +31,7 @@ struct GatedLoader {
     // The stop token of the last load.
     std::stop_token token;
 
-    OptionLoader loader(OptionGroupsOrError answer)
+    form_model::OptionLoader loader(form_model::OptionGroupsOrError answer)
     {
         return [this, answer](const std::string& url, std::stop_token stop) {
             std::unique_lock hold(mutex);
@@ -50,7 +50,7 @@ struct GatedLoader {
 };
 
 // Runs frames until the load has ended (the loader threads are real).
-void frames_until_loaded(form_model::WatchForm& form, std::optional<OptionReceiver>& rx)
+void frames_until_loaded(form_model::WatchForm& form, std::optional<form_model::OptionReceiver>& rx)
 {
     EXPECT_TRUE(test_support::wait_until(
         [&] {
@@ -68,44 +68,15 @@ std::vector<ListingOptionGroup> two_groups()
 
 } // namespace
 
-TEST(option_channel, delivers_one_message_or_reports_a_closed_sender)
-{
-    {
-        auto [tx, rx] = make_option_channel();
-        EXPECT_EQ(try_receive(rx).state, ReceiveState::Nothing);
-        tx.set_value(OptionLoadResult { std::vector<ListingOptionGroup> {}, "u" });
-        auto got = try_receive(rx);
-        ASSERT_EQ(got.state, ReceiveState::Message);
-        EXPECT_EQ(got.message->url, "u");
-        EXPECT_EQ(try_receive(rx).state, ReceiveState::Closed); // spent
-    }
-    {
-        std::optional<OptionReceiver> rx;
-        {
-            auto [tx, receiver] = make_option_channel();
-            rx.emplace(std::move(receiver));
-        }
-        EXPECT_EQ(try_receive(*rx).state, ReceiveState::Closed);
-    }
-    {
-        // The window dropped its end: the loader's message goes nowhere.
-        auto [tx, rx] = make_option_channel();
-        {
-            OptionReceiver gone = std::move(rx);
-        }
-        EXPECT_NO_THROW(tx.set_value(OptionLoadResult { fail("e"), "u" }));
-    }
-}
-
 TEST(start_option_load, rejects_blank_busy_and_foreign_urls_without_a_thread)
 {
     std::atomic<int> calls = 0;
-    OptionLoader counting = [&](const std::string&, std::stop_token) {
+    form_model::OptionLoader counting = [&](const std::string&, std::stop_token) {
         ++calls;
-        return OptionGroupsOrError {};
+        return form_model::OptionGroupsOrError {};
     };
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, "   ", counting);
     EXPECT_EQ(form.options_url, "");
 
@@ -129,7 +100,7 @@ TEST(receive_option_result, stores_groups_and_completes_choices_from_the_typed_u
     form.url = "  " + kUrl + "&opt2=direct\n";
     form.option_choices["opt1"] = "101"; // picked before: kept
     form.options_error = "old";
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, form.url, gate.loader(two_groups()));
     EXPECT_TRUE(form.options_loading);
     EXPECT_EQ(form.options_url, kUrl + "&opt2=direct");
@@ -152,16 +123,16 @@ TEST(start_option_load, runs_the_loader_on_its_own_thread_named_options_load)
     std::mutex mutex;
     std::string name;
     std::thread::id loader_thread;
-    OptionLoader naming = [&](const std::string&, std::stop_token) {
+    form_model::OptionLoader naming = [&](const std::string&, std::stop_token) {
         char buffer[32] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         std::lock_guard hold(mutex);
         name = buffer;
         loader_thread = std::this_thread::get_id();
-        return OptionGroupsOrError {};
+        return form_model::OptionGroupsOrError {};
     };
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, kUrl, naming);
     frames_until_loaded(form, rx);
     std::lock_guard hold(mutex);
@@ -172,9 +143,9 @@ TEST(start_option_load, runs_the_loader_on_its_own_thread_named_options_load)
 TEST(receive_option_result, a_loader_that_throws_ends_the_load_with_its_message)
 {
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(
-        form, rx, kUrl, [](const std::string&, std::stop_token) -> OptionGroupsOrError {
+        form, rx, kUrl, [](const std::string&, std::stop_token) -> form_model::OptionGroupsOrError {
             throw std::runtime_error("boom");
         });
     frames_until_loaded(form, rx);
@@ -188,7 +159,7 @@ TEST(receive_option_result, keeps_the_groups_on_an_error_and_drops_a_stale_resul
     form_model::WatchForm form;
     form.url = kUrl;
     form.option_groups = two_groups();
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, form.url, gate.loader(fail("페이지를 불러오지 못했습니다: x")));
     gate.release();
     frames_until_loaded(form, rx);
@@ -215,7 +186,7 @@ TEST(debounced_option_load, starts_800_ms_after_the_last_edit_or_at_once_while_e
     auto loader = gate.loader(two_groups());
     Clock::time_point t0 {};
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
 
     form.url = kUrl;
     form.url_changed_at = t0;
@@ -251,14 +222,14 @@ TEST(OptionLoads, quitting_stops_the_running_loads_and_waits_for_them)
 {
     OptionLoads loads;
     std::atomic<bool> saw_stop = false;
-    OptionLoader until_stopped = [&](const std::string&, std::stop_token stop) {
+    form_model::OptionLoader until_stopped = [&](const std::string&, std::stop_token stop) {
         while (!stop.stop_requested())
             std::this_thread::sleep_for(1ms);
         saw_stop = true;
-        return OptionGroupsOrError { fail("stopped") };
+        return form_model::OptionGroupsOrError { fail("stopped") };
     };
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, kUrl, until_stopped, loads);
     EXPECT_EQ(loads.running(), 1u);
     EXPECT_TRUE(loads.stop_and_wait(std::chrono::minutes(1)));
@@ -271,7 +242,7 @@ TEST(OptionLoads, a_load_that_does_not_end_is_reported_after_the_wait)
     OptionLoads loads;
     GatedLoader gate;
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));
     {
@@ -291,7 +262,7 @@ TEST(OptionLoads, a_load_left_running_after_the_wait_stays_counted_until_joined)
     OptionLoads loads;
     GatedLoader gate;
     form_model::WatchForm form;
-    std::optional<OptionReceiver> rx;
+    std::optional<form_model::OptionReceiver> rx;
     start_option_load(form, rx, kUrl, gate.loader(two_groups()), loads);
     EXPECT_FALSE(loads.stop_and_wait(20ms));
     EXPECT_EQ(owned_threads_left().load(), before + 1);

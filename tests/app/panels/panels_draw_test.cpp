@@ -4,6 +4,7 @@
 // in as the window would.
 
 #include "app/form/korean_input.hpp"
+#include "app/form/option_load.hpp"
 #include "app/form/text_field.hpp"
 #include "app/form/watch_form.hpp"
 #include "app/form_model/form_actions.hpp"
@@ -103,10 +104,10 @@ private:
 // The application state around a PanelContext.
 struct App {
     form_model::WatchForm form;
-    form::PanelFields fields;
+    form_model::PanelFields fields;
     runtime::ControlFlags flags;
     PoisonLock<runtime::SharedStatus> status;
-    form::PanelCallbacks callbacks;
+    form_model::PanelCallbacks callbacks;
     Clock::time_point now {};
     std::vector<std::string> opened;
 
@@ -118,9 +119,9 @@ struct App {
         callbacks.request_repaint = [this] { repaint_requested = true; };
         callbacks.open_url = [this](const std::string& url) { opened.push_back(url); };
     }
-    form::PanelContext context()
+    form_model::PanelContext context()
     {
-        return form::PanelContext::over(form, fields, flags, &status, callbacks);
+        return form_model::PanelContext::over(form, fields, flags, &status, callbacks);
     }
 };
 
@@ -450,7 +451,7 @@ TEST(settings, picking_a_sound_writes_it_sorted_and_raises_the_flag)
     auto cfg = dir / "cfg.json";
     test_support::write_file(cfg,
         R"({"watches": [], "font_size": "normal", "sound": "default", "b": {"z": 1, "a": 2}})");
-    form::PanelFields fields;
+    form_model::PanelFields fields;
     runtime::ControlFlags flags;
     pick_sound(fields.sound_override, flags, fields.status_message, cfg.string(),
         records::NotifySound::Default, records::NotifySound::Silent);
@@ -502,7 +503,7 @@ TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_raises_the_flag_
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        form::PanelFields fields;
+        form_model::PanelFields fields;
         runtime::ControlFlags flags;
         pick_sound(fields.sound_override, flags, fields.status_message, c.path,
             records::NotifySound::Default, records::NotifySound::Mail);
@@ -521,8 +522,8 @@ TEST(settings, a_pick_that_cannot_be_written_keeps_the_override_raises_the_flag_
 
 TEST(settings, autostart_and_shortcut_report_their_outcome)
 {
-    form::PanelFields fields;
-    form::PanelCallbacks callbacks;
+    form_model::PanelFields fields;
+    form_model::PanelCallbacks callbacks;
     std::vector<bool> asked;
     callbacks.set_autostart = [&](bool on) -> Result<void> {
         asked.push_back(on);
@@ -676,7 +677,7 @@ TEST(watch_rows, edit_loads_the_form_and_the_frame_then_loads_its_options_at_onc
         R"({"watches":[{"id":"w","url":"https://www.barotem.com/l?sell=buy&opt1=7","direction":"low","criteria":{"min_price":5000,"max_price":1}}]})");
     App app;
     app.callbacks.option_loader = [](const std::string&, std::stop_token) {
-        return form::OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
+        return form_model::OptionGroupsOrError { std::vector<ListingOptionGroup> {} };
     };
     edit_watch_row(app.context(),
         { "w", "https://www.barotem.com/l?sell=buy&opt1=7", "", std::nullopt }, cfg.string());

@@ -9,13 +9,23 @@
 #include "core/result.hpp"
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace quorvel::app::form {
+namespace quorvel::app::form_model {
+
+/// A page's option groups, or why they could not be read.
+using OptionGroupsOrError = Result<std::vector<ListingOptionGroup>>;
+
+/// What a loader thread runs for its URL, given the thread's stop token:
+/// `load_site_options` in the program, a stand-in in tests.
+using OptionLoader
+    = std::function<OptionGroupsOrError(const std::string& url, std::stop_token stop)>;
 
 /// The one message of a filter-option load: the page's option groups or the
 /// error, and the trimmed URL the load was started for.
@@ -58,4 +68,4 @@ inline Received try_receive(OptionReceiver& receiver)
     }
 }
 
-} // namespace quorvel::app::form
+} // namespace quorvel::app::form_model

@@ -11,8 +11,7 @@
 // the frame each panel is drawn is told beside the frame, in
 // app/window_shell.cpp. For Korean typing see app/form/korean_input.hpp.
 
-#include "app/form/option_channel.hpp"
-#include "app/form/option_load.hpp"
+#include "app/form_model/option_channel.hpp"
 #include "app/form_model/watch_form_state.hpp"
 #include "core/result.hpp"
 #include "runtime/shared_status.hpp"
@@ -24,7 +23,7 @@
 
 struct ImFont;
 
-namespace quorvel::app::form {
+namespace quorvel::app::form_model {
 
 /// The result of a watch row's action ("삭제", a failed "수정"), shown in
 /// that row, where the button was pressed, for as long as it is the status
@@ -76,7 +75,7 @@ struct PanelCallbacks {
 
 /// One frame's view of everything above.
 struct PanelContext {
-    form_model::WatchForm& form;
+    WatchForm& form;
     std::string& status_message;
     std::optional<std::string>& editing_id;
     bool& settings_open;
@@ -95,9 +94,9 @@ struct PanelContext {
     std::optional<RowNote>* row_note = nullptr;
 
     /// A context over fields held together.
-    static PanelContext over(form_model::WatchForm& form, PanelFields& fields,
-        runtime::ControlFlags& flags, PoisonLock<runtime::SharedStatus>* status,
-        const PanelCallbacks& callbacks, ImFont* monospace = nullptr)
+    static PanelContext over(WatchForm& form, PanelFields& fields, runtime::ControlFlags& flags,
+        PoisonLock<runtime::SharedStatus>* status, const PanelCallbacks& callbacks,
+        ImFont* monospace = nullptr)
     {
         return PanelContext { form, fields.status_message, fields.editing_id, fields.settings_open,
             fields.autostart_on, fields.font_override, fields.sound_override, fields.last_check_now,
@@ -120,4 +119,4 @@ struct PanelContext {
     }
 };
 
-} // namespace quorvel::app::form
+} // namespace quorvel::app::form_model
