@@ -8,7 +8,7 @@
 #include "app/form/option_load.hpp"
 #include "app/frame_decisions.hpp"
 #include "app/panel_layout.hpp"
-#include "app/shown_text.hpp"
+#include "app/panels/shown_text.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
 #include "core/console.hpp"
@@ -135,7 +135,7 @@ void WatcherApp::update(Frame& frame)
     intercept_close(quitting, frame.input.close_requested, show_close_dialog, commands);
 
     panels::StatusSnapshot snapshot = take_snapshot(*status);
-    note_shown_texts(snapshot, form, status_message);
+    panels::note_shown_texts(snapshot, form, status_message);
     draw_panels(*this, frame, snapshot);
 
     if (show_close_dialog)

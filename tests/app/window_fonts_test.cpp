@@ -6,7 +6,7 @@
 
 #include "app/form_model/panel_context.hpp"
 #include "app/panels/recent_alerts_panel.hpp"
-#include "app/shown_text.hpp"
+#include "app/panels/shown_text.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
@@ -291,7 +291,7 @@ TEST(window_fonts, typed_text_watch_names_and_option_labels_are_baked_at_the_bod
     };
     for (const Case& c : cases) {
         c.set(panels);
-        note_shown_texts(panels.snapshot, panels.form, "");
+        panels::note_shown_texts(panels.snapshot, panels.form, "");
         panels.settle();
         ImFont* body = window_fonts().font(Family::Proportional, ui::kBodyFontSize);
         EXPECT_NE(body->FindGlyphNoFallback(ImWchar(c.character)), nullptr) << c.what;

@@ -9,11 +9,11 @@
 
 #include <string_view>
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
 /// Asks the font book for the characters of the snapshot's and the form's
 /// texts at the body size.
-void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::WatchForm& form,
+void note_shown_texts(const StatusSnapshot& snapshot, const form_model::WatchForm& form,
     std::string_view status_message);
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels

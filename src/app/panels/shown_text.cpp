@@ -1,12 +1,12 @@
-#include "app/shown_text.hpp"
+#include "app/panels/shown_text.hpp"
 
 #include "app/panels/watch_list_panel.hpp"
 #include "app/ui/font_book.hpp"
 #include "app/ui/theme.hpp"
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
-void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::WatchForm& form,
+void note_shown_texts(const StatusSnapshot& snapshot, const form_model::WatchForm& form,
     std::string_view status_message)
 {
     auto& book = ui::font_book::window_fonts();
@@ -21,7 +21,7 @@ void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::
             note(*row.name);
         note(row.summary);
         if (row.failure) {
-            note(panels::watch_failure_text(*row.failure));
+            note(watch_failure_text(*row.failure));
             note(row.failure->cause);
         }
     }
@@ -47,4 +47,4 @@ void note_shown_texts(const panels::StatusSnapshot& snapshot, const form_model::
     note(status_message);
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels
