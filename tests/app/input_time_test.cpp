@@ -2,6 +2,7 @@
 // after a slow atlas build, does not let the toolkit repeat a held key.
 
 #include "app/input_time.hpp"
+#include "support/toolkit_context.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -29,14 +30,8 @@ TEST(input_time_step, leaves_out_atlas_time_and_lasts_nothing_when_run_again)
 // the frame runs again: the toolkit's own repeat (after 0.275 s) stays quiet.
 TEST(input_time_step, a_key_held_across_an_atlas_build_is_pressed_once)
 {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(100, 100);
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    test_support::ToolkitContext toolkit;
+    ImGuiIO& io = toolkit.io();
     const int key = 'V';
     int presses = 0;
     auto frame = [&](float measured, float atlas, bool run_again) {
@@ -56,7 +51,6 @@ TEST(input_time_step, a_key_held_across_an_atlas_build_is_pressed_once)
     io.KeysDown[key] = false;
     frame(0.016f, 0, false);
     EXPECT_EQ(presses, 1);
-    ImGui::DestroyContext(context);
 }
 
 } // namespace quorvel::app

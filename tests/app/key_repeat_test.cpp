@@ -2,6 +2,7 @@
 // toolkit's own clock.
 
 #include "app/key_repeat.hpp"
+#include "support/toolkit_context.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -12,14 +13,8 @@ namespace quorvel::app {
 
 TEST(restart_key_presses, a_held_key_is_pressed_again_only_at_each_system_repeat)
 {
-    ImGuiContext* context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = ImVec2(100, 100);
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontDefault();
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    test_support::ToolkitContext toolkit;
+    ImGuiIO& io = toolkit.io();
     // As install_system_key_repeat leaves the toolkit.
     io.KeyRepeatDelay = FLT_MAX;
     const int key = 42;
@@ -49,7 +44,6 @@ TEST(restart_key_presses, a_held_key_is_pressed_again_only_at_each_system_repeat
     frame({ key });
     EXPECT_EQ(presses, 4);
     EXPECT_FALSE(io.KeysDown[7]);
-    ImGui::DestroyContext(context);
 }
 
 } // namespace quorvel::app

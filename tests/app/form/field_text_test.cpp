@@ -5,6 +5,7 @@
 #include "app/form/field_text.hpp"
 #include "app/form/text_field.hpp"
 #include "core/text.hpp"
+#include "support/toolkit_context.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -23,32 +24,14 @@ class Gui {
 public:
     Gui()
     {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(600, 200);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ImGuiIO& io = toolkit_.io();
         io.SetClipboardTextFn
             = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
         io.GetClipboardTextFn = [](void* user) { return static_cast<std::string*>(user)->c_str(); };
         io.ClipboardUserData = &clipboard;
     }
-    ~Gui() { ImGui::DestroyContext(context_); }
 
-    void frame(const std::function<void()>& draw)
-    {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("fields", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw();
-        ImGui::End();
-        ImGui::Render();
-    }
+    void frame(const std::function<void()>& draw) { toolkit_.frame("fields", draw); }
 
     // Clicks into the field at the window's top left, then puts the cursor
     // at its end.
@@ -78,7 +61,7 @@ public:
     std::string clipboard;
 
 private:
-    ImGuiContext* context_ = nullptr;
+    test_support::ToolkitContext toolkit_ { ImVec2(600, 200) };
 };
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "app/ui/text.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/toolkit_context.hpp"
 
 #include <SDL.h>
 #include <backends/imgui_impl_sdl.h>
@@ -40,30 +41,7 @@ namespace {
 // One ImGui context with a default font, drawing into a full-size window.
 class Gui {
 public:
-    Gui()
-    {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(900, 1400);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        io.Fonts->AddFontDefault();
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    }
-    ~Gui() { ImGui::DestroyContext(context_); }
-
-    void frame(const std::function<void()>& draw)
-    {
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(0, 0));
-        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-        ImGui::Begin("panels", nullptr, ImGuiWindowFlags_NoDecoration);
-        draw();
-        ImGui::End();
-        ImGui::Render();
-    }
+    void frame(const std::function<void()>& draw) { toolkit_.frame("panels", draw); }
 
     // The ID a widget labelled `label` gets at the top of the test window.
     ImGuiID id_of(const char* label) { return ImGui::FindWindowByName("panels")->GetID(label); }
@@ -76,7 +54,7 @@ public:
             for (float x = 2; x < 880; x += 6) {
                 ImGui::GetIO().MousePos = ImVec2(x, y);
                 frame(draw);
-                if (context_->HoveredIdPreviousFrame == id || context_->HoveredId == id)
+                if (GImGui->HoveredIdPreviousFrame == id || GImGui->HoveredId == id)
                     return true;
             }
         return false;
@@ -98,7 +76,7 @@ public:
     }
 
 private:
-    ImGuiContext* context_ = nullptr;
+    test_support::ToolkitContext toolkit_ { ImVec2(900, 1400) };
 };
 
 // The application state around a PanelContext.
