@@ -37,15 +37,9 @@ AppServices services_with_long_extra(const Fakes& fakes, records::FontSize size)
     services.watch_thread_body
         = [size](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
               (void)status->with_locked([size](runtime::SharedStatus& s) {
-                  runtime::AlertRow row;
-                  row.time_text = "12:00:01";
-                  row.kind_label = "최저가";
-                  row.is_price_alert = true;
-                  row.price_text = "1,234원";
-                  row.quantity_text = "10만";
+                  runtime::AlertRow row = price_alert_row("아데나 1억 급처분 합니다 — 켄라우헬 서버");
                   row.extra = "즉시거래 가능 · 안전거래 · 켄라우헬 서버 전용 · 판매자 접속중 · "
                               "직거래 불가";
-                  row.title = "아데나 1억 급처분 합니다 — 켄라우헬 서버";
                   row.url = "https://www.barotem.com/product/1";
                   runtime::AlertRow older = row;
                   older.extra.reset();
@@ -56,8 +50,7 @@ AppServices services_with_long_extra(const Fakes& fakes, records::FontSize size)
                   s.font_size = size;
                   s.running = true;
               });
-              while (!flags->quit.load())
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              wait_for_quit(flags);
           };
     return services;
 }

@@ -59,8 +59,7 @@ protected:
                 st.running = true;
             });
             *status = shared;
-            while (!flags->quit.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            wait_for_quit(flags);
         };
         return s;
     }

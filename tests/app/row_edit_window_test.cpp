@@ -76,8 +76,7 @@ TEST(RowEditWindow, delete_keeps_deep_unknown_values_and_shows_its_outcome_in_th
                   s.watch_rows.push_back(
                       runtime::WatchRow { "w1", url, "≤1000원", std::string("아데나 감시") });
               }));
-              while (!flags->quit.load())
-                  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              wait_for_quit(flags);
           };
 
     const std::string broken = "{\"watches\": [{\"id\": \"w1\", \"url\": ";

@@ -48,13 +48,6 @@ using test_app::Fakes;
 using test_support::shell;
 namespace fs = std::filesystem;
 
-/// The fake loop's wait: until the window asks the loop to quit.
-inline void wait_for_quit(const runtime::ControlFlagsHandle& flags)
-{
-    while (!flags->quit.load())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-}
-
 // Every test gets its own roaming folder, so the window state of one run
 // never reaches another.
 class Window : public ::testing::Test {
@@ -322,13 +315,7 @@ inline std::function<void(runtime::SharedStatusHandle, runtime::ControlFlagsHand
 {
     return [size](runtime::SharedStatusHandle status, runtime::ControlFlagsHandle flags) {
         (void)status->with_locked([size](runtime::SharedStatus& s) {
-            runtime::AlertRow row;
-            row.time_text = "12:00:01";
-            row.kind_label = "최저가";
-            row.is_price_alert = true;
-            row.price_text = "1,234원";
-            row.quantity_text = "10만";
-            row.title = "아데나 팝니다";
+            runtime::AlertRow row = price_alert_row("아데나 팝니다");
             s.recent_alerts = { row };
             s.font_size = size;
             s.running = true;

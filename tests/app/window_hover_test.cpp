@@ -23,14 +23,8 @@ AppServices services_with_long_names(const Fakes& fakes, records::FontSize size)
                   watch.name = "아데나 만당 감시 — 리니지 서버 전체와 계정 거래까지 모두 포함하고 "
                                "매일 아침저녁으로 확인하는 아주 긴 이름의 감시";
                   s.watch_rows = { watch };
-                  runtime::AlertRow row;
-                  row.time_text = "12:00:01";
-                  row.kind_label = "최저가";
-                  row.is_price_alert = true;
-                  row.price_text = "1,234원";
-                  row.quantity_text = "10만";
-                  row.title = "아데나 1억 급처분 합니다 — 켄라우헬 서버 안전거래만 받습니다 "
-                              "빠른 거래 원하시는 분 연락 주세요";
+                  runtime::AlertRow row = price_alert_row("아데나 1억 급처분 합니다 — 켄라우헬 서버 안전거래만 받습니다 "
+                              "빠른 거래 원하시는 분 연락 주세요");
                   row.url = "https://www.barotem.com/product/1";
                   s.recent_alerts = { row };
                   s.font_size = size;

@@ -5,11 +5,13 @@
 
 #include "app/ui/widget_probe.hpp"
 #include "app/window_shell.hpp"
+#include "runtime/shared_status.hpp"
 #include "support/process.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -238,6 +241,27 @@ inline std::string overflowing_widgets()
             out += fit.label + ": " + std::to_string(fit.text_width) + " > "
                 + std::to_string(fit.room) + "\n";
     return out;
+}
+
+/// The fake loop's wait: until the window asks the loop to quit.
+inline void wait_for_quit(const runtime::ControlFlagsHandle& flags)
+{
+    while (!flags->quit.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// A price alert row as the loop reports one (12:00:01, 최저가, 1,234원 for
+// 10만) with `title`.
+inline runtime::AlertRow price_alert_row(std::string title)
+{
+    runtime::AlertRow row;
+    row.time_text = "12:00:01";
+    row.kind_label = "최저가";
+    row.is_price_alert = true;
+    row.price_text = "1,234원";
+    row.quantity_text = "10만";
+    row.title = std::move(title);
+    return row;
 }
 
 } // namespace quorvel::app

@@ -139,14 +139,8 @@ void report_mixed_title(runtime::SharedStatusHandle status, runtime::ControlFlag
         watch.url = "http://127.0.0.1:9/list";
         watch.summary = "≤1050원";
         s.watch_rows = { watch };
-        runtime::AlertRow row;
-        row.time_text = "12:00:01";
-        row.kind_label = "최저가";
-        row.is_price_alert = true;
-        row.price_text = "1,234원";
-        row.quantity_text = "10만";
+        runtime::AlertRow row = price_alert_row(kMixedTitle);
         row.extra = "판매자Ⅲ";
-        row.title = kMixedTitle;
         row.url = "https://www.barotem.com/product/1";
         runtime::AlertRow older = row;
         older.time_text = "11:59:40";
