@@ -13,6 +13,7 @@
 #include "support/process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/temp_dir.hpp"
+#include "window_script.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -39,22 +40,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string x_window_id(SDL_Window* window)
-{
-    std::istringstream ids(shell("xdotool search --pid " + std::to_string(getpid()) + " --name '^"
-        + std::string(SDL_GetWindowTitle(window)) + "$' 2>/dev/null"));
-    std::string id;
-    ids >> id;
-    return id;
-}
-
-void screenshot(SDL_Window* window, const std::string& name)
-{
-    fs::create_directories(QUORVEL_ARTEFACTS);
-    shell("import -window " + x_window_id(window) + " '"
-        + (fs::path(QUORVEL_ARTEFACTS) / name).string() + "' 2>/dev/null");
-}
-
 // The text of the field being edited, as the toolkit holds it; nullopt when
 // the field labelled `id` (such as "##name") is not the one being edited: the
 // text cursor of the field being edited lies inside the field.
@@ -76,91 +61,24 @@ std::optional<std::string> edited_text(const char* id)
     return text;
 }
 
-// A frame-by-frame script, bounded by a frame budget that ends the run.
-class Script {
-public:
-    using Step = std::function<bool(SDL_Window*)>;
-
-    Script& then(Step step)
-    {
-        steps_.push_back(std::move(step));
-        return *this;
-    }
-
-    /// Clicks the widget labelled `label` with the real pointer.
-    Script& click(std::string label)
-    {
-        return then([label](SDL_Window* window) {
-            auto rect = ui::probe_find(label);
-            if (!rect)
-                return false;
-            shell("xdotool mousemove --window " + x_window_id(window) + " "
-                + std::to_string(int(rect->centre_x())) + " "
-                + std::to_string(int(rect->centre_y())) + " click 1");
+// Waits until the field `id` is edited and holds `text`; a failure reports
+// what it held last.
+Script::Step field_holds(const char* id, std::string text)
+{
+    auto seen = std::make_shared<std::string>();
+    auto frames = std::make_shared<int>(0);
+    return [id, text, seen, frames](SDL_Window*) {
+        auto now = edited_text(id);
+        *seen = now.value_or("(not being edited)");
+        if (now == text)
             return true;
-        });
-    }
-
-    /// Presses `keys` (xdotool key names) one after the other.
-    Script& keys(std::string keys)
-    {
-        return then([keys](SDL_Window*) {
-            shell("xdotool key --delay 40 " + keys);
+        if (++*frames > 300) {
+            ADD_FAILURE() << id << " holds \"" << *seen << "\", expected \"" << text << "\"";
             return true;
-        });
-    }
-
-    /// Clicks the field `id` and moves its cursor to the end of its text.
-    Script& edit(std::string id) { return click(id).keys("End"); }
-
-    /// Waits until the field `id` is edited and holds `text`; a failure
-    /// reports what it held last.
-    Script& expect_field(const char* id, std::string text)
-    {
-        auto seen = std::make_shared<std::string>();
-        auto frames = std::make_shared<int>(0);
-        return then([id, text, seen, frames](SDL_Window*) {
-            auto now = edited_text(id);
-            *seen = now.value_or("(not being edited)");
-            if (now == text)
-                return true;
-            if (++*frames > 300) {
-                ADD_FAILURE() << id << " holds \"" << *seen << "\", expected \"" << text << "\"";
-                return true;
-            }
-            return false;
-        });
-    }
-
-    ShellHooks hooks()
-    {
-        return { [this](SDL_Window* window, int) {
-            if (at_ < steps_.size() && steps_[at_](window))
-                ++at_;
-            if (!finished()) {
-                SDL_Event wake {};
-                wake.type = SDL_USEREVENT;
-                SDL_PushEvent(&wake);
-            }
-            if (++frames_ > kFrameBudget && !gave_up_) {
-                gave_up_ = true;
-                SDL_Event quit {};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-            }
-        } };
-    }
-
-    bool finished() const { return at_ == steps_.size(); }
-    std::size_t step() const { return at_; }
-
-private:
-    static constexpr int kFrameBudget = 4000;
-    std::vector<Step> steps_;
-    std::size_t at_ = 0;
-    int frames_ = 0;
-    bool gave_up_ = false;
-};
+        }
+        return false;
+    };
+}
 
 class KoreanTyping : public ::testing::TestWithParam<HangulInputMethod> {
 protected:
@@ -203,6 +121,7 @@ protected:
                   };
         }
         Script full;
+        full.keep_awake().frame_budget(4000);
         // Tall enough for the whole form and its buttons.
         full.then([](SDL_Window* window) {
                 SDL_SetWindowSize(window, 540, 960);
@@ -218,9 +137,9 @@ protected:
                 SDL_SetWindowInputFocus(window);
                 return (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
             })
-            .click("설정")
+            .pointer_click("설정")
             .then([](SDL_Window*) { return ui::probe_find("##name").has_value(); })
-            .click("##name");
+            .pointer_click("##name");
         // Hangul mode: the input method's switch key until ㅇ is composed.
         const std::string toggle = GetParam() == HangulInputMethod::fcitx5
                 || GetParam() == HangulInputMethod::fcitx5_portal
@@ -246,6 +165,7 @@ protected:
         full.then([](SDL_Window*) { return form::composition().empty(); });
         // The script's steps after the opening ones.
         auto inner = std::make_shared<Script>(std::move(script));
+        inner->frame_budget(4000);
         auto frame = inner->hooks().after_frame;
         full.then([inner, frame](SDL_Window* window) {
             frame(window, 0);
@@ -282,15 +202,15 @@ TEST_P(KoreanTyping, spaces_digits_punctuation_and_backspace_land_where_typed)
     };
     Script script;
     for (const Case& c : cases) {
-        script.edit("##name")
+        script.pointer_click("##name").keys("End")
             .keys("ctrl+a Delete")
-            .expect_field("##name", "")
+            .then(field_holds("##name", ""))
             .keys(c.keys)
             // The last syllable may still be composed: a click elsewhere
             // finishes it, and the field shows it when edited again.
-            .click("##exclude_keywords")
-            .click("##name")
-            .expect_field("##name", c.text);
+            .pointer_click("##exclude_keywords")
+            .pointer_click("##name")
+            .then(field_holds("##name", c.text));
     }
     run(script);
 }
@@ -301,17 +221,17 @@ TEST_P(KoreanTyping, spaces_digits_punctuation_and_backspace_land_where_typed)
 TEST_P(KoreanTyping, enter_tab_and_shortcuts_act_after_the_composed_syllable)
 {
     Script script;
-    script.click("##name")
+    script.pointer_click("##name")
         .keys("d k e p s k Tab")
-        .expect_field("##url", "")
-        .click("##name")
-        .expect_field("##name", "아데나")
+        .then(field_holds("##url", ""))
+        .pointer_click("##name")
+        .then(field_holds("##name", "아데나"))
         .keys("End r k ctrl+a ctrl+c End ctrl+v")
-        .expect_field("##name", "아데나가아데나가")
+        .then(field_holds("##name", "아데나가아데나가"))
         .keys("r k Return")
         .then([](SDL_Window*) { return !edited_text("##name").has_value(); })
-        .click("##name")
-        .expect_field("##name", "아데나가아데나가가");
+        .pointer_click("##name")
+        .then(field_holds("##name", "아데나가아데나가가"));
     run(script);
 }
 
@@ -320,18 +240,18 @@ TEST_P(KoreanTyping, enter_tab_and_shortcuts_act_after_the_composed_syllable)
 TEST_P(KoreanTyping, a_composing_syllable_stays_in_its_field_when_the_focus_moves)
 {
     Script script;
-    script.click("##name")
+    script.pointer_click("##name")
         .keys("d k e p s k d k e p s k")
-        .click("##exclude_keywords")
-        .expect_field("##exclude_keywords", "")
+        .pointer_click("##exclude_keywords")
+        .then(field_holds("##exclude_keywords", ""))
         .keys("1")
-        .expect_field("##exclude_keywords", "1")
-        .click("##name")
-        .expect_field("##name", "아데나아데나")
+        .then(field_holds("##exclude_keywords", "1"))
+        .pointer_click("##name")
+        .then(field_holds("##name", "아데나아데나"))
         .keys("End r k")
-        .click("감시 추가")
-        .click("##name")
-        .expect_field("##name", "아데나아데나가");
+        .pointer_click("감시 추가")
+        .pointer_click("##name")
+        .then(field_holds("##name", "아데나아데나가"));
     run(script);
 }
 
@@ -352,13 +272,13 @@ TEST_P(KoreanTyping, the_add_button_saves_the_name_with_the_syllable_being_compo
             SDL_SetClipboardText("http://127.0.0.1:9/product/lists?site=barotem.com");
             return true;
         })
-        .click("##url")
+        .pointer_click("##url")
         .keys("ctrl+v")
-        .expect_field("##url", "http://127.0.0.1:9/product/lists?site=barotem.com")
-        .click("##name")
+        .then(field_holds("##url", "http://127.0.0.1:9/product/lists?site=barotem.com"))
+        .pointer_click("##name")
         .keys("d k e p s k")
         .then([](SDL_Window*) { return form::composition() == "나"; })
-        .click("감시 추가")
+        .pointer_click("감시 추가")
         .then([saved, frames = std::make_shared<int>(0)](SDL_Window* window) {
             if (saved().find("\"watches\"") != std::string::npos)
                 return true;
@@ -380,7 +300,7 @@ TEST_P(KoreanTyping, the_add_button_saves_the_name_with_the_syllable_being_compo
 TEST_P(KoreanTyping, a_hung_input_method_is_given_up_and_the_keys_type_on)
 {
     Script script;
-    script.click("##name")
+    script.pointer_click("##name")
         .keys("d k")
         .then([](SDL_Window*) { return form::composition() == "아"; })
         .then([this](SDL_Window*) {
@@ -388,10 +308,10 @@ TEST_P(KoreanTyping, a_hung_input_method_is_given_up_and_the_keys_type_on)
             return true;
         })
         .keys("1 2 space 3")
-        .expect_field("##name", "아12 3")
-        .click("##exclude_keywords")
+        .then(field_holds("##name", "아12 3"))
+        .pointer_click("##exclude_keywords")
         .keys("4")
-        .expect_field("##exclude_keywords", "4");
+        .then(field_holds("##exclude_keywords", "4"));
     run(script);
 }
 
@@ -412,7 +332,7 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
         };
     };
     Script script;
-    script.click("##name")
+    script.pointer_click("##name")
         .keys("d k e p s")
         .then([](SDL_Window*) { return form::composition() == "덴"; })
         .then(settle())
@@ -429,10 +349,10 @@ TEST_P(KoreanTyping, the_composing_syllable_is_drawn_at_the_cursor)
             screenshot(window, "composing_" + im + "_xlarge.png");
             return true;
         })
-        .click("##exclude_keywords")
-        .expect_field("##exclude_keywords", "")
-        .click("##name")
-        .expect_field("##name", "아덴");
+        .pointer_click("##exclude_keywords")
+        .then(field_holds("##exclude_keywords", ""))
+        .pointer_click("##name")
+        .then(field_holds("##name", "아덴"));
     run(script, text_size);
 }
 

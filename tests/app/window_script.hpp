@@ -93,6 +93,31 @@ public:
         return then([](SDL_Window*) { return true; });
     }
 
+    /// Clicks the widget labelled `label` with the real pointer, through the
+    /// X server's test extension as a mouse clicks.
+    Script& pointer_click(std::string label)
+    {
+        return then([label](SDL_Window* window) {
+            auto rect = ui::probe_find(label);
+            if (!rect)
+                return false;
+            shell("xdotool mousemove --window " + x_window_id(window) + " "
+                + std::to_string(int(rect->centre_x())) + " "
+                + std::to_string(int(rect->centre_y())) + " click 1");
+            return true;
+        });
+    }
+
+    /// Presses `keys` (xdotool key names) one after the other, as a keyboard
+    /// sends them.
+    Script& keys(std::string keys)
+    {
+        return then([keys](SDL_Window*) {
+            shell("xdotool key --delay 40 " + keys);
+            return true;
+        });
+    }
+
     /// Runs `count` frames.
     Script& frames(int count)
     {
