@@ -31,6 +31,7 @@ int run_desktop_start(std::span<const std::string> args, const update::MakerSett
     if (!cli::has_no_update_flag(args)) {
         update::InstallSteps steps;
         steps.public_key_hex = maker.update_public_key;
+        steps.download_limit = maker.download_limit;
         update::auto_update_at_start(steps);
     }
     update::usage_ping_at_start(update::ping_settings_for(maker.ping_url));

@@ -63,9 +63,10 @@ std::expected<std::optional<std::filesystem::path>, ExtraWatchWord> watch_config
 int run_watch(std::span<const std::string> all_args, const update::MakerSettings& maker,
     runtime::LoopServices services);
 
-/// The steps of a real update, trusting `public_key_hex`, that `stop`
-/// (raised by the stop signals) ends.
-update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop, std::string_view public_key_hex);
+/// The steps of a real update with `maker`'s key and download limit, that
+/// `stop` (raised by the stop signals) ends.
+update::InstallSteps steps_stopped_by(
+    const std::atomic<bool>& stop, const update::MakerSettings& maker);
 
 /// `self-update` and `update`: the update against `maker`'s key with SIGHUP,
 /// SIGINT and SIGTERM ending it cleanly; always 0.

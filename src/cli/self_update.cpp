@@ -5,10 +5,12 @@
 
 namespace quorvel::cli {
 
-update::InstallSteps steps_stopped_by(const std::atomic<bool>& stop, std::string_view public_key_hex)
+update::InstallSteps steps_stopped_by(
+    const std::atomic<bool>& stop, const update::MakerSettings& maker)
 {
     update::InstallSteps steps;
-    steps.public_key_hex = std::string(public_key_hex);
+    steps.public_key_hex = maker.update_public_key;
+    steps.download_limit = maker.download_limit;
     steps.stop_requested = [&stop] { return stop.load(); };
     return steps;
 }
@@ -20,7 +22,7 @@ int run_self_update(const update::MakerSettings& maker)
     std::atomic<bool> stop { false };
     platform::StopSignals stop_signals(stop);
     // Exit code 0 whatever the update did; a successful one never returns.
-    update::run_self_update(steps_stopped_by(stop, maker.update_public_key));
+    update::run_self_update(steps_stopped_by(stop, maker));
     return 0;
 }
 

@@ -47,7 +47,7 @@ int run_watch(std::span<const std::string> all_args, const update::MakerSettings
     // A newer signed release is installed and started here, and this
     // process ends; otherwise watching starts with the running version.
     if (!has_no_update_flag(all_args))
-        update::auto_update_at_start(steps_stopped_by(stop, maker.update_public_key));
+        update::auto_update_at_start(steps_stopped_by(stop, maker));
     if (stop.load())
         return 0;
     auto result = runtime::run_watch_command(std::move(*config_path), std::move(services), &stop);

@@ -291,7 +291,8 @@ Result<RenderedPage> EdgeEngine::render_page(std::string_view url)
             return fail(std::string(kStoppedMessage));
         auto outcome = session_->session.with_locked([&](std::unique_ptr<EdgeSession>& session) -> Result<RenderedPage> {
             if (!session) {
-                auto launched = launch_session(browser_path_, stop, deadlines_.port_wait);
+                auto launched = launch_session(
+                    browser_path_, stop, deadlines_.port_wait, deadlines_.ended_wait);
                 if (!launched)
                     return std::unexpected(std::move(launched).error());
                 session = std::move(*launched);

@@ -112,6 +112,9 @@ struct BrowserDeadlines {
     /// For the fallback's --dump-dom run: the page wait (wait_ms, 8 s) and
     /// 12 s more.
     std::chrono::milliseconds dump_dom_wait { 8'000 + 12'000 };
+    /// For the port file of a launched browser that was seen ended, before
+    /// the launch counts as an early end.
+    std::chrono::milliseconds ended_wait { 3'000 };
 };
 
 struct EdgeSession;

@@ -94,7 +94,8 @@ static bool stopped(const std::atomic<bool>* stop)
 }
 
 static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const fs::path& port_file,
-    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
+    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait,
+    std::chrono::milliseconds ended_wait)
 {
     const auto deadline = Clock::now() + port_wait;
     std::optional<Clock::time_point> ended_at;
@@ -105,8 +106,8 @@ static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const 
         }
         if (!ended_at && child.has_exited().value_or(false))
             ended_at = Clock::now();
-        // More than two whole seconds since the browser was seen ended.
-        if (ended_at && Clock::now() - *ended_at >= 3s)
+        // More than `ended_wait` since the browser was seen ended.
+        if (ended_at && Clock::now() - *ended_at >= ended_wait)
             return fail("브라우저 조기 종료(포트 파일 미생성)");
         if (Clock::now() >= deadline)
             return fail("DevTools 포트 대기 타임아웃");
@@ -161,10 +162,11 @@ static Result<std::string> find_or_create_target(std::uint16_t port)
 // Steps of the launch that run once the browser is up; on failure the
 // caller ends the browser and removes its folder.
 static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(platform::ChildProcess& child,
-    const fs::path& profile_dir, const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
+    const fs::path& profile_dir, const std::atomic<bool>* stop, std::chrono::milliseconds port_wait,
+    std::chrono::milliseconds ended_wait)
 {
-    std::uint16_t port
-        = TRY(wait_for_port(child, profile_dir / "DevToolsActivePort", stop, port_wait));
+    std::uint16_t port = TRY(
+        wait_for_port(child, profile_dir / "DevToolsActivePort", stop, port_wait, ended_wait));
     std::string ws_url = TRY(find_or_create_target(port));
     auto socket = connect_devtools(ws_url, 5s);
     if (!socket)
@@ -173,7 +175,8 @@ static Result<std::unique_ptr<DevToolsConnection>> connect_to_browser(platform::
 }
 
 Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path,
-    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait)
+    const std::atomic<bool>* stop, std::chrono::milliseconds port_wait,
+    std::chrono::milliseconds ended_wait)
 {
     fs::path profile_dir = next_profile_dir();
     // The folder is made here, private to this user, so that nobody else can
@@ -187,7 +190,7 @@ Result<std::unique_ptr<EdgeSession>> launch_session(const fs::path& browser_path
         remove_profile_folder(profile_dir);
         return fail_fmt("브라우저 실행 실패: {}", child.error().message());
     }
-    auto socket = connect_to_browser(*child, profile_dir, stop, port_wait);
+    auto socket = connect_to_browser(*child, profile_dir, stop, port_wait, ended_wait);
     if (!socket) {
         kill_tree(*child);
         remove_profile_folder(profile_dir);

@@ -52,10 +52,12 @@ std::vector<std::string> session_launch_args(const std::filesystem::path& profil
 /// port, finds or creates a page target, connects to it and has the browser
 /// refuse downloads (Browser.setDownloadBehavior "deny"). A failed launch
 /// leaves no process and no folder behind. A raised `stop` ends the wait for
-/// the port as a failed launch. The port is waited for `port_wait`.
+/// the port as a failed launch. The port is waited for `port_wait`, and for
+/// `ended_wait` more once the browser was seen ended.
 Result<std::unique_ptr<EdgeSession>> launch_session(const std::filesystem::path& browser_path,
     const std::atomic<bool>* stop = nullptr,
-    std::chrono::milliseconds port_wait = BrowserDeadlines {}.port_wait);
+    std::chrono::milliseconds port_wait = BrowserDeadlines {}.port_wait,
+    std::chrono::milliseconds ended_wait = BrowserDeadlines {}.ended_wait);
 
 /// The expression that reads a rendered page: [location.href, outer HTML].
 inline constexpr std::string_view kDocumentReadExpression

@@ -266,10 +266,13 @@ TEST_F(SelfUpdate, the_program_itself_does_not_trust_the_test_key)
 }
 
 // The download goes to disk as it arrives: with the address space capped
-// below what the old in-memory download reached, the endless stream ends at
-// the size limit with the usual failure, and nothing is left behind.
+// below what an in-memory download would reach, the endless stream ends at
+// the size limit with the usual failure, and nothing is left behind. The
+// test passes a limit of its own, smaller than the build's, so that it
+// streams only what the check needs, however busy the machine.
 TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memory)
 {
+    constexpr std::size_t limit = 64 * 1024 * 1024;
     // Every request gets a status line and then bytes until the client goes.
     server.route("GET", "/endless",
         Response { .content_type = "application/octet-stream", .endless = true });
@@ -279,16 +282,20 @@ TEST_F(SelfUpdate, an_endless_download_ends_at_the_size_limit_within_capped_memo
     // under a cap; the stream and its limit are checked all the same.
     std::vector<std::string> argv { exe.string(), "self-update" };
 #else
-    std::vector<std::string> argv { "prlimit", "--as=819200000", "--", exe.string(),
+    // The program itself takes about 105 MB of address space while it
+    // downloads; the cap leaves it less room than the limit.
+    std::vector<std::string> argv { "prlimit", "--as=150000000", "--", exe.string(),
         "self-update" };
 #endif
-    auto r = run_process(argv, options());
+    auto o = options();
+    o.set_env["QUORVEL_TEST_DOWNLOAD_LIMIT"] = std::to_string(limit);
+    auto r = run_process(argv, o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err,
         warning()
             + fmt::format(
                 "[update] 적용 실패: 다운로드 본문 읽기 실패: 본문이 {}바이트를 넘습니다\n",
-                kUpdateDownloadLimit));
+                limit));
     EXPECT_EQ(r.err.find("bad_alloc"), std::string::npos);
     EXPECT_FALSE(fs::exists(sibling(".new")));
     EXPECT_FALSE(fs::exists(sibling(".old")));

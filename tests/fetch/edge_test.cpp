@@ -466,10 +466,13 @@ TEST_F(Engine, poisoned_session_lock_leaves_only_the_fallback)
     ASSERT_ERROR(failed, "헤드리스 렌더 실패: 세션 락 실패 / 빈 DOM(폴백)");
 }
 
+// The wait after an early end is the subject of the launch's own tests; here
+// a short one.
 TEST_F(Engine, early_exits_of_both_attempts_end_in_the_fallback)
 {
     std::optional<test_support::ScopedEnv> dump(std::in_place, "QV_FAKE_DUMP", "50k");
-    auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
+    auto engine = fetch::EdgeEngine::create(
+        fake_browser("dump_dom"), { .ended_wait = std::chrono::milliseconds(200) });
     ASSERT_TRUE(engine.has_value());
     auto page = engine->render_page("http://example.invalid/");
     dump.reset();

@@ -78,11 +78,14 @@ TEST_F(Fallback, the_program_waits_12_s_for_the_port_and_20_s_for_the_fallback)
     fetch::BrowserDeadlines program;
     EXPECT_EQ(program.port_wait, 12s);
     EXPECT_EQ(program.dump_dom_wait, 20s);
+    // And 3 s for the port file of a browser that ended.
+    EXPECT_EQ(program.ended_wait, 3s);
     auto engine = fetch::EdgeEngine::create(fake_browser("dump_dom"));
     ASSERT_TRUE(engine.has_value());
     EXPECT_EQ(engine->deadlines().port_wait, 12s);
     EXPECT_EQ(
         engine->deadlines().dump_dom_wait, std::chrono::milliseconds(engine->wait_ms()) + 12s);
+    EXPECT_EQ(engine->deadlines().ended_wait, 3s);
 }
 
 TEST_F(Fallback, start_failure_names_the_system_error)

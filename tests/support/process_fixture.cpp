@@ -29,8 +29,13 @@ void ProcessTest::TearDown()
 bool ProcessTest::test_processes_gone() const
 {
     // A killed process's children may take a while to go on a busy machine.
-    return static_cast<bool>(wait_until([&] { return test_processes().empty(); },
-        std::chrono::seconds(30), "the end of the test's processes"));
+    // Each look reads the environment of every process of the machine (some
+    // 10 ms of a processor for 200 processes, more while other tests run
+    // browsers): looked at ten times a second rather than a hundred, the
+    // scan leaves the processor to the processes that are ending.
+    return static_cast<bool>(
+        wait_until([&] { return test_processes().empty(); }, std::chrono::seconds(30),
+            "the end of the test's processes", std::chrono::milliseconds(100)));
 }
 
 std::vector<pid_t> ProcessTest::test_processes() const
