@@ -39,7 +39,7 @@ int run_desktop_start(std::span<const std::string> args, const update::MakerSett
     runtime::LoopServices loop_services = production_loop_services(maker);
     loop_services.legacy_lines_said = std::move(legacy_lines);
     auto ran = app::run_desktop_app(
-        app::production_services(std::move(loop_services), maker.update_public_key));
+        app::production_services(std::move(loop_services), maker));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;

@@ -11,7 +11,7 @@
 
 namespace quorvel::app {
 
-AppServices production_services(runtime::LoopServices loop_services, std::string update_public_key)
+AppServices production_services(runtime::LoopServices loop_services, update::MakerSettings maker)
 {
     AppServices s;
     s.watch_thread_body = [loop = std::move(loop_services)](runtime::SharedStatusHandle status,
@@ -30,10 +30,11 @@ AppServices production_services(runtime::LoopServices loop_services, std::string
     s.write_update_notice = [](const AppUpdateNotice& notice) {
         update::write_update_notice(notice.version, notice.notes);
     };
-    s.apply_update = [key = std::move(update_public_key)](
+    s.apply_update = [maker = std::move(maker)](
                          const records::UpdateManifest& manifest) -> Result<void> {
         update::InstallSteps steps;
-        steps.public_key_hex = key;
+        steps.public_key_hex = maker.update_public_key;
+        steps.download_limit = maker.download_limit;
         // A successful installation ends the process inside apply_update.
         return fail(update::apply_update(manifest, steps).message());
     };

@@ -10,6 +10,7 @@
 #include "records/update_manifest.hpp"
 #include "runtime/loop_services.hpp"
 #include "runtime/shared_status.hpp"
+#include "update/maker_settings.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -58,8 +59,8 @@ struct AppServices {
 };
 
 /// The real collaborators; the watch loop runs with `loop_services`, and an
-/// update is installed only when signed with `update_public_key` (the
-/// program's entry gives the real ones).
-AppServices production_services(runtime::LoopServices loop_services, std::string update_public_key);
+/// update is installed only when signed with `maker`'s key and within its
+/// download limit (the program's entry gives the real ones).
+AppServices production_services(runtime::LoopServices loop_services, update::MakerSettings maker);
 
 } // namespace quorvel::app
