@@ -168,14 +168,6 @@ Result<PriceHistories> load_price_history_file(const std::filesystem::path& path
     return read_histories(text);
 }
 
-PriceHistories read_price_history_file(const std::filesystem::path& path)
-{
-    auto histories = load_price_history_file(path);
-    if (!histories)
-        return {};
-    return std::move(*histories);
-}
-
 Result<std::optional<std::filesystem::path>> set_aside_unreadable_history(
     const std::filesystem::path& path, std::int64_t unix_time)
 {

@@ -85,10 +85,6 @@ std::string serialize_price_histories(const PriceHistories& histories);
 /// read error, any fault of its text) is an error saying why.
 Result<PriceHistories> load_price_history_file(const std::filesystem::path& path);
 
-/// Reads the history file; a missing, unreadable or damaged file gives the
-/// empty map, silently.
-PriceHistories read_price_history_file(const std::filesystem::path& path);
-
 /// Moves a history file that could not be read out of the way of the next
 /// save, to a name beside it that says so:
 /// "<history file>.unreadable-<unix_time>", with "-2", "-3", … appended when

@@ -11,8 +11,10 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
@@ -506,9 +508,8 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
 {
     TempDir home;
     fs::path data = home / "config" / "fennlow";
-    records::Watch w;
-    w.id = "window";
-    w.url = server.url("/list?x=barotem.com");
+    const records::Watch w
+        = test_support::WatchBuilder("window", server.url("/list?x=barotem.com"));
     fs::path cfg = runtime_test::write_one_watch_config(data, w);
     test_support::write_file(data / "first_run_done", "");
     test_support::write_file(data / "home_prompt_dismissed", "");
@@ -532,7 +533,7 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
 
     kill(child.pid, SIGHUP);
     EXPECT_EQ(child.wait_exit(), 0);
-    auto saved = records::read_price_history_file(history);
+    auto saved = test_support::saved_histories(history);
     ASSERT_EQ(saved.count("window"), 1u);
     EXPECT_EQ(saved["window"].points.at(0).min_price, 1000);
     EXPECT_TRUE(test_processes_gone());

@@ -15,6 +15,7 @@
 #include "support/output_redirect.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 #include "window_fixture.hpp"
 
 #include <SDL.h>
@@ -58,13 +59,10 @@ std::string three_watches()
     records::WatcherConfig config;
     const char* names[] = { "첫째 감시", "둘째 감시", "셋째 감시" };
     for (int i = 0; i < 3; ++i) {
-        records::Watch w;
-        w.id = fmt::format("w{}", i + 1);
-        w.name = names[i];
-        w.url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
-        w.criteria.max_price = 5000;
-        w.notify_new = true;
-        config.watches.push_back(w);
+        const std::string id = fmt::format("w{}", i + 1);
+        const std::string url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
+        config.watches.push_back(
+            test_support::WatchBuilder(id, url).name(names[i]).max_price(5000));
     }
     config.poll_min_secs = 3;
     config.poll_max_secs = 3;

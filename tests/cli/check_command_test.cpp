@@ -5,6 +5,7 @@
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ using namespace fetch_test;
 using namespace runtime_test;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test_support::WatchBuilder;
 
 class CheckCommand : public BrowserTest { };
 
@@ -33,23 +35,12 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     server.route("GET", "/login?next=members", page(rows));
 
     records::WatcherConfig config;
-    records::Watch w;
-    w.id = "w1";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 6000;
-    config.watches.push_back(w);
-    records::Watch other = w;
-    other.id = "w2";
-    other.url = "http://127.0.0.1:9/list?x=example.org";
-    config.watches.push_back(other);
-    records::Watch empty = w;
-    empty.id = "w3";
-    empty.url = server.url("/empty?x=barotem.com");
-    config.watches.push_back(empty);
-    records::Watch members = w;
-    members.id = "w4";
-    members.url = server.url("/members?x=barotem.com");
-    config.watches.push_back(members);
+    config.watches = {
+        WatchBuilder("w1", server.url("/list?x=barotem.com")).max_price(6000),
+        WatchBuilder("w2", "http://127.0.0.1:9/list?x=example.org").max_price(6000),
+        WatchBuilder("w3", server.url("/empty?x=barotem.com")).max_price(6000),
+        WatchBuilder("w4", server.url("/members?x=barotem.com")).max_price(6000),
+    };
     test_support::write_file(home / "cfg.json", config.serialize());
 
     auto result = test_support::run_quorvel(
@@ -57,7 +48,7 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
 
-    std::string expected = "\n=== [w1] " + w.url + " ===\n"
+    std::string expected = "\n=== [w1] " + config.watches[0].url + " ===\n"
         + "  전체 20개 · 조건 충족 18개\n"
           "  -- 전체 최저가 순 5 --\n";
     for (int i = 19; i >= 15; --i)
@@ -69,9 +60,9 @@ TEST_F(CheckCommand, prints_both_sorted_lists_capped_and_goes_on_after_an_unsupp
                 "  지원하지 않는 사이트\n";
     // A page without listings and a login page in place of the list say
     // why they give no counts: neither is a market with nothing for sale.
-    expected += "\n=== [w3] " + empty.url + " ===\n" + "  매물 행이 없는 페이지\n";
-    expected += "\n=== [w4] " + members.url + " ===\n" + "  목록 페이지가 아님: "
-        + server.url("/login?next=members") + "\n";
+    expected += "\n=== [w3] " + config.watches[2].url + " ===\n" + "  매물 행이 없는 페이지\n";
+    expected += "\n=== [w4] " + config.watches[3].url + " ===\n"
+        + "  목록 페이지가 아님: " + server.url("/login?next=members") + "\n";
     EXPECT_EQ(result.out, expected);
 }
 
@@ -83,10 +74,7 @@ TEST_F(CheckCommand, reads_the_configuration_from_a_pipe)
     server.route("GET", "/list?x=barotem.com&display=2&orderby=3",
         page({ { "a1", 900, "first" }, { "a2", 700, "second" } }));
     records::WatcherConfig config;
-    records::Watch w;
-    w.id = "w1";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 800;
+    const records::Watch w = WatchBuilder("w1", server.url("/list?x=barotem.com")).max_price(800);
     config.watches.push_back(w);
     const fs::path cfg = home / "cfg.json";
     test_support::write_file(cfg, config.serialize());

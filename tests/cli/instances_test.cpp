@@ -9,7 +9,9 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
@@ -29,9 +31,7 @@ protected:
     // every 3 seconds.
     fs::path write_config(const fs::path& dir, const std::string& id)
     {
-        records::Watch w;
-        w.id = id;
-        w.url = server.url("/list?x=barotem.com");
+        const records::Watch w = test_support::WatchBuilder(id, server.url("/list?x=barotem.com"));
         server.route("GET", list_target(w), page({ { "A", 1000, "first" } }));
         return write_one_watch_config(dir, w);
     }
@@ -100,11 +100,10 @@ TEST_F(Instances, other_copies_and_a_renamed_executable_keep_each_others_browser
 
     // The watcher still polls in its own browser.
     const auto before
-        = records::read_price_history_file(records::history_path(cfg))["mine"].points.size();
+        = test_support::saved_histories(records::history_path(cfg))["mine"].points.size();
     EXPECT_TRUE(test_support::wait_until(
         [&] {
-            return records::read_price_history_file(records::history_path(cfg))["mine"]
-                       .points.size()
+            return test_support::saved_histories(records::history_path(cfg))["mine"].points.size()
                 > before
                 || watch.err().find("렌더 실패") != std::string::npos;
         },
@@ -139,8 +138,7 @@ TEST_F(Instances, a_second_watch_of_the_same_configuration_is_refused)
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait_exit(30s), 0) << first.err();
-    const records::PriceHistories saved
-        = records::read_price_history_file(records::history_path(cfg));
+    const records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     ASSERT_EQ(saved.count("one"), 1u);
     EXPECT_GE(saved.at("one").points.size(),
         records::deserialize_price_histories(history_before).at("one").points.size());

@@ -9,7 +9,9 @@
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
+#include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <gtest/gtest.h>
@@ -36,11 +38,7 @@ protected:
     }
     records::Watch watch_of(const std::string& id, const std::string& path) const
     {
-        records::Watch w;
-        w.id = id;
-        w.url = server.url(path);
-        w.criteria.max_price = 5000;
-        return w;
+        return test_support::WatchBuilder(id, server.url(path)).max_price(5000);
     }
 };
 
@@ -65,7 +63,7 @@ TEST_F(StoppedCommands, sighup_ends_watch_with_the_pass_in_progress_saved)
     watch.signal(SIGHUP);
     EXPECT_EQ(watch.wait_exit(30s), 0) << watch.err();
 
-    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     ASSERT_EQ(saved["hup"].points.size(), 2u);
     EXPECT_EQ(saved["hup"].points[0].min_price, 1000);
     EXPECT_EQ(saved["hup"].points[1].min_price, 900);

@@ -6,7 +6,9 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <csignal>
@@ -26,6 +28,7 @@ using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test_support::read_file;
+using test_support::WatchBuilder;
 
 class WatchCommand : public BrowserTest {
 protected:
@@ -59,9 +62,7 @@ TEST_F(WatchCommand, a_configuration_that_cannot_be_written_ends_the_command_at_
 TEST_F(WatchCommand, sigint_ends_the_loop_like_a_quit)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "int";
-    w.url = server.url("/list?x=barotem.com");
+    const records::Watch w = WatchBuilder("int", server.url("/list?x=barotem.com"));
     records::WatcherConfig config;
     config.watches.push_back(w);
     const fs::path cfg = home / "cfg.json";
@@ -81,9 +82,8 @@ TEST_F(WatchCommand, names_duplicate_watch_ids_in_one_line_at_load)
     records::WatcherConfig config;
     for (const char* path :
         { "/list?x=barotem.com&a=1", "/list?x=barotem.com&a=2", "/list?x=barotem.com&a=3" }) {
-        records::Watch w;
-        w.id = config.watches.empty() ? "local-1" : "local-dup";
-        w.url = server.url(path);
+        const records::Watch w
+            = WatchBuilder(config.watches.empty() ? "local-1" : "local-dup", server.url(path));
         config.watches.push_back(w);
         server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
     }
@@ -107,9 +107,7 @@ TEST_F(WatchCommand, an_outage_of_the_site_is_a_failed_poll_not_an_alert)
     std::optional<TestServer> site;
     site.emplace();
     const std::uint16_t port = site->port();
-    records::Watch w;
-    w.id = "outage";
-    w.url = site->url("/list?x=barotem.com");
+    const records::Watch w = WatchBuilder("outage", site->url("/list?x=barotem.com"));
     const std::string target = list_target(w);
     site->route("GET", target, two_listings());
     const fs::path cfg = write_one_watch_config(home.path(), w);
@@ -142,9 +140,7 @@ TEST_F(WatchCommand, an_outage_of_the_site_is_a_failed_poll_not_an_alert)
 TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "busy";
-    w.url = server.url("/list?x=barotem.com");
+    const records::Watch w = WatchBuilder("busy", server.url("/list?x=barotem.com"));
     const std::string target = list_target(w);
     const Response unavailable { 503, "text/html",
         "<html><body><h1>Service Unavailable</h1>" + std::string(400, '.') + "</body></html>",
@@ -178,17 +174,14 @@ TEST_F(WatchCommand, an_error_status_of_the_site_is_a_failed_poll_not_an_alert)
 TEST_F(WatchCommand, pages_that_are_not_the_list_page_raise_no_alert_and_keep_the_history)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "seven";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 5000;
-    w.notify_new = true;
-    w.notify_new_lowest = true;
-    w.notify_sold = true;
+    const records::Watch w = WatchBuilder("seven", server.url("/list?x=barotem.com"))
+                                 .max_price(5000)
+                                 .notify_new_lowest()
+                                 .notify_sold();
     const std::string target = list_target(w);
     std::vector<Row> seven;
     for (int i = 0; i < 7; ++i)
-        seven.push_back({ "L" + std::to_string(i), 1000 + 100 * i, "item" + std::to_string(i) });
+        seven.push_back({ fmt::format("L{}", i), 1000 + 100 * i, fmt::format("item{}", i) });
     std::vector<Row> six = seven;
     six.erase(six.begin() + 3); // item3 at 1300 is sold
     const Response maintenance { 200, "text/html; charset=utf-8",
@@ -235,7 +228,7 @@ TEST_F(WatchCommand, pages_that_are_not_the_list_page_raise_no_alert_and_keep_th
         std::string::npos)
         << err;
 
-    auto histories = records::read_price_history_file(records::history_path(cfg));
+    auto histories = test_support::saved_histories(records::history_path(cfg));
     ASSERT_EQ(histories.count("seven"), 1u);
     const records::PriceHistory& history = histories.at("seven");
     EXPECT_EQ(history.all_time_low, 1000);
@@ -253,9 +246,7 @@ TEST_F(WatchCommand, pages_that_are_not_the_list_page_raise_no_alert_and_keep_th
 TEST_F(WatchCommand, a_fifo_in_place_of_the_history_file_is_kept_aside_and_sigterm_stops_it)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "fifo";
-    w.url = server.url("/list?x=barotem.com");
+    const records::Watch w = WatchBuilder("fifo", server.url("/list?x=barotem.com"));
     server.route("GET", list_target(w), page({ { "A", 1000, "only" } }));
     const fs::path cfg = write_one_watch_config(home.path(), w);
     const fs::path history = records::history_path(cfg);
@@ -267,7 +258,7 @@ TEST_F(WatchCommand, a_fifo_in_place_of_the_history_file_is_kept_aside_and_sigte
         90s, "the FIFO kept aside at the first save"))
         << watch.err();
     EXPECT_EQ(watch.stop_within(SIGTERM, 30s), 0) << watch.err();
-    EXPECT_EQ(records::read_price_history_file(history).count("fifo"), 1u);
+    EXPECT_EQ(test_support::saved_histories(history).count("fifo"), 1u);
     std::size_t fifos_kept = 0;
     for (const auto& entry : fs::directory_iterator(home.path())) {
         if (entry.path().filename().string().starts_with("cfg.json.history.json.unreadable-"))

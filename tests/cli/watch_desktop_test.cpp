@@ -8,7 +8,9 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/desktop_daemons.hpp"
+#include "support/saved_histories.hpp"
 #include "support/wait_until.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <gmock/gmock.h>
@@ -20,6 +22,7 @@ using namespace fetch_test;
 using namespace runtime_test;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test_support::WatchBuilder;
 using testing::HasSubstr;
 
 class desktop_watch_command : public BrowserTest { };
@@ -28,13 +31,10 @@ TEST_F(desktop_watch_command,
     alerts_follow_the_page_reach_the_daemon_and_sigterm_leaves_nothing_behind)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "e2e";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 5000;
-    w.notify_new = true;
-    w.notify_new_lowest = true;
-    w.notify_sold = true;
+    const records::Watch w = WatchBuilder("e2e", server.url("/list?x=barotem.com"))
+                                 .max_price(5000)
+                                 .notify_new_lowest()
+                                 .notify_sold();
     const fs::path cfg = write_one_watch_config(home.path(), w);
     const std::string target = list_target(w);
     server.route_sequence("GET", target,
@@ -52,7 +52,7 @@ TEST_F(desktop_watch_command,
     ASSERT_TRUE(watch.wait_for_output("[alert] NewLowest 1050원 cheaper\n"));
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-            return records::read_price_history_file(records::history_path(cfg))["e2e"].points.size()
+            return test_support::saved_histories(records::history_path(cfg))["e2e"].points.size()
                 >= 3;
         },
         60s, "three points in the price history"));
@@ -79,7 +79,7 @@ TEST_F(desktop_watch_command,
     EXPECT_THAT(bus, HasSubstr("first"));
     EXPECT_THAT(bus, testing::Not(HasSubstr("second")));
 
-    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     ASSERT_GE(saved["e2e"].points.size(), 3u);
     EXPECT_EQ(saved["e2e"].points[0].min_price, 1000);
     EXPECT_EQ(saved["e2e"].points[1].min_price, 1100);
@@ -102,13 +102,10 @@ TEST_F(desktop_watch_command,
 TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_polls_nor_the_stop)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "silent";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 5000;
-    w.notify_new = false;
-    w.notify_new_lowest = true;
-    w.notify_sold = false;
+    const records::Watch w = WatchBuilder("silent", server.url("/list?x=barotem.com"))
+                                 .max_price(5000)
+                                 .notify_new(false)
+                                 .notify_new_lowest();
     const fs::path cfg = write_one_watch_config(home.path(), w);
     const std::string target = list_target(w);
     // Each poll brings a cheaper listing, so each one after the baseline
@@ -126,7 +123,7 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     // Polls go on while every alert fails: three history points after two
     // failed deliveries (each one at most the senders' 6 s).
     auto points = [&] {
-        return records::read_price_history_file(records::history_path(cfg))["silent"].points.size();
+        return test_support::saved_histories(records::history_path(cfg))["silent"].points.size();
     };
     ASSERT_TRUE(
         test_support::wait_until([&] { return points() >= 3; }, 120s, "three history points"))
@@ -146,7 +143,7 @@ TEST_F(desktop_watch_command, a_silent_notification_service_holds_up_neither_pol
     EXPECT_THAT(watch.out(), HasSubstr("[alert] AllTimeLow 950원 cheaper1\n"));
     EXPECT_GE(silent.calls_held(), 1u);
     EXPECT_GE(
-        records::read_price_history_file(records::history_path(cfg))["silent"].points.size(), 3u);
+        test_support::saved_histories(records::history_path(cfg))["silent"].points.size(), 3u);
 }
 
 // Twenty new listings in one poll while the notification service owns its
@@ -158,13 +155,8 @@ TEST_F(
     desktop_watch_command, twenty_alerts_to_a_silent_service_are_printed_together_and_polls_go_on)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "twenty";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 5000;
-    w.notify_new = true;
-    w.notify_new_lowest = false;
-    w.notify_sold = false;
+    const records::Watch w
+        = WatchBuilder("twenty", server.url("/list?x=barotem.com")).max_price(5000);
     const fs::path cfg = write_one_watch_config(home.path(), w);
     const std::string target = list_target(w);
     std::vector<Row> rows { { "A", 1000, "first" } };
@@ -250,11 +242,8 @@ TEST_F(
 TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_history)
 {
     test_support::TempDir home, logs;
-    records::Watch w;
-    w.id = "pipe";
-    w.url = server.url("/list?x=barotem.com");
-    w.criteria.max_price = 5000;
-    w.notify_new = true;
+    const records::Watch w
+        = WatchBuilder("pipe", server.url("/list?x=barotem.com")).max_price(5000);
     const fs::path cfg = write_one_watch_config(home.path(), w);
     server.route_sequence("GET", list_target(w),
         {
@@ -272,8 +261,7 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
 
     ASSERT_TRUE(test_support::wait_until(
         [&] {
-            return records::read_price_history_file(records::history_path(cfg))["pipe"]
-                       .points.size()
+            return test_support::saved_histories(records::history_path(cfg))["pipe"].points.size()
                 >= 3;
         },
         90s, "three saved passes"))
@@ -286,7 +274,7 @@ TEST_F(desktop_watch_command, a_closed_standard_output_loses_no_alert_and_no_his
 
     EXPECT_EQ(watch.err(),
         "[watcher] 표준 출력이 닫혔습니다(Broken pipe) — 콘솔 출력 없이 감시를 계속합니다\n");
-    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     ASSERT_GE(saved["pipe"].points.size(), 3u);
     EXPECT_EQ(saved["pipe"].points[1].min_price, 900);
     EXPECT_EQ(saved["pipe"].points[2].min_price, 800);

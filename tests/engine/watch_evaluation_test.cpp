@@ -5,6 +5,7 @@
 #include "engine/criteria_matching.hpp"
 #include "engine/price_events.hpp"
 #include "listing_builder.hpp"
+#include "support/watch_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -39,16 +40,13 @@ records::Watch make_watch(Switches s,
     records::WatchDirection direction = records::WatchDirection::Low,
     std::optional<std::int64_t> max_price = {})
 {
-    records::Watch w;
-    w.id = "w1";
-    w.name = "a name";
-    w.url = "https://www.barotem.com/x";
-    w.direction = direction;
-    w.criteria.max_price = max_price;
-    w.notify_new = s.notify_new;
-    w.notify_new_lowest = s.notify_new_lowest;
-    w.notify_sold = s.notify_sold;
-    return w;
+    return test_support::WatchBuilder("w1", "https://www.barotem.com/x")
+        .name("a name")
+        .direction(direction)
+        .max_price(max_price)
+        .notify_new(s.notify_new)
+        .notify_new_lowest(s.notify_new_lowest)
+        .notify_sold(s.notify_sold);
 }
 
 struct Poll {

@@ -130,14 +130,18 @@ TEST(price_history_file, saves_and_reads_back_and_replaces_a_damaged_file)
 {
     TempDir dir;
     auto path = dir / "cfg.json.history.json";
-    EXPECT_TRUE(read_price_history_file(path).empty()); // missing
+    auto missing = load_price_history_file(path);
+    ASSERT_OK(missing);
+    EXPECT_TRUE(missing->empty());
 
     write_file(path, R"({"w":{"points":[{"ts":1}]}})");
-    EXPECT_TRUE(read_price_history_file(path).empty()); // damaged
+    EXPECT_FALSE(load_price_history_file(path).has_value()); // damaged
 
     PriceHistories histories { { "w", history_with({ { 5, 1200 } }, 1200, 3, true, {}, true) } };
     write_price_history_file(path, histories);
-    EXPECT_EQ(read_price_history_file(path), histories);
+    auto saved = load_price_history_file(path);
+    ASSERT_OK(saved);
+    EXPECT_EQ(*saved, histories);
     EXPECT_EQ(read_file(path), serialize_price_histories(histories)); // no trailing newline
 
     // Nothing but the file itself is left in the folder.
@@ -158,7 +162,8 @@ TEST(price_history_file, a_failed_save_is_silent)
     std::filesystem::create_directory(dir / "taken");
     write_price_history_file(dir / "taken", { { "w", PriceHistory {} } });
     EXPECT_TRUE(std::filesystem::is_directory(dir / "taken"));
-    EXPECT_TRUE(read_price_history_file(dir / "taken").empty());
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "taken"));
+    EXPECT_ERROR(load_price_history_file(dir / "taken"), "일반 파일이 아닙니다(폴더)");
 }
 
 // A well-formed value that no record reads is skipped at any depth, here

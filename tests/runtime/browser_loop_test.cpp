@@ -19,6 +19,7 @@
 #include "support/pages.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
+#include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"
 
 #include <csignal>
@@ -32,6 +33,7 @@ using namespace fetch_test;
 using namespace runtime_test;
 using test_support::IsolatedHome;
 using test_support::OutputRedirect;
+using test_support::WatchBuilder;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
@@ -43,10 +45,7 @@ protected:
     /// returns the request target of its list page.
     std::string configure(const std::string& path)
     {
-        records::Watch w;
-        w.id = "w1";
-        w.url = server.url(path);
-        w.criteria.max_price = 5000;
+        const records::Watch w = WatchBuilder("w1", server.url(path)).max_price(5000);
         records::WatcherConfig config;
         config.watches.push_back(w);
         config.poll_min_secs = 3;
@@ -163,11 +162,8 @@ TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_
         list_page({ { "1", 1000, "a" }, { "2", 1200, "b" } }), false };
     auto site = std::make_unique<TestServer>();
     const std::uint16_t port = site->port();
-    records::Watch w;
-    w.id = "w1";
-    w.name = "멈춘 사이트";
-    w.url = site->url(path);
-    w.criteria.max_price = 5000;
+    const records::Watch w
+        = WatchBuilder("w1", site->url(path)).name("멈춘 사이트").max_price(5000);
     records::WatcherConfig config;
     config.watches.push_back(w);
     test_support::write_file(home / "cfg.json", config.serialize());
@@ -254,13 +250,11 @@ TEST_F(BrowserLoop, a_site_that_stops_is_named_after_ten_refused_polls_and_seen_
 TEST_F(BrowserLoop, failed_polls_start_no_browser_and_no_fallback)
 {
     records::WatcherConfig config;
-    records::Watch busy;
-    busy.id = "busy";
-    busy.url = server.url("/list?x=barotem.com");
-    busy.criteria.max_price = 5000;
-    records::Watch down = busy;
-    down.id = "down";
-    down.url = "http://127.0.0.1:" + std::to_string(closed_port()) + "/list?x=barotem.com";
+    const records::Watch busy
+        = WatchBuilder("busy", server.url("/list?x=barotem.com")).max_price(5000);
+    const std::string closed_site
+        = "http://127.0.0.1:" + std::to_string(closed_port()) + "/list?x=barotem.com";
+    const records::Watch down = WatchBuilder("down", closed_site).max_price(5000);
     config.watches = { busy, down };
     config.poll_min_secs = 1;
     config.poll_max_secs = 1;

@@ -1,19 +1,14 @@
 #include "runtime/poll_failures.hpp"
 
+#include "support/watch_builder.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quorvel::runtime {
 
-namespace {
+using test_support::WatchBuilder;
 
-records::Watch watch_of(std::string id, std::string url, std::optional<std::string> name = {})
-{
-    records::Watch w;
-    w.id = std::move(id);
-    w.url = std::move(url);
-    w.name = std::move(name);
-    return w;
-}
+namespace {
 
 std::string time_of(int poll)
 {
@@ -28,7 +23,7 @@ std::string time_of(int poll)
 TEST(count_outcome, announces_the_tenth_failure_in_a_row_once_and_the_read_that_ends_it)
 {
     FailureStreaks streaks;
-    const records::Watch w = watch_of("w1", "http://127.0.0.1:9/list");
+    const records::Watch w = WatchBuilder("w1", "http://127.0.0.1:9/list");
     for (int poll = 1; poll <= 12; ++poll) {
         CountedOutcome counted = count_outcome(streaks, w,
             PollOutcome::failed(fmt::format("렌더 실패: cause {}", poll)), time_of(poll), false);
@@ -69,7 +64,7 @@ TEST(count_outcome, announces_the_tenth_failure_in_a_row_once_and_the_read_that_
 TEST(count_outcome, a_short_streak_ends_without_a_line)
 {
     FailureStreaks streaks;
-    const records::Watch w = watch_of("w1", "http://127.0.0.1:9/list");
+    const records::Watch w = WatchBuilder("w1", "http://127.0.0.1:9/list");
     for (int poll = 1; poll <= 9; ++poll)
         (void)count_outcome(streaks, w, PollOutcome::failed("렌더 실패: x"), time_of(poll), false);
     CountedOutcome read = count_outcome(streaks, w, PollOutcome::read(), "12:00:10", false);
@@ -82,7 +77,7 @@ TEST(count_outcome, a_short_streak_ends_without_a_line)
 TEST(count_outcome, quiet_hours_hold_the_notice_until_the_first_failure_after_them)
 {
     FailureStreaks streaks;
-    const records::Watch w = watch_of("w1", "http://127.0.0.1:9/list");
+    const records::Watch w = WatchBuilder("w1", "http://127.0.0.1:9/list");
     for (int poll = 1; poll <= 14; ++poll) {
         CountedOutcome counted
             = count_outcome(streaks, w, PollOutcome::failed("렌더 실패: x"), time_of(poll), true);
@@ -107,9 +102,9 @@ TEST(count_outcome, quiet_hours_hold_the_notice_until_the_first_failure_after_th
 TEST(count_outcome, streaks_are_kept_per_watch_id_and_url)
 {
     FailureStreaks streaks;
-    const records::Watch a = watch_of("a", "http://127.0.0.1:9/a");
-    const records::Watch b = watch_of("b", "http://127.0.0.1:9/b");
-    const records::Watch a_moved = watch_of("a", "http://127.0.0.1:9/elsewhere");
+    const records::Watch a = WatchBuilder("a", "http://127.0.0.1:9/a");
+    const records::Watch b = WatchBuilder("b", "http://127.0.0.1:9/b");
+    const records::Watch a_moved = WatchBuilder("a", "http://127.0.0.1:9/elsewhere");
     for (int poll = 1; poll <= 9; ++poll)
         (void)count_outcome(streaks, a, PollOutcome::failed("렌더 실패: x"), time_of(poll), false);
     (void)count_outcome(streaks, b, PollOutcome::read(), "12:00:10", false);
@@ -146,8 +141,8 @@ TEST(blind_watch_texts, name_the_watch_by_its_name_else_its_id_and_the_last_caus
 {
     const WatchFailure failure { "07:31:02", 10,
         "렌더 실패: 페이지 열기 실패: net::ERR_CONNECTION_REFUSED" };
-    const records::Watch named = watch_of("w1", "http://127.0.0.1:9/list", "아데나");
-    const records::Watch unnamed = watch_of("w2\x1b[31m", "http://127.0.0.1:9/list", "");
+    const records::Watch named = WatchBuilder("w1", "http://127.0.0.1:9/list").name("아데나");
+    const records::Watch unnamed = WatchBuilder("w2\x1b[31m", "http://127.0.0.1:9/list").name("");
 
     EXPECT_EQ(blind_watch_line(named, failure),
         "[watcher] 목록을 읽지 못함(아데나): 10회 연속 실패, 07:31:02부터 — 렌더 실패: 페이지 "

@@ -7,7 +7,9 @@
 #include "support/isolated_home.hpp"
 #include "support/list_page.hpp"
 #include "support/output_redirect.hpp"
+#include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
+#include "support/watch_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -77,12 +79,9 @@ std::string config_text(int watches, std::uint64_t min_secs = 3, std::uint64_t m
 {
     records::WatcherConfig config;
     for (int i = 0; i < watches; ++i) {
-        records::Watch w;
-        w.id = fmt::format("w{}", i + 1);
-        w.url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
-        w.criteria.max_price = 5000;
-        w.notify_new = true;
-        config.watches.push_back(w);
+        const std::string id = fmt::format("w{}", i + 1);
+        const std::string url = fmt::format("http://127.0.0.1:9/list{}?x=barotem.com", i + 1);
+        config.watches.push_back(test_support::WatchBuilder(id, url).max_price(5000));
     }
     config.poll_min_secs = min_secs;
     config.poll_max_secs = max_secs;
@@ -188,7 +187,7 @@ TEST_F(Loop, without_a_configuration_file_writes_the_sample_and_its_first_poll_i
     EXPECT_FALSE(s.running);
     EXPECT_EQ(s.watch_rows.size(), 1u);
     EXPECT_FALSE(s.recent_alerts.empty());
-    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     EXPECT_TRUE(saved.contains(records::sample_config().watches.at(0).id));
 }
 
@@ -243,7 +242,7 @@ TEST_F(Loop, quit_during_a_wait_ends_the_loop_at_the_next_slice_with_histories_s
     SharedStatus s = snapshot();
     EXPECT_EQ(s.status_text, "중지됨");
     EXPECT_FALSE(s.running);
-    EXPECT_TRUE(records::read_price_history_file(records::history_path(cfg)).contains("w1"));
+    EXPECT_TRUE(test_support::saved_histories(records::history_path(cfg)).contains("w1"));
 }
 
 TEST_F(Loop, check_now_ends_the_wait_and_the_next_watch_is_polled)
@@ -402,7 +401,7 @@ TEST_F(Loop, a_watch_that_cannot_see_its_list_is_marked_announced_once_and_seen_
     EXPECT_EQ(count(out, "목록을 다시 읽음"), 1u) << out;
     EXPECT_EQ(count(out, "[watcher] 목록을 다시 읽음(w2): 12회 실패 후\n"), 1u) << out;
     EXPECT_EQ(out.find("[alert]"), std::string::npos) << out;
-    const auto saved = records::read_price_history_file(records::history_path(cfg));
+    const auto saved = test_support::saved_histories(records::history_path(cfg));
     ASSERT_TRUE(saved.contains("w2"));
     ASSERT_EQ(saved.at("w2").points.size(), 2u) << "a point per good poll, none per failed one";
     for (const auto& point : saved.at("w2").points)
@@ -436,7 +435,7 @@ TEST_F(Loop, a_restart_without_a_watch_drops_its_history_at_the_first_save)
         R"({"gone":{"points":[],"all_time_low":null,"sig":1,"drop_armed":true,"all_time_high":null,"jump_armed":true}})");
     quit_after_renders(1);
     ASSERT_TRUE(run(cfg).has_value());
-    records::PriceHistories saved = records::read_price_history_file(records::history_path(cfg));
+    records::PriceHistories saved = test_support::saved_histories(records::history_path(cfg));
     EXPECT_FALSE(saved.contains("gone"));
     EXPECT_TRUE(saved.contains("w1"));
 }
@@ -525,7 +524,7 @@ TEST_F(Loop, an_unreadable_history_file_is_kept_beside_it_before_the_first_save)
         EXPECT_EQ(
             read_file(history.string() + ".unreadable-" + std::to_string(world.unix_base + 3)),
             "older");
-        EXPECT_EQ(records::read_price_history_file(history).at("w1").points.size(), 2u);
+        EXPECT_EQ(test_support::saved_histories(history).at("w1").points.size(), 2u);
 
         const std::string notice = "가격 이력 파일을 읽을 수 없어 새 이력으로 시작합니다: "
             + c.reason + " — 원래 파일은 " + kept.string() + "에 보관했습니다";
@@ -555,7 +554,7 @@ TEST_F(Loop, a_deep_value_under_an_unknown_key_loses_no_history)
     quit_after_renders(1);
     ASSERT_OK(run(cfg));
     const records::PriceHistory h
-        = records::read_price_history_file(records::history_path(cfg)).at("w1");
+        = test_support::saved_histories(records::history_path(cfg)).at("w1");
     ASSERT_EQ(h.points.size(), 2u);
     EXPECT_EQ(h.points[0], (records::PricePoint { 1, 700 }));
     EXPECT_EQ(h.all_time_low, 700);

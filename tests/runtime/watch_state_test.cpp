@@ -2,6 +2,8 @@
 
 #include "core/siphash.hpp"
 
+#include "support/watch_builder.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quorvel::runtime {
@@ -10,11 +12,7 @@ namespace {
 
 records::Watch watch(std::string id, std::string url = "http://127.0.0.1/list?x=barotem.com")
 {
-    records::Watch w;
-    w.id = std::move(id);
-    w.url = std::move(url);
-    w.criteria.max_price = 1100;
-    return w;
+    return test_support::WatchBuilder(std::move(id), std::move(url)).max_price(1100);
 }
 
 Listing listing(std::string id, std::int64_t price)
