@@ -196,7 +196,11 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     Stats centre_before = region_stats(before, centre);
 
     // The window manager's close: the program stays and shows "창 닫기"
-    // over the centre of the window.
+    // over the centre of the window. The close goes through the window
+    // manager, so it is sent once the manager lists the window (on a busy
+    // machine it may come up after the window).
+    ASSERT_TRUE(eventually([&] { return shell("wmctrl -l 2>/dev/null").find("토링이") != std::string::npos; }))
+        << "the window manager never listed the window";
     shell("wmctrl -c '토링이'");
     fs::path after = artefacts / "close_dialog.png";
     EXPECT_TRUE(eventually([&] {

@@ -374,13 +374,16 @@ TEST_F(FormWindow, held_keys_repeat_at_the_desktops_pace)
             return true;
         })
         .frames(3)
+        // The desktop's own repeat is off for the paste: a busy machine may
+        // draw a frame late and hold the keys past the desktop's repeat
+        // delay, and only the toolkit's repeat is under test here.
         .then([](SDL_Window*) {
-            shell("xdotool keydown ctrl+v");
+            shell("xset r off; xdotool keydown ctrl+v");
             return true;
         })
         .then(hold_for(std::chrono::milliseconds(350)))
         .then([](SDL_Window*) {
-            shell("xdotool keyup ctrl+v");
+            shell("xdotool keyup ctrl+v; xset r on");
             return true;
         })
         .frames(3)

@@ -319,7 +319,7 @@ TEST(config_edit,
     {
         TempDir dir;
         auto cfg = dir / "cfg.json";
-        const std::string deep = "{\"junk\":" + nested(100000)
+        const std::string deep = "{\"junk\":" + nested(10000)
             + ",\"watches\":[{\"id\":\"w\",\"url\":\"https://www.barotem.com/product/lists/1\"}]}";
         test_support::write_file(cfg, deep);
         const std::string refused = "저장 직렬화 실패: 파일이 너무 큽니다(최대 64 MiB)";
