@@ -19,12 +19,6 @@
 
 namespace quorvel {
 
-/// The message of a system error code: "No such file or directory (os error 2)".
-inline Error os_error(int code)
-{
-    return Error(fmt::format("{} (os error {})", std::strerror(code), code));
-}
-
 /// The largest small state or flag file read, 1 MiB.
 inline constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
 

@@ -189,7 +189,7 @@ Result<void> start_program(const fs::path& program, const std::vector<std::strin
         .environment = { fmt::format("{}={}", env_name, env_value) },
         .signals = ChildSignals::AllDefaults });
     if (!pid)
-        return std::unexpected(os_error(pid.error()));
+        return std::unexpected(std::move(pid).error());
     return {};
 }
 

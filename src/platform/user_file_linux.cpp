@@ -137,7 +137,7 @@ Result<UniqueFd> open_user_file(const fs::path& path, int access)
     // return at once; O_NOCTTY keeps a terminal from becoming ours.
     auto opened = open_fd(path.c_str(), access | O_NONBLOCK | O_NOCTTY);
     if (!opened)
-        return os_failure(opened.error());
+        return std::unexpected(std::move(opened).error());
     UniqueFd fd = std::move(*opened);
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
@@ -162,7 +162,7 @@ Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
 {
     auto opened = open_fd(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!opened)
-        return os_failure(opened.error());
+        return std::unexpected(std::move(opened).error());
     UniqueFd fd = std::move(*opened);
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)

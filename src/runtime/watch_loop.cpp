@@ -186,9 +186,9 @@ Result<void> WatchLoop::lock_history()
         history_lock_ = std::move(*lock);
         return {};
     }
-    if (lock.error().held)
+    if (lock.error().kind() == ErrorKind::LockHeld)
         return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
-    if (lock.error().not_created) {
+    if (lock.error().kind() == ErrorKind::NotCreated) {
         history_notice_ = fmt::format(fmt::runtime(status_texts::kHistoryNotWritable),
             history_lock_path_.string(), lock.error().message());
         print_err_line("[watcher] " + history_notice_);
@@ -220,7 +220,7 @@ bool WatchLoop::may_save()
         history_notice_.clear();
         return true;
     }
-    if (!lock.error().not_created)
+    if (lock.error().kind() != ErrorKind::NotCreated)
         stop_saving(fmt::format(
             fmt::runtime(status_texts::kHistoryLockReplaced), history_lock_path_.string()));
     return false;

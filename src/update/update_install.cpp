@@ -105,7 +105,7 @@ void cleanup_update_leftovers(const fs::path& exe)
     // goes as before. Nothing is created here.
     const fs::path lock_path = update_lock_path(exe);
     auto lock = platform::FileLock::try_lock(lock_path, platform::LockOpen::ExistingOnly);
-    if (lock || !lock.error().held)
+    if (lock || lock.error().kind() != ErrorKind::LockHeld)
         remove_quietly(exe_sibling_path(exe, ".new"));
     if (lock)
         remove_quietly(lock_path);
@@ -167,12 +167,12 @@ public:
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto lock = platform::FileLock::try_lock(path, platform::LockOpen::CreateOrOpen);
-            if (!lock && lock.error().held)
+            if (!lock && lock.error().kind() == ErrorKind::LockHeld)
                 return fail("다른 업데이트가 진행 중입니다");
             if (!lock)
                 return UpdateLock {};
             auto again = platform::FileLock::try_lock(path, platform::LockOpen::ExistingOnly);
-            if (again || again.error().error == ENOENT)
+            if (again || again.error().sys_errno() == ENOENT)
                 continue; // the file held is no longer at the path
             return UpdateLock(path, std::move(*lock));
         }
