@@ -1,9 +1,9 @@
 #include "platform/self_exe.hpp"
 
 #include "core/console.hpp"
-#include "core/whole_file.hpp"
 #include "platform/process_start.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/user_file.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -30,7 +30,7 @@ Result<fs::path> current_exe()
 std::vector<std::string> current_arguments()
 {
     std::vector<std::string> args;
-    auto content = read_whole_file("/proc/self/cmdline");
+    auto content = read_user_file("/proc/self/cmdline", kMaxPageBytes);
     if (!content)
         return args;
     const std::string* text = &*content;

@@ -1,6 +1,7 @@
 #include "platform/user_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -19,6 +20,38 @@ namespace {
 std::unexpected<Error> os_failure(int code)
 {
     return std::unexpected(os_error(code));
+}
+
+// Reads `fd` to its end without closing it; content beyond `max_bytes` is
+// the error "파일이 너무 큽니다(최대 {} MiB)". `size_hint` (the size fstat
+// gave, 0 when unknown) is reserved at once.
+Result<std::string> read_to_end(int fd, std::size_t max_bytes, std::uintmax_t size_hint)
+{
+    auto too_big
+        = [&] { return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024)); };
+    if (size_hint > max_bytes)
+        return too_big();
+    std::string content;
+    try {
+        content.reserve(static_cast<std::size_t>(size_hint));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return os_failure(errno);
+            }
+            if (n == 0)
+                break;
+            if (content.size() + static_cast<std::size_t>(n) > max_bytes)
+                return too_big();
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        return os_failure(ENOMEM);
+    }
+    return content;
 }
 
 Result<void> write_all(int fd, std::string_view content)

@@ -2,10 +2,10 @@
 
 #include "core/console.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
-#include "records/text_file.hpp"
 #include "runtime/config_text.hpp"
 #include "runtime/poll.hpp"
 #include "runtime/status_rows.hpp"
@@ -166,7 +166,7 @@ Result<void> WatchLoop::write_first_config()
         std::error_code ignored;
         fs::create_directories(config_path_.parent_path(), ignored);
     }
-    TRY_VOID(records::write_file_replacing(config_path_, records::sample_config().serialize()));
+    TRY_VOID(platform::replace_user_file(config_path_, records::sample_config().serialize()));
     print_out_line(fmt::format(
         "[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.", config_path_.string()));
     return {};

@@ -5,8 +5,8 @@
 #include "core/text.hpp"
 #include "core/version.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
-#include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
 
@@ -126,7 +126,7 @@ void write_update_notice(std::string_view version, std::string_view notes)
     fs::path path = notice_path();
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    (void)records::write_file_replacing(
+    (void)platform::replace_user_file(
         path, fmt::format("{}\n{}", version, without_control_chars(notes)));
 }
 
@@ -134,7 +134,7 @@ std::optional<UpdateNotice> take_update_notice()
 {
     fs::path path = notice_path();
     // The notes come from a manifest, which is at most kManifestBodyLimit.
-    auto text = records::read_state_file(path, kManifestBodyLimit);
+    auto text = platform::read_user_file(path, kManifestBodyLimit);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     remove_quietly(path);

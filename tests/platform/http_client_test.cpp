@@ -136,7 +136,8 @@ TEST(http_request, a_closed_port_fails_before_any_status)
 TEST(http_request, a_broken_off_body_and_the_time_limit_are_told_apart)
 {
     TestServer server;
-    server.route("GET", "/cut", Response { .status = 200, .content_type = "text/plain", .body = "part", .cut_body = true });
+    server.route("GET", "/cut",
+        Response { .status = 200, .content_type = "text/plain", .body = "part", .cut_body = true });
     server.route("GET", "/held", Response { .hang = true });
     struct Case {
         const char* path;
