@@ -1,7 +1,8 @@
 #pragma once
 // Errors are values: every fallible operation returns Result<T>, which holds
 // either the value or an Error owning one message text and, where a caller
-// acts on it, the kind of failure.
+// acts on it, the kind of failure, the system error number and the HTTP
+// status behind it. The platform layer returns these too.
 
 #include <cstring>
 #include <expected>
@@ -62,12 +63,14 @@ public:
     /// line arrived or the failure was no HTTP request.
     long http_status() const { return http_status_; }
 
-    Error&& with_errno(int code) &&
+    /// This error, carrying the system error number `code`.
+    Error with_errno(int code) &&
     {
         sys_errno_ = code;
         return std::move(*this);
     }
-    Error&& with_http_status(long status) &&
+    /// This error, carrying the HTTP status `status`.
+    Error with_http_status(long status) &&
     {
         http_status_ = status;
         return std::move(*this);
@@ -85,13 +88,6 @@ private:
 inline Error os_error(int code)
 {
     return Error(fmt::format("{} (os error {})", std::strerror(code), code)).with_errno(code);
-}
-
-/// An error of `kind` that carries the system error number `code`, with the
-/// message `message`.
-inline Error os_error(ErrorKind kind, int code, std::string message)
-{
-    return Error(kind, std::move(message)).with_errno(code);
 }
 
 /// A value or an Error. It is std::expected itself with one addition: it is

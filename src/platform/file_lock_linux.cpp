@@ -21,7 +21,7 @@ static std::unexpected<Error> failure(int error)
 // it name what it is.
 static std::unexpected<Error> not_regular(unsigned mode)
 {
-    return std::unexpected(std::move(not_a_regular_file(mode)).with_errno(EPERM));
+    return std::unexpected(not_a_regular_file(mode).with_errno(EPERM));
 }
 
 Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, LockOpen mode)
@@ -55,7 +55,7 @@ Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, LockOpen 
         if (mode != LockOpen::ExistingOnly
             && (error == EROFS || (::lstat(path.c_str(), &there) != 0 && errno == ENOENT))) {
             return std::unexpected(
-                os_error(ErrorKind::NotCreated, error, os_error(error).message()));
+                Error(ErrorKind::NotCreated, os_error(error).message()).with_errno(error));
         }
         return failure(error);
     }
@@ -74,7 +74,7 @@ Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, LockOpen 
     if (r != 0) {
         if (errno == EWOULDBLOCK)
             return std::unexpected(
-                os_error(ErrorKind::LockHeld, EWOULDBLOCK, std::strerror(EWOULDBLOCK)));
+                Error(ErrorKind::LockHeld, std::strerror(EWOULDBLOCK)).with_errno(EWOULDBLOCK));
         return failure(errno);
     }
     return lock;

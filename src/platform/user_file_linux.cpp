@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/magic.h>
+#include <new>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -22,10 +23,10 @@ std::unexpected<Error> os_failure(int code)
     return std::unexpected(os_error(code));
 }
 
-// Reads `fd` to its end without closing it; content beyond `max_bytes` is
+// Reads the file `fd` holds to its end; content beyond `max_bytes` is
 // the error "파일이 너무 큽니다(최대 {} MiB)". `size_hint` (the size fstat
 // gave, 0 when unknown) is reserved at once.
-Result<std::string> read_to_end(int fd, std::size_t max_bytes, std::uintmax_t size_hint)
+Result<std::string> read_to_end(const UniqueFd& fd, std::size_t max_bytes, std::uintmax_t size_hint)
 {
     auto too_big
         = [&] { return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024)); };
@@ -36,7 +37,7 @@ Result<std::string> read_to_end(int fd, std::size_t max_bytes, std::uintmax_t si
         content.reserve(static_cast<std::size_t>(size_hint));
         char buffer[65536];
         for (;;) {
-            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -188,7 +189,7 @@ Result<std::string> read_user_file(const fs::path& path, std::size_t max_bytes)
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         return os_failure(errno);
-    return read_to_end(fd.get(), max_bytes, static_cast<std::uintmax_t>(st.st_size));
+    return read_to_end(fd, max_bytes, static_cast<std::uintmax_t>(st.st_size));
 }
 
 Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
@@ -207,7 +208,7 @@ Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
     // may never come.
     TRY_VOID(set_blocking(fd.get()));
     return read_to_end(
-        fd.get(), max_bytes, S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0);
+        fd, max_bytes, S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0);
 }
 
 Result<void> replace_user_file(const fs::path& path, std::string_view content)
