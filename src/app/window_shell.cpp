@@ -31,7 +31,7 @@
 #include "app/ui/theme.hpp"
 #include "app/ui/widget_probe.hpp"
 #include "app/window_state.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -150,7 +150,7 @@ void save_state(const std::optional<std::filesystem::path>& file, const ShownPla
     // Saving the shell's memory is best effort: a failure only loses the
     // window's position for the next start.
     if (file)
-        (void)records::write_file_replacing(*file, format_window_state(current_state(placement)));
+        (void)platform::replace_user_file(*file, format_window_state(current_state(placement)));
 }
 
 // FNV-1a over everything a frame's draw data would put on screen.
@@ -312,7 +312,7 @@ WindowState read_saved_state(const std::optional<std::filesystem::path>& state_f
 {
     WindowState saved;
     if (state_file) {
-        if (auto text = records::read_state_file(*state_file))
+        if (auto text = platform::read_user_file(*state_file, kMaxStateFileBytes))
             saved = parse_window_state(*text);
     }
     return saved;

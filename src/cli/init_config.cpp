@@ -1,9 +1,9 @@
 #include "cli/commands.hpp"
 
 #include "core/console.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
 #include "records/sample_config.hpp"
-#include "records/text_file.hpp"
 
 #include <fmt/format.h>
 
@@ -17,7 +17,7 @@ int run_init_config(std::span<const std::string> args)
         std::error_code ignored;
         fs::create_directories(path.parent_path(), ignored);
     }
-    auto written = records::write_file_replacing(path, records::sample_config().serialize());
+    auto written = platform::replace_user_file(path, records::sample_config().serialize());
     if (!written) {
         print_err("write config: {}\n", written.error().message());
         return 1;

@@ -3,7 +3,7 @@
 #include "core/console.hpp"
 #include "core/console_text.hpp"
 #include "core/text.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <fmt/format.h>
 
@@ -48,7 +48,7 @@ int run_parse_file(std::span<const std::string> args)
 
     // The page is any file the user names, a pipe included (not one of the
     // program's own files): it is read as it comes.
-    auto html = records::read_named_file(args[1]);
+    auto html = platform::read_named_file(args[1], kMaxPageBytes);
     if (html && !is_valid_utf8(*html))
         html = fail("stream did not contain valid UTF-8");
     if (!html) {

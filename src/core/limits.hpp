@@ -10,4 +10,7 @@ namespace quorvel {
 /// The largest page or message accepted, 64 MiB.
 inline constexpr std::size_t kMaxPageBytes = 64 * 1024 * 1024;
 
+/// The largest small state or flag file read, 1 MiB.
+inline constexpr std::size_t kMaxStateFileBytes = 1024 * 1024;
+
 } // namespace quorvel

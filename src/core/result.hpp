@@ -1,8 +1,10 @@
 #pragma once
 // Errors are values: every fallible operation returns Result<T>, which holds
 // either the value or an Error owning one message text and, where a caller
-// acts on it, the kind of failure.
+// acts on it, the kind of failure, the system error number and the HTTP
+// status behind it. The platform layer returns these too.
 
+#include <cstring>
 #include <expected>
 #include <fmt/core.h>
 #include <string>
@@ -25,6 +27,23 @@ enum class ErrorKind {
     /// navigation error, an error status, a download. Another browser would
     /// be given the same answer, so a render that fails this way is final.
     PageFailed,
+    /// A lock was not taken because another open of its file holds it.
+    LockHeld,
+    /// A creating open made no file: nothing is at the path and its folder
+    /// is not writable (or missing), or the file system is read-only.
+    NotCreated,
+    /// No HTTP handle could be made (the library ran out of memory).
+    HttpNoHandle,
+    /// An HTTP body grew beyond its size limit.
+    BodyTooLarge,
+    /// The receiver of an HTTP body refused a piece of it.
+    BodyRefused,
+    /// Memory ran out while an HTTP body was kept.
+    OutOfMemory,
+    /// A stop request ended the work.
+    Stopped,
+    /// The time limit ran out.
+    TimedOut,
 };
 
 class [[nodiscard]] Error {
@@ -38,10 +57,38 @@ public:
     const std::string& message() const { return message_; }
     ErrorKind kind() const { return kind_; }
 
+    /// The system's error number behind the failure, 0 when there is none.
+    int sys_errno() const { return sys_errno_; }
+    /// The HTTP status of the answer behind the failure, 0 when no status
+    /// line arrived or the failure was no HTTP request.
+    long http_status() const { return http_status_; }
+
+    /// This error, carrying the system error number `code`.
+    Error with_errno(int code) &&
+    {
+        sys_errno_ = code;
+        return std::move(*this);
+    }
+    /// This error, carrying the HTTP status `status`.
+    Error with_http_status(long status) &&
+    {
+        http_status_ = status;
+        return std::move(*this);
+    }
+
 private:
     std::string message_;
     ErrorKind kind_ = ErrorKind::Other;
+    int sys_errno_ = 0;
+    long http_status_ = 0;
 };
+
+/// The error of a system error number, which it carries, with the system's
+/// message: "No such file or directory (os error 2)".
+inline Error os_error(int code)
+{
+    return Error(fmt::format("{} (os error {})", std::strerror(code), code)).with_errno(code);
+}
 
 /// A value or an Error. It is std::expected itself with one addition: it is
 /// [[nodiscard]], so a call whose Result is dropped (a failed Result<void>

@@ -70,7 +70,7 @@ static int write_profile_preferences(const fs::path& profile_dir)
         return errno;
     auto fd = platform::open_fd((dir / "Preferences").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!fd)
-        return fd.error();
+        return fd.error().sys_errno();
     std::string_view rest = text;
     while (!rest.empty()) {
         ssize_t n = write(fd->get(), rest.data(), rest.size());
@@ -92,7 +92,7 @@ Result<platform::FileLock> create_profile_folder(const fs::path& profile_dir)
         profile_dir / std::string(kProfileLockName), platform::LockOpen::CreateNew);
     int e = 0;
     if (!lock)
-        e = lock.error().held ? EWOULDBLOCK : lock.error().error;
+        e = lock.error().sys_errno();
     else if (mkdir(browser_temp_dir(profile_dir).c_str(), 0700) != 0)
         e = errno;
     else
@@ -179,7 +179,7 @@ static std::optional<platform::FileLock> stale_profile_lock(
         dir / std::string(kProfileLockName), platform::LockOpen::ExistingOnly);
     if (lock)
         return std::move(*lock); // the owner ended: the kernel freed its lock
-    if (lock.error().held || lock.error().error != ENOENT)
+    if (lock.error().kind() == ErrorKind::LockHeld || lock.error().sys_errno() != ENOENT)
         return std::nullopt; // a live owner, or a lock file we cannot judge
     // No lock file: a folder left by an earlier version, or one whose owner
     // is between making the folder and locking its file. Its owner is gone

@@ -1,10 +1,10 @@
 #include "fetch/edge_session.hpp"
 
 #include "core/text.hpp"
-#include "core/whole_file.hpp"
 #include "fetch/edge.hpp"
 #include "fetch/loopback_http.hpp"
 #include "fetch/page_failure.hpp"
+#include "platform/user_file.hpp"
 
 #include <charconv>
 #include <nlohmann/json.hpp>
@@ -100,7 +100,7 @@ static Result<std::uint16_t> wait_for_port(platform::ChildProcess& child, const 
     const auto deadline = Clock::now() + port_wait;
     std::optional<Clock::time_point> ended_at;
     for (;;) {
-        if (auto text = read_whole_file(port_file, kPortFileLimit)) {
+        if (auto text = platform::read_user_file(port_file, kPortFileLimit)) {
             if (auto port = parse_devtools_port(*text))
                 return *port;
         }

@@ -7,9 +7,9 @@
 #include "core/limits.hpp"
 #include "core/text.hpp"
 #include "core/thread_owner.hpp"
-#include "core/whole_file.hpp"
 #include "fetch/net_log.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/user_file.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -207,7 +207,7 @@ Result<RenderedPage> render_dump_dom(const EdgeEngine& engine, std::string_view 
     }
     wait_for_browser(engine, *child);
     std::string output = reader->finish(2s);
-    auto net_log = read_whole_file(profile_dir / std::string(kNetLogName), kMaxPageBytes);
+    auto net_log = platform::read_user_file(profile_dir / std::string(kNetLogName), kMaxPageBytes);
     remove_profile(profile_dir, exe_name);
     // A page that could not be opened prints the server's error body, or
     // nothing: its cause comes from the log. Without a log (a browser that

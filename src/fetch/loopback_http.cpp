@@ -19,12 +19,12 @@ Result<std::string> loopback_request(std::string_view method, std::uint16_t port
     });
     if (body)
         return std::move(*body);
-    const platform::HttpFailure& failure = body.error();
-    if (failure.why == platform::HttpFailure::Why::NoHandle)
+    const Error& failure = body.error();
+    if (failure.kind() == ErrorKind::HttpNoHandle)
         return fail("curl_easy_init failed");
     // A status below 400 means the answer had begun: the body failed.
-    bool in_body = failure.status > 0 && failure.status < 400;
-    return fail(in_body ? ErrorKind::BodyFailed : ErrorKind::Other, failure.text);
+    bool in_body = failure.http_status() > 0 && failure.http_status() < 400;
+    return fail(in_body ? ErrorKind::BodyFailed : ErrorKind::Other, failure.message());
 }
 
 } // namespace quorvel::fetch

@@ -7,7 +7,7 @@
 #include "platform/desktop_entry.hpp"
 #include "platform/processes.hpp"
 #include "platform/self_exe.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <system_error>
 
@@ -118,7 +118,7 @@ void register_app_identity(const IconRaster& icon)
         return;
     std::error_code ec;
     fs::create_directories(*folder, ec);
-    if (!records::write_file_replacing(
+    if (!platform::replace_user_file(
             *folder / app_identity_entry_name(), app_identity_entry(*executable)))
         return;
     (void)platform::run_command({ "xdg-mime",

@@ -2,7 +2,7 @@
 
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <fmt/format.h>
 #include <png.h>
@@ -56,7 +56,7 @@ Result<void> install_app_icon(const IconRaster& raster, const platform::EnvLooku
         fs::create_directories(file->parent_path(), ec);
         if (ec)
             return fail_fmt("아이콘 폴더 생성 실패: {}", ec.message());
-        auto saved = records::write_file_replacing(*file, *png);
+        auto saved = platform::replace_user_file(*file, *png);
         if (!saved)
             return fail_fmt("아이콘 저장 실패: {}", saved.error().message());
     }

@@ -3,7 +3,7 @@
 #include "integration/identity.hpp"
 #include "platform/desktop_entry.hpp"
 #include "platform/self_exe.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 namespace quorvel::integration {
 
@@ -83,7 +83,7 @@ std::string shortcut_entry(const ShortcutSpec& spec)
 
 Result<void> create_shortcut(const ShortcutSpec& spec)
 {
-    auto saved = records::write_file_replacing(spec.link_path, shortcut_entry(spec));
+    auto saved = platform::replace_user_file(spec.link_path, shortcut_entry(spec));
     if (!saved)
         return fail_fmt("바로가기 저장 실패: {}", saved.error().message());
     // Desktops launch only entry files that their owner may execute.

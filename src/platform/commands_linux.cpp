@@ -21,7 +21,7 @@ namespace {
 // its own process group when asked, with stdin and stdout on the null device,
 // standard error on `err` and every descriptor above 2 closed. A program
 // without a slash is looked up in PATH.
-std::expected<pid_t, int> spawn(const Command& command, ChildStream err, bool own_group)
+Result<pid_t> spawn(const Command& command, ChildStream err, bool own_group)
 {
     return start_process(ProcessStart { .program = command.program,
         .args = command.args,
@@ -112,11 +112,11 @@ Result<CommandOutcome> run_command(const Command& command, const WaitLimit& limi
 {
     auto err_pipe = make_pipe();
     if (!err_pipe)
-        return std::unexpected(spawn_error(command, err_pipe.error()));
+        return std::unexpected(spawn_error(command, err_pipe.error().sys_errno()));
     auto pid = spawn(command, ChildStream::to(err_pipe->write.get()), false);
     err_pipe->write.reset();
     if (!pid)
-        return std::unexpected(spawn_error(command, pid.error()));
+        return std::unexpected(spawn_error(command, pid.error().sys_errno()));
     CommandOutcome outcome;
     auto cut_short = collect_stderr(err_pipe->read.get(), limit, outcome.err);
     err_pipe->read.reset();
@@ -136,7 +136,7 @@ Result<ChildTicket> start_command(const Command& command)
 {
     auto pid = spawn(command, ChildStream::null_device(), true);
     if (!pid)
-        return std::unexpected(spawn_error(command, pid.error()));
+        return std::unexpected(spawn_error(command, pid.error().sys_errno()));
     return reap_in_background(*pid);
 }
 

@@ -3,11 +3,10 @@
 // kernel releases such a lock when its last descriptor closes, so a lock
 // outlives no owner, however the owner ends (a crash or SIGKILL included).
 
+#include "core/result.hpp"
 #include "platform/unique_fd.hpp"
 
-#include <expected>
 #include <filesystem>
-#include <string>
 
 namespace quorvel::platform {
 
@@ -23,33 +22,24 @@ enum class LockOpen {
     ExistingOnly,
 };
 
-/// Why a lock was not taken.
-struct LockFailure {
-    /// Another open of the file holds the lock: another process, or another
-    /// FileLock of this one.
-    bool held = false;
-    /// The system's error number otherwise.
-    int error = 0;
-    /// The file type bits (st_mode) of what is at the path when it is not a
-    /// regular file (a FIFO, a symbolic link, ...); 0 otherwise.
-    unsigned not_regular_mode = 0;
-    /// A creating mode could make no file there: nothing is at the path and
-    /// its folder is not writable for this user (or missing), or the file
-    /// system is read-only. `error` says why.
-    bool not_created = false;
-    /// What is wrong: the lock being held, what the path is instead of a
-    /// regular file ("일반 파일이 아닙니다(FIFO)"), or the system's
-    /// description of `error` with its number.
-    std::string message() const;
-};
-
 /// An exclusive lock on one file, released when the object goes. Its
 /// descriptor is close-on-exec: no child process keeps the lock alive.
 class FileLock {
 public:
-    /// Opens `path` as `mode` says and takes the lock without waiting.
-    static std::expected<FileLock, LockFailure> try_lock(
-        const std::filesystem::path& path, LockOpen mode) noexcept;
+    /// Opens `path` as `mode` says and takes the lock without waiting. Why
+    /// a lock was not taken is the error's kind and system error number:
+    ///  - ErrorKind::LockHeld: another open of the file holds the lock
+    ///    (another process, or another FileLock of this one); the number is
+    ///    EWOULDBLOCK and the message the system's description of it.
+    ///  - ErrorKind::NotCreated: a creating mode could make no file there
+    ///    (nothing is at the path and its folder is not writable for this
+    ///    user, or missing, or the file system is read-only); the number
+    ///    says why, the message is os_error's.
+    ///  - ErrorKind::Other: anything else. What is at the path instead of a
+    ///    regular file (a FIFO, a symbolic link, ...) is EPERM with the
+    ///    message not_a_regular_file ("일반 파일이 아닙니다(FIFO)"); every
+    ///    other failure has os_error's message.
+    static Result<FileLock> try_lock(const std::filesystem::path& path, LockOpen mode);
 
     FileLock() = default;
 

@@ -12,22 +12,19 @@
 
 namespace quorvel::platform {
 
-std::string LockFailure::message() const
+static std::unexpected<Error> failure(int error)
 {
-    if (held)
-        return std::strerror(EWOULDBLOCK);
-    if (not_regular_mode != 0)
-        return not_a_regular_file(not_regular_mode).message();
-    return os_error(error).message();
+    return std::unexpected(os_error(error));
 }
 
-static std::unexpected<LockFailure> failure(int error, unsigned not_regular_mode = 0)
+// What is at the path is no regular file: the file type bits (st_mode) of
+// it name what it is.
+static std::unexpected<Error> not_regular(unsigned mode)
 {
-    return std::unexpected(LockFailure { false, error, not_regular_mode });
+    return std::unexpected(not_a_regular_file(mode).with_errno(EPERM));
 }
 
-std::expected<FileLock, LockFailure> FileLock::try_lock(
-    const std::filesystem::path& path, LockOpen mode) noexcept
+Result<FileLock> FileLock::try_lock(const std::filesystem::path& path, LockOpen mode)
 {
     // No symbolic link is followed and no terminal or FIFO can block the
     // open: a crafted entry in a shared folder cannot redirect the lock.
@@ -50,16 +47,15 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     if (fd < 0) {
         const int error = errno;
         if (error == ELOOP)
-            return failure(EPERM, S_IFLNK);
+            return not_regular(S_IFLNK);
         // Whether the open failed on a file that is there (another user's,
         // say) or on making one where nothing is. A read-only file system
         // lets no one write there, a lock file of this user included.
         struct stat there { };
         if (mode != LockOpen::ExistingOnly
             && (error == EROFS || (::lstat(path.c_str(), &there) != 0 && errno == ENOENT))) {
-            LockFailure not_created { false, error, 0 };
-            not_created.not_created = true;
-            return std::unexpected(not_created);
+            return std::unexpected(
+                Error(ErrorKind::NotCreated, os_error(error).message()).with_errno(error));
         }
         return failure(error);
     }
@@ -68,7 +64,7 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     if (::fstat(fd, &st) != 0)
         return failure(errno);
     if (!S_ISREG(st.st_mode))
-        return failure(EPERM, st.st_mode & S_IFMT);
+        return not_regular(st.st_mode & S_IFMT);
     if (mode == LockOpen::ExistingOnly && st.st_uid != ::geteuid())
         return failure(EPERM);
     int r;
@@ -77,7 +73,8 @@ std::expected<FileLock, LockFailure> FileLock::try_lock(
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         if (errno == EWOULDBLOCK)
-            return std::unexpected(LockFailure { true, 0 });
+            return std::unexpected(
+                Error(ErrorKind::LockHeld, std::strerror(EWOULDBLOCK)).with_errno(EWOULDBLOCK));
         return failure(errno);
     }
     return lock;

@@ -29,7 +29,7 @@ struct Sink {
     std::string body;
     std::uint64_t received = 0;
     bool body_started = false;
-    std::optional<HttpFailure::Why> why;
+    std::optional<ErrorKind> why;
 };
 
 // libcurl's callbacks have C linkage; static keeps their names out of the
@@ -47,21 +47,21 @@ static size_t receive_body(char* data, size_t size, size_t count, void* user) no
     if (!request.keep_body && !request.on_body)
         return n;
     if (request.body_limit && sink->received + n > *request.body_limit) {
-        sink->why = HttpFailure::Why::TooLarge;
+        sink->why = ErrorKind::BodyTooLarge;
         return 0;
     }
     sink->received += n;
     try {
         if (request.on_body) {
             if (!request.on_body(std::string_view(data, n))) {
-                sink->why = HttpFailure::Why::Refused;
+                sink->why = ErrorKind::BodyRefused;
                 return 0;
             }
         } else {
             sink->body.append(data, n);
         }
     } catch (...) {
-        sink->why = HttpFailure::Why::OutOfMemory;
+        sink->why = ErrorKind::OutOfMemory;
         return 0;
     }
     return n;
@@ -76,7 +76,7 @@ static int check_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
         if (!sink->request->stop_requested())
             return 0;
     } catch (...) { }
-    sink->why = HttpFailure::Why::Stopped;
+    sink->why = ErrorKind::Stopped;
     return 1;
 }
 
@@ -119,11 +119,11 @@ void set_options(CURL* curl, const HttpRequest& request, Sink& sink, char* error
 
 } // namespace
 
-std::expected<std::string, HttpFailure> http_request(const HttpRequest& request)
+Result<std::string> http_request(const HttpRequest& request)
 {
     CurlHandle curl = new_handle();
     if (!curl)
-        return std::unexpected(HttpFailure { .why = HttpFailure::Why::NoHandle });
+        return fail(ErrorKind::HttpNoHandle, "curl_easy_init failed");
     Sink sink;
     sink.request = &request;
     char error_text[CURL_ERROR_SIZE] = {};
@@ -132,13 +132,20 @@ std::expected<std::string, HttpFailure> http_request(const HttpRequest& request)
     if (code == CURLE_OK)
         return std::move(sink.body);
 
-    HttpFailure failure;
-    failure.why = sink.why.value_or(HttpFailure::Why::Transfer);
-    failure.text = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &failure.status);
-    failure.body_started = sink.body_started;
-    failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
-    return std::unexpected(std::move(failure));
+    std::string text
+        = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    // A failed transfer: the time limit, else a body broken off once a piece
+    // of it had arrived, else a failure before any body.
+    ErrorKind kind = ErrorKind::Other;
+    if (sink.why)
+        kind = *sink.why;
+    else if (code == CURLE_OPERATION_TIMEDOUT)
+        kind = ErrorKind::TimedOut;
+    else if (sink.body_started)
+        kind = ErrorKind::BodyFailed;
+    return std::unexpected(Error(kind, std::move(text)).with_http_status(status));
 }
 
 } // namespace quorvel::platform

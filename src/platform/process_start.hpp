@@ -4,7 +4,8 @@
 // helper commands, the relaunch of an installed release) describes its child
 // with a ProcessStart and calls start_process.
 
-#include <expected>
+#include "core/result.hpp"
+
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -62,11 +63,11 @@ struct ProcessStart {
 };
 
 /// Starts the child and returns once it runs the program: its pid, or the
-/// system's error number of why the program could not be started (the
-/// fork, a pipe, or the exec itself). No descriptor of this program beyond
+/// error of the system's error number (os_error) of why the program could
+/// not be started (the fork, a pipe, or the exec itself). No descriptor of this program beyond
 /// the three standard streams reaches the child, whether or not it was
 /// opened close-on-exec. The caller waits for the child or hands it on.
-std::expected<pid_t, int> start_process(const ProcessStart& start);
+Result<pid_t> start_process(const ProcessStart& start);
 
 /// NUL-ended arrays of C strings for exec, owning their text.
 class ExecStrings {

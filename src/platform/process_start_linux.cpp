@@ -264,7 +264,7 @@ bool wants_null_device(const ProcessStart& start)
 } // namespace
 
 // Everything the child needs is prepared before the fork.
-std::expected<pid_t, int> start_process(const ProcessStart& start)
+Result<pid_t> start_process(const ProcessStart& start)
 {
     const ExecStrings argv(argv_words(start.program, start.args));
     const ExecStrings envp(environment_words(environ, start.environment));
@@ -295,13 +295,13 @@ std::expected<pid_t, int> start_process(const ProcessStart& start)
     report->write.reset();
     null_fd.reset();
     if (pid < 0)
-        return std::unexpected(fork_errno);
+        return std::unexpected(os_error(fork_errno));
     // Also set the group here, so that a kill of the group right after the
     // start cannot miss a child that has not run yet.
     if (start.own_group)
         setpgid(pid, pid);
     if (int exec_errno = await_exec(report->read, pid); exec_errno != 0)
-        return std::unexpected(exec_errno);
+        return std::unexpected(os_error(exec_errno));
     return pid;
 }
 

@@ -110,14 +110,14 @@ Result<ChildProcess> spawn_process(
     if (options.capture_stdout) {
         auto out = make_pipe();
         if (!out)
-            return fail(std::strerror(out.error()));
+            return fail(std::strerror(out.error().sys_errno()));
         out_read = std::move(out->read);
         out_write = std::move(out->write);
         start.stdout_to = ChildStream::to(out_write.get());
     }
     auto pid = start_process(start);
     if (!pid)
-        return fail(std::strerror(pid.error()));
+        return fail(std::strerror(pid.error().sys_errno()));
     return ChildProcess(*pid, out_read.release());
 }
 

@@ -1,9 +1,9 @@
 #include "platform/self_exe.hpp"
 
 #include "core/console.hpp"
-#include "core/whole_file.hpp"
 #include "platform/process_start.hpp"
 #include "platform/unique_fd.hpp"
+#include "platform/user_file.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -30,7 +30,7 @@ Result<fs::path> current_exe()
 std::vector<std::string> current_arguments()
 {
     std::vector<std::string> args;
-    auto content = read_whole_file("/proc/self/cmdline");
+    auto content = read_user_file("/proc/self/cmdline", kMaxPageBytes);
     if (!content)
         return args;
     const std::string* text = &*content;
@@ -189,7 +189,7 @@ Result<void> start_program(const fs::path& program, const std::vector<std::strin
         .environment = { fmt::format("{}={}", env_name, env_value) },
         .signals = ChildSignals::AllDefaults });
     if (!pid)
-        return std::unexpected(os_error(pid.error()));
+        return std::unexpected(std::move(pid).error());
     return {};
 }
 

@@ -3,7 +3,8 @@
 // letting it go, on every path, so no early return can leak a descriptor
 // into a program that runs for days.
 
-#include <expected>
+#include "core/result.hpp"
+
 #include <utility>
 
 namespace quorvel::platform {
@@ -54,11 +55,13 @@ struct Pipe {
     UniqueFd write;
 };
 
-/// A new close-on-exec pipe, or the system's error number.
-std::expected<Pipe, int> make_pipe() noexcept;
+/// A new close-on-exec pipe, or the error of the system's error number
+/// (os_error).
+Result<Pipe> make_pipe();
 
 /// Opens `path` with `flags` (close-on-exec is added) and `mode`, retrying
-/// when a signal interrupts the open; the system's error number on failure.
-std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode = 0) noexcept;
+/// when a signal interrupts the open; on failure the error of the system's
+/// error number (os_error).
+Result<UniqueFd> open_fd(const char* path, int flags, unsigned mode = 0);
 
 } // namespace quorvel::platform

@@ -21,22 +21,22 @@ int UniqueFd::close() noexcept
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-std::expected<Pipe, int> make_pipe() noexcept
+Result<Pipe> make_pipe()
 {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0)
-        return std::unexpected(errno);
+        return std::unexpected(os_error(errno));
     return Pipe { UniqueFd(ends[0]), UniqueFd(ends[1]) };
 }
 
-std::expected<UniqueFd, int> open_fd(const char* path, int flags, unsigned mode) noexcept
+Result<UniqueFd> open_fd(const char* path, int flags, unsigned mode)
 {
     int fd;
     do {
         fd = ::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return std::unexpected(errno);
+        return std::unexpected(os_error(errno));
     return UniqueFd(fd);
 }
 

@@ -1,18 +1,19 @@
 #pragma once
-// The one place that opens the program's own files: the configuration, the
-// price histories, the flag and state files of the data folder, the files
-// beside the executable and the window's state files. Only regular files are
-// read or replaced. Every open is non-blocking and checked with fstat before
-// any read, so a FIFO, a device or a socket put where such a file belongs
-// fails at once with a Korean error instead of hanging the program (a
-// blocking open of a FIFO waits for a writer that never comes, beyond any
-// stop signal). Errors carry the system's own message otherwise.
+// The one place that opens and reads files: the program's own (the
+// configuration, the price histories, the flag and state files of the data
+// folder, the files beside the executable and the window's state files), the
+// files the browser writes into its profile and those of /proc. Only regular
+// files are read or replaced; the one exception is a file a command's
+// argument names, which may be a pipe. Every open is non-blocking and checked
+// with fstat before any read, so a FIFO, a device or a socket put where such
+// a file belongs fails at once with a Korean error instead of hanging the
+// program (a blocking open of a FIFO waits for a writer that never comes,
+// beyond any stop signal). Errors carry the system's own message otherwise.
 
+#include "core/limits.hpp"
 #include "core/result.hpp"
-#include "core/whole_file.hpp"
 #include "platform/unique_fd.hpp"
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>

@@ -1,10 +1,12 @@
 #include "platform/user_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <linux/magic.h>
+#include <new>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -19,6 +21,38 @@ namespace {
 std::unexpected<Error> os_failure(int code)
 {
     return std::unexpected(os_error(code));
+}
+
+// Reads the file `fd` holds to its end; content beyond `max_bytes` is
+// the error "파일이 너무 큽니다(최대 {} MiB)". `size_hint` (the size fstat
+// gave, 0 when unknown) is reserved at once.
+Result<std::string> read_to_end(const UniqueFd& fd, std::size_t max_bytes, std::uintmax_t size_hint)
+{
+    auto too_big
+        = [&] { return fail_fmt("파일이 너무 큽니다(최대 {} MiB)", max_bytes / (1024 * 1024)); };
+    if (size_hint > max_bytes)
+        return too_big();
+    std::string content;
+    try {
+        content.reserve(static_cast<std::size_t>(size_hint));
+        char buffer[65536];
+        for (;;) {
+            ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                return os_failure(errno);
+            }
+            if (n == 0)
+                break;
+            if (content.size() + static_cast<std::size_t>(n) > max_bytes)
+                return too_big();
+            content.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc&) {
+        return os_failure(ENOMEM);
+    }
+    return content;
 }
 
 Result<void> write_all(int fd, std::string_view content)
@@ -137,7 +171,7 @@ Result<UniqueFd> open_user_file(const fs::path& path, int access)
     // return at once; O_NOCTTY keeps a terminal from becoming ours.
     auto opened = open_fd(path.c_str(), access | O_NONBLOCK | O_NOCTTY);
     if (!opened)
-        return os_failure(opened.error());
+        return std::unexpected(std::move(opened).error());
     UniqueFd fd = std::move(*opened);
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
@@ -155,14 +189,14 @@ Result<std::string> read_user_file(const fs::path& path, std::size_t max_bytes)
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
         return os_failure(errno);
-    return read_to_end(fd.get(), max_bytes, static_cast<std::uintmax_t>(st.st_size));
+    return read_to_end(fd, max_bytes, static_cast<std::uintmax_t>(st.st_size));
 }
 
 Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
 {
     auto opened = open_fd(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!opened)
-        return os_failure(opened.error());
+        return std::unexpected(std::move(opened).error());
     UniqueFd fd = std::move(*opened);
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
@@ -174,7 +208,7 @@ Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
     // may never come.
     TRY_VOID(set_blocking(fd.get()));
     return read_to_end(
-        fd.get(), max_bytes, S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0);
+        fd, max_bytes, S_ISREG(st.st_mode) ? static_cast<std::uintmax_t>(st.st_size) : 0);
 }
 
 Result<void> replace_user_file(const fs::path& path, std::string_view content)

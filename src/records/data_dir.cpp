@@ -1,7 +1,7 @@
 #include "records/data_dir.hpp"
 
 #include "core/text.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <system_error>
 #include <vector>
@@ -37,7 +37,7 @@ static void write_flag(const char* name)
     fs::path path = data_dir() / name;
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    (void)write_file_replacing(path, "1");
+    (void)platform::replace_user_file(path, "1");
 }
 
 bool is_first_run() { return !exists_any(data_dir() / "first_run_done"); }
@@ -62,16 +62,16 @@ static Result<CarriedOver> carry_over(const fs::path& from, const fs::path& to)
 {
     std::error_code ec;
     if (fs::symlink_status(to, ec).type() != fs::file_type::not_found) {
-        auto present = read_state_file(to, kMaxPageBytes);
-        auto content = read_state_file(from, kMaxPageBytes);
+        auto present = platform::read_user_file(to, kMaxPageBytes);
+        auto content = platform::read_user_file(from, kMaxPageBytes);
         if (present && content && *present == *content)
             return CarriedOver::Yes;
         return CarriedOver::DataFolderHasOwn;
     }
-    auto content = read_state_file(from, kMaxPageBytes);
+    auto content = platform::read_user_file(from, kMaxPageBytes);
     if (!content)
         return fail_fmt("읽을 수 없습니다: {}", content.error().message());
-    auto written = write_file_replacing(to, *content);
+    auto written = platform::replace_user_file(to, *content);
     if (!written)
         return fail_fmt("데이터 폴더에 쓸 수 없습니다: {}", written.error().message());
     return CarriedOver::Yes;

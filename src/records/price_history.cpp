@@ -3,7 +3,6 @@
 #include "platform/user_file.hpp"
 #include "records/json_writer.hpp"
 #include "records/record_reader.hpp"
-#include "records/text_file.hpp"
 
 #include <array>
 
@@ -164,7 +163,7 @@ Result<PriceHistories> load_price_history_file(const std::filesystem::path& path
     std::error_code ec;
     if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found)
         return PriceHistories {};
-    std::string text = TRY(read_text_file(path));
+    std::string text = TRY(platform::read_user_file(path, kMaxPageBytes));
     return read_histories(text);
 }
 
@@ -178,7 +177,7 @@ void write_price_history_file(const std::filesystem::path& path, const PriceHist
 {
     // Not being able to save is not worth a message: the in-memory histories
     // stay as they are and the next save tries again.
-    auto written = write_file_replacing(path, serialize_price_histories(histories));
+    auto written = platform::replace_user_file(path, serialize_price_histories(histories));
     (void)written;
 }
 

@@ -1,8 +1,8 @@
 #include "runtime/config_text.hpp"
 
 #include "core/text.hpp"
+#include "platform/user_file.hpp"
 #include "records/json_document.hpp"
-#include "records/text_file.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -28,13 +28,13 @@ Result<nlohmann::json> parse_config_document(std::string_view text)
 
 Result<records::WatcherConfig> load_config_file(const std::filesystem::path& path)
 {
-    std::string text = TRY(records::read_text_file(path));
+    std::string text = TRY(platform::read_user_file(path, kMaxPageBytes));
     return parse_config(text);
 }
 
 Result<records::WatcherConfig> load_named_config_file(const std::filesystem::path& path)
 {
-    std::string text = TRY(records::read_named_file(path));
+    std::string text = TRY(platform::read_named_file(path, kMaxPageBytes));
     return parse_config(text);
 }
 

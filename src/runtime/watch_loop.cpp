@@ -2,10 +2,10 @@
 
 #include "core/console.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
 #include "records/price_history.hpp"
 #include "records/sample_config.hpp"
-#include "records/text_file.hpp"
 #include "runtime/config_text.hpp"
 #include "runtime/poll.hpp"
 #include "runtime/status_rows.hpp"
@@ -166,7 +166,7 @@ Result<void> WatchLoop::write_first_config()
         std::error_code ignored;
         fs::create_directories(config_path_.parent_path(), ignored);
     }
-    TRY_VOID(records::write_file_replacing(config_path_, records::sample_config().serialize()));
+    TRY_VOID(platform::replace_user_file(config_path_, records::sample_config().serialize()));
     print_out_line(fmt::format(
         "[watcher] 설정 파일 생성: {} — 편집·저장하면 자동 반영됩니다.", config_path_.string()));
     return {};
@@ -186,9 +186,9 @@ Result<void> WatchLoop::lock_history()
         history_lock_ = std::move(*lock);
         return {};
     }
-    if (lock.error().held)
+    if (lock.error().kind() == ErrorKind::LockHeld)
         return fail_fmt(fmt::runtime(status_texts::kAlreadyWatched), config_path_.string());
-    if (lock.error().not_created) {
+    if (lock.error().kind() == ErrorKind::NotCreated) {
         history_notice_ = fmt::format(fmt::runtime(status_texts::kHistoryNotWritable),
             history_lock_path_.string(), lock.error().message());
         print_err_line("[watcher] " + history_notice_);
@@ -220,7 +220,7 @@ bool WatchLoop::may_save()
         history_notice_.clear();
         return true;
     }
-    if (!lock.error().not_created)
+    if (lock.error().kind() != ErrorKind::NotCreated)
         stop_saving(fmt::format(
             fmt::runtime(status_texts::kHistoryLockReplaced), history_lock_path_.string()));
     return false;

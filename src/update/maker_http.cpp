@@ -10,7 +10,6 @@ namespace maker_http {
 
 Result<std::string> get(const Request& request)
 {
-    using Why = platform::HttpFailure::Why;
     auto body = platform::http_request(platform::HttpRequest {
         .url = request.url,
         .timeout = request.timeout,
@@ -23,26 +22,26 @@ Result<std::string> get(const Request& request)
     });
     if (body)
         return std::move(*body);
-    const platform::HttpFailure& failure = body.error();
-    switch (failure.why) {
-    case Why::NoHandle:
+    const Error& failure = body.error();
+    switch (failure.kind()) {
+    case ErrorKind::HttpNoHandle:
         return fail("curl_easy_init 실패");
-    case Why::TooLarge:
+    case ErrorKind::BodyTooLarge:
         return fail(
             ErrorKind::BodyFailed, fmt::format("본문이 {}바이트를 넘습니다", *request.body_limit));
-    case Why::Refused:
+    case ErrorKind::BodyRefused:
         return fail(ErrorKind::BodyFailed, "본문 처리 중단");
-    case Why::OutOfMemory:
+    case ErrorKind::OutOfMemory:
         return fail(ErrorKind::BodyFailed, "메모리 부족");
-    case Why::Stopped:
+    case ErrorKind::Stopped:
         return fail("중지 요청으로 중단됨");
-    case Why::Transfer:
-        break;
-    }
     // A connection lost while the body arrived is a failed read of the body;
     // the time limit always counts as a failed request.
-    bool in_body = failure.body_started && !failure.timed_out;
-    return fail(in_body ? ErrorKind::BodyFailed : ErrorKind::Other, failure.text);
+    case ErrorKind::BodyFailed:
+        return fail(ErrorKind::BodyFailed, failure.message());
+    default:
+        return fail(failure.message());
+    }
 }
 
 } // namespace maker_http

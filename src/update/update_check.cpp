@@ -7,7 +7,7 @@
 #include "core/version.hpp"
 #include "platform/folders.hpp"
 #include "platform/self_exe.hpp"
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
 
@@ -148,7 +148,8 @@ fs::path exe_sibling_path(const fs::path& exe, std::string_view suffix)
 
 std::optional<std::string> read_update_state(const fs::path& exe)
 {
-    auto text = records::read_state_file(exe_sibling_path(exe, ".update-state"));
+    auto text
+        = platform::read_user_file(exe_sibling_path(exe, ".update-state"), kMaxStateFileBytes);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     std::string_view trimmed = trim_ascii_space(*text);
@@ -167,7 +168,7 @@ std::optional<std::string> read_update_state()
 
 void write_update_state(const fs::path& exe, std::string_view version)
 {
-    (void)records::write_file_replacing(exe_sibling_path(exe, ".update-state"), version);
+    (void)platform::replace_user_file(exe_sibling_path(exe, ".update-state"), version);
 }
 
 void write_update_state(std::string_view version)

@@ -5,8 +5,8 @@
 #include "core/text.hpp"
 #include "core/version.hpp"
 #include "platform/file_lock.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
-#include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
 
@@ -105,7 +105,7 @@ void cleanup_update_leftovers(const fs::path& exe)
     // goes as before. Nothing is created here.
     const fs::path lock_path = update_lock_path(exe);
     auto lock = platform::FileLock::try_lock(lock_path, platform::LockOpen::ExistingOnly);
-    if (lock || !lock.error().held)
+    if (lock || lock.error().kind() != ErrorKind::LockHeld)
         remove_quietly(exe_sibling_path(exe, ".new"));
     if (lock)
         remove_quietly(lock_path);
@@ -126,7 +126,7 @@ void write_update_notice(std::string_view version, std::string_view notes)
     fs::path path = notice_path();
     std::error_code ignored;
     fs::create_directories(path.parent_path(), ignored);
-    (void)records::write_file_replacing(
+    (void)platform::replace_user_file(
         path, fmt::format("{}\n{}", version, without_control_chars(notes)));
 }
 
@@ -134,7 +134,7 @@ std::optional<UpdateNotice> take_update_notice()
 {
     fs::path path = notice_path();
     // The notes come from a manifest, which is at most kManifestBodyLimit.
-    auto text = records::read_state_file(path, kManifestBodyLimit);
+    auto text = platform::read_user_file(path, kManifestBodyLimit);
     if (!text || !is_valid_utf8(*text))
         return std::nullopt;
     remove_quietly(path);
@@ -167,12 +167,12 @@ public:
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
             auto lock = platform::FileLock::try_lock(path, platform::LockOpen::CreateOrOpen);
-            if (!lock && lock.error().held)
+            if (!lock && lock.error().kind() == ErrorKind::LockHeld)
                 return fail("다른 업데이트가 진행 중입니다");
             if (!lock)
                 return UpdateLock {};
             auto again = platform::FileLock::try_lock(path, platform::LockOpen::ExistingOnly);
-            if (again || again.error().error == ENOENT)
+            if (again || again.error().sys_errno() == ENOENT)
                 continue; // the file held is no longer at the path
             return UpdateLock(path, std::move(*lock));
         }

@@ -4,8 +4,8 @@
 #include "core/text.hpp"
 #include "core/thread_owner.hpp"
 #include "core/version.hpp"
+#include "platform/user_file.hpp"
 #include "records/data_dir.hpp"
-#include "records/text_file.hpp"
 #include "update/maker_http.hpp"
 #include "update/sodium_ready.hpp"
 
@@ -44,7 +44,7 @@ bool usage_ping_due(const fs::path& data_folder, std::int64_t now)
     if (now < 0)
         return false;
     std::uint64_t last = 0;
-    if (auto text = records::read_state_file(data_folder / "last_ping")) {
+    if (auto text = platform::read_user_file(data_folder / "last_ping", kMaxStateFileBytes)) {
         std::string_view digits = trim_ascii_space(*text);
         std::uint64_t value = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -74,14 +74,14 @@ std::string random_uuid_v4()
 
 std::string load_or_make_install_id(const fs::path& data_folder)
 {
-    if (auto text = records::read_state_file(data_folder / "install_id")) {
+    if (auto text = platform::read_user_file(data_folder / "install_id", kMaxStateFileBytes)) {
         std::string_view id = trim_ascii_space(*text);
         if (!id.empty())
             return std::string(id);
     }
     std::string id = random_uuid_v4();
     create_folder(data_folder);
-    (void)records::write_file_replacing(data_folder / "install_id", id);
+    (void)platform::replace_user_file(data_folder / "install_id", id);
     return id;
 }
 
@@ -89,7 +89,7 @@ void write_last_ping(const fs::path& data_folder)
 {
     create_folder(data_folder);
     std::int64_t now = unix_now();
-    (void)records::write_file_replacing(
+    (void)platform::replace_user_file(
         data_folder / "last_ping", fmt::format("{}", now < 0 ? 0 : now));
 }
 

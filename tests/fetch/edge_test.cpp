@@ -266,7 +266,7 @@ TEST_F(Sweep, a_new_profile_folder_is_locked_for_its_owners_life_only)
     const fs::path file = dir / std::string(fetch::kProfileLockName);
     auto second = platform::FileLock::try_lock(file, platform::LockOpen::ExistingOnly);
     ASSERT_FALSE(second.has_value());
-    EXPECT_TRUE(second.error().held);
+    EXPECT_EQ(second.error().kind(), ErrorKind::LockHeld);
 
     // A program started while the lock is held, with every descriptor left
     // open, does not keep the lock after its owner let it go.

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -30,16 +31,17 @@ TEST(file_lock, each_mode_accepts_only_what_it_names)
         const char* name;
         LockOpen mode;
         int error; // 0: the lock is taken
+        const char* message = "";
     } cases[] = {
         { "missing", LockOpen::CreateNew, 0 },
-        { "existing", LockOpen::CreateNew, EEXIST },
+        { "existing", LockOpen::CreateNew, EEXIST, "File exists (os error 17)" },
         { "existing", LockOpen::CreateOrOpen, 0 },
         { "created", LockOpen::CreateOrOpen, 0 },
         { "existing", LockOpen::ExistingOnly, 0 },
-        { "absent", LockOpen::ExistingOnly, ENOENT },
-        { "link", LockOpen::ExistingOnly, EPERM },
-        { "link", LockOpen::CreateOrOpen, EPERM },
-        { "folder", LockOpen::ExistingOnly, EPERM },
+        { "absent", LockOpen::ExistingOnly, ENOENT, "No such file or directory (os error 2)" },
+        { "link", LockOpen::ExistingOnly, EPERM, "일반 파일이 아닙니다(심볼릭 링크)" },
+        { "link", LockOpen::CreateOrOpen, EPERM, "일반 파일이 아닙니다(심볼릭 링크)" },
+        { "folder", LockOpen::ExistingOnly, EPERM, "일반 파일이 아닙니다(폴더)" },
     };
     for (const auto& c : cases) {
         auto lock = FileLock::try_lock(dir / c.name, c.mode);
@@ -47,9 +49,9 @@ TEST(file_lock, each_mode_accepts_only_what_it_names)
             EXPECT_OK(lock) << c.name;
         } else {
             ASSERT_FALSE(lock.has_value()) << c.name;
-            EXPECT_FALSE(lock.error().held) << c.name;
-            EXPECT_EQ(lock.error().error, c.error) << c.name;
-            EXPECT_FALSE(lock.error().not_created) << c.name;
+            EXPECT_EQ(lock.error().kind(), ErrorKind::Other) << c.name;
+            EXPECT_EQ(lock.error().sys_errno(), c.error) << c.name;
+            EXPECT_EQ(lock.error().message(), c.message) << c.name;
         }
     }
     EXPECT_FALSE(fs::exists(dir / "absent"));
@@ -63,13 +65,15 @@ TEST(file_lock, a_file_that_cannot_be_made_is_told_apart)
     for (LockOpen mode : { LockOpen::CreateOrOpen, LockOpen::CreateNew }) {
         auto lock = FileLock::try_lock(dir / "missing-folder" / "lock", mode);
         ASSERT_FALSE(lock.has_value());
-        EXPECT_TRUE(lock.error().not_created);
-        EXPECT_EQ(lock.error().error, ENOENT);
+        EXPECT_EQ(lock.error().kind(), ErrorKind::NotCreated);
+        EXPECT_EQ(lock.error().sys_errno(), ENOENT);
+        EXPECT_EQ(lock.error().message(), "No such file or directory (os error 2)");
     }
     auto existing_only
         = FileLock::try_lock(dir / "missing-folder" / "lock", LockOpen::ExistingOnly);
     ASSERT_FALSE(existing_only.has_value());
-    EXPECT_FALSE(existing_only.error().not_created);
+    EXPECT_EQ(existing_only.error().kind(), ErrorKind::Other);
+    EXPECT_EQ(existing_only.error().sys_errno(), ENOENT);
 }
 
 // is_at tells whether the entry at a path is still the locked file itself.
@@ -127,7 +131,9 @@ TEST(file_lock, is_held_until_its_owner_goes)
         ASSERT_TRUE(first.has_value());
         auto second = FileLock::try_lock(file, LockOpen::CreateOrOpen);
         ASSERT_FALSE(second.has_value());
-        EXPECT_TRUE(second.error().held);
+        EXPECT_EQ(second.error().kind(), ErrorKind::LockHeld);
+        EXPECT_EQ(second.error().sys_errno(), EWOULDBLOCK);
+        EXPECT_EQ(second.error().message(), std::strerror(EWOULDBLOCK));
         // A move keeps the lock.
         FileLock moved = std::move(*first);
         EXPECT_TRUE(moved.holds());
@@ -154,7 +160,7 @@ TEST(file_lock, is_held_until_its_owner_goes)
     ASSERT_EQ(answer, 'y');
     auto while_held = FileLock::try_lock(file, LockOpen::ExistingOnly);
     ASSERT_FALSE(while_held.has_value());
-    EXPECT_TRUE(while_held.error().held);
+    EXPECT_EQ(while_held.error().kind(), ErrorKind::LockHeld);
     kill(holder, SIGKILL);
     waitpid(holder, nullptr, 0);
     EXPECT_TRUE(FileLock::try_lock(file, LockOpen::ExistingOnly).has_value());

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -186,6 +188,41 @@ TEST(UniqueFd, closes_its_descriptor_once_when_it_goes_and_hands_it_over_on_rele
     EXPECT_EQ(pipe->read.close(), 0);
     EXPECT_FALSE(is_open(write_end));
     EXPECT_EQ(pipe->read.close(), 0);
+}
+
+// A descriptor or a child that cannot be had is an error that carries the
+// system's error number and its description.
+TEST(UniqueFd, a_failed_open_or_start_carries_the_system_error_number)
+{
+    auto outcome = [](auto result) -> Result<void> {
+        if (result)
+            return {};
+        return std::unexpected(result.error());
+    };
+    auto start = [&](const char* program) {
+        return outcome(platform::start_process(platform::ProcessStart { .program = program }));
+    };
+    struct Case {
+        const char* name;
+        std::function<Result<void>()> call;
+        int error;
+    } cases[] = {
+        { "open of a missing file",
+            [&] { return outcome(platform::open_fd("/nonexistent/file", O_RDONLY)); }, ENOENT },
+        { "open of a file as a folder",
+            [&] { return outcome(platform::open_fd("/dev/null", O_RDONLY | O_DIRECTORY)); },
+            ENOTDIR },
+        { "start of a missing program", [&] { return start("/nonexistent/program"); }, ENOENT },
+        { "start of a file that is no program", [&] { return start("/dev/null"); }, EACCES },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = c.call();
+        ASSERT_FALSE(result.has_value());
+        EXPECT_EQ(result.error().sys_errno(), c.error);
+        EXPECT_EQ(result.error().message(),
+            std::string(std::strerror(c.error)) + " (os error " + std::to_string(c.error) + ")");
+    }
 }
 
 TEST_F(Processes, cmdline_search_matches_name_and_whole_folder_name_only)

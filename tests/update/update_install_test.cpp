@@ -196,7 +196,7 @@ TEST_F(Install, the_update_lock_file_lives_only_while_an_update_writes_its_new_f
     InstallSteps these = steps;
     these.rename = [&](const fs::path& from, const fs::path& to) -> Result<void> {
         auto other = platform::FileLock::try_lock(lock, platform::LockOpen::ExistingOnly);
-        held_during_swap = !other && other.error().held;
+        held_during_swap = !other && other.error().kind() == ErrorKind::LockHeld;
         return platform::rename_file(from, to);
     };
     OutputRedirect captured_out(stdout);

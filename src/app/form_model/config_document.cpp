@@ -2,8 +2,8 @@
 
 #include "app/form_model/config_document.hpp"
 
+#include "platform/user_file.hpp"
 #include "records/json_document.hpp"
-#include "records/text_file.hpp"
 #include "runtime/config_text.hpp"
 
 #include <filesystem>
@@ -16,7 +16,7 @@ using nlohmann::json;
 
 Result<json> read_config_value(std::string_view path)
 {
-    auto text = records::read_text_file(std::filesystem::path(std::string(path)));
+    auto text = platform::read_user_file(std::filesystem::path(std::string(path)), kMaxPageBytes);
     if (!text)
         return fail_fmt("설정 읽기 실패: {}", text.error().message());
     // The watch loop's rules: a file it reads can be edited here, values it
@@ -32,7 +32,7 @@ Result<void> write_config_value(std::string_view path, const json& document)
     auto text = records::write_json_document(document);
     if (!text)
         return fail_fmt("저장 직렬화 실패: {}", text.error().message());
-    auto written = records::write_file_replacing(std::filesystem::path(std::string(path)), *text);
+    auto written = platform::replace_user_file(std::filesystem::path(std::string(path)), *text);
     if (!written)
         return fail_fmt("설정 쓰기 실패: {}", written.error().message());
     return {};

@@ -1,6 +1,6 @@
 #include "app/ui/widget_probe.hpp"
 
-#include "records/text_file.hpp"
+#include "platform/user_file.hpp"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -48,7 +48,7 @@ void publish(const Record& record)
     std::string text = record_text(record);
     if (text == written)
         return;
-    if (records::write_file_replacing(*target, text))
+    if (platform::replace_user_file(*target, text))
         written = std::move(text);
 }
 
