@@ -165,22 +165,29 @@ Error not_a_regular_file(unsigned mode)
     return Error(fmt::format("일반 파일이 아닙니다({})", kind));
 }
 
-Result<UniqueFd> open_user_file(const fs::path& path, int access)
+// Opens `path` without waiting and tells what it is. O_NONBLOCK makes the
+// open of a FIFO without a writer (or a reader) return at once; O_NOCTTY
+// keeps a terminal from becoming ours.
+static Result<std::pair<UniqueFd, struct stat>> open_without_waiting(
+    const fs::path& path, int access)
 {
-    // O_NONBLOCK makes the open of a FIFO without a writer (or a reader)
-    // return at once; O_NOCTTY keeps a terminal from becoming ours.
     auto opened = open_fd(path.c_str(), access | O_NONBLOCK | O_NOCTTY);
     if (!opened)
         return std::unexpected(std::move(opened).error());
-    UniqueFd fd = std::move(*opened);
     struct stat st { };
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(opened->get(), &st) != 0)
         return os_failure(errno);
+    return std::pair { std::move(*opened), st };
+}
+
+Result<UniqueFd> open_user_file(const fs::path& path, int access)
+{
+    auto [fd, st] = TRY(open_without_waiting(path, access));
     if (!S_ISREG(st.st_mode))
         return std::unexpected(refusal_for(fd.get(), st));
     // Only now, on a regular file, blocking I/O again.
     TRY_VOID(set_blocking(fd.get()));
-    return fd;
+    return std::move(fd);
 }
 
 Result<std::string> read_user_file(const fs::path& path, std::size_t max_bytes)
@@ -194,13 +201,7 @@ Result<std::string> read_user_file(const fs::path& path, std::size_t max_bytes)
 
 Result<std::string> read_named_file(const fs::path& path, std::size_t max_bytes)
 {
-    auto opened = open_fd(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!opened)
-        return std::unexpected(std::move(opened).error());
-    UniqueFd fd = std::move(*opened);
-    struct stat st { };
-    if (::fstat(fd.get(), &st) != 0)
-        return os_failure(errno);
+    auto [fd, st] = TRY(open_without_waiting(path, O_RDONLY));
     if (S_ISDIR(st.st_mode))
         return os_failure(EISDIR);
     // A pipe or a FIFO is read until its last writer closes it; one that has
