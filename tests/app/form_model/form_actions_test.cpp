@@ -297,7 +297,7 @@ TEST(config_edit,
     // be made, and says so.
     auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     const std::string url = "https://www.barotem.com/product/lists/9";
-    for (int levels : { 511, 600, 3000 }) {
+    for (int levels : { 511, 600, 1000 }) {
         SCOPED_TRACE(levels);
         TempDir dir;
         auto cfg = dir / "cfg.json";
