@@ -173,14 +173,7 @@ TEST_F(FormWindow, fields_below_the_option_rows_stay_put_and_combos_stay_in_the_
                 return false;
             if (at->y0 > 60 && at->y1 < 380)
                 return true;
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window, &w, &h);
-            SDL_WarpMouseInWindow(window, w / 2, h / 2);
-            SDL_Event event {};
-            event.type = SDL_MOUSEWHEEL;
-            event.wheel.windowID = SDL_GetWindowID(window);
-            event.wheel.y = at->y0 <= 60 ? 1 : -1;
-            SDL_PushEvent(&event);
+            wheel(at->y0 <= 60 ? 1 : -1)(window);
             return false;
         })
         .frames(3)

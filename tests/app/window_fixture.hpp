@@ -113,24 +113,6 @@ inline Script::Step settled_position(std::function<void(int, int)> check)
     };
 }
 
-// One turn of the mouse wheel over the window's centre (down for a
-// negative `clicks`).
-inline Script::Step wheel(int clicks)
-{
-    return [clicks](SDL_Window* window) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window, &w, &h);
-        SDL_WarpMouseInWindow(window, w / 2, h / 2);
-        SDL_Event event {};
-        event.type = SDL_MOUSEWHEEL;
-        event.wheel.windowID = SDL_GetWindowID(window);
-        event.wheel.y = clicks;
-        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-        SDL_PushEvent(&event);
-        return true;
-    };
-}
-
 // Saves what `window` shows now (its inner area, cut from the screen) as a
 // PNG among the test's artefacts.
 inline bool save_window_picture(SDL_Window* window, const std::string& name)

@@ -197,6 +197,24 @@ private:
     bool keep_awake_ = false;
 };
 
+// One turn of the mouse wheel over the window's centre (down for a
+// negative `clicks`).
+inline Script::Step wheel(int clicks)
+{
+    return [clicks](SDL_Window* window) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_WarpMouseInWindow(window, w / 2, h / 2);
+        SDL_Event event {};
+        event.type = SDL_MOUSEWHEEL;
+        event.wheel.windowID = SDL_GetWindowID(window);
+        event.wheel.y = clicks;
+        event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&event);
+        return true;
+    };
+}
+
 /// Waits until the window's inner area is `width` × `height`.
 inline Script::Step sized(int width, int height)
 {
