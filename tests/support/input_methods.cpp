@@ -6,6 +6,8 @@
 #include "support/wait_until.hpp"
 
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -119,7 +121,24 @@ HangulInputMethodDaemon::HangulInputMethodDaemon(HangulInputMethod method)
         }
     }
     if (method == HangulInputMethod::fcitx5_portal) {
-        fs::remove_all(config_home() / "ibus" / "bus");
+        // fcitx5 writes one address file for the X display and one for
+        // Wayland, and writes them again when it later finds them gone. A
+        // plain file where their folder was keeps them away for good, so
+        // the window can only reach fcitx5 through the portal.
+        const fs::path folder = config_home() / "ibus" / "bus";
+        auto folder_blocked = [&folder] {
+            std::error_code error;
+            fs::remove_all(folder, error);
+            if (error)
+                return false;
+            int fd = ::open(folder.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+            return true;
+        };
+        if (!wait_until(folder_blocked, std::chrono::seconds(10), "the bus address folder blocked"))
+            return;
         auto owned = [] {
             auto result = run_process({ "dbus-send", "--session", "--print-reply",
                 "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
