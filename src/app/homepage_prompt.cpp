@@ -2,7 +2,7 @@
 
 #include "app/dialog_frame.hpp"
 #include "app/dialogs.hpp"
-#include "app/maker_page.hpp"
+#include "app/panels/maker_page.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/widget_probe.hpp"
 #include "app/watcher_app.hpp"
@@ -19,7 +19,7 @@ void homepage_prompt(WatcherApp& app)
         ui::fine_print("사용법·업데이트 소식을 볼 수 있어요.", { 160, 160, 160 }, false);
         ui::gap(10);
         if (dialog_button("홈페이지 열기")) {
-            app.services.open_url(maker_page("/"));
+            app.services.open_url(panels::maker_page("/"));
             app.show_home_prompt = false;
         }
         ImGui::SameLine();

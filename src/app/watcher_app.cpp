@@ -7,13 +7,14 @@
 #include "app/dialogs.hpp"
 #include "app/form/option_load.hpp"
 #include "app/frame_decisions.hpp"
-#include "app/panel_layout.hpp"
 #include "app/panels/shown_text.hpp"
 #include "app/ui/korean_font.hpp"
 #include "app/ui/theme.hpp"
 #include "core/console.hpp"
 #include "core/version.hpp"
 #include "integration/brand_icon.hpp"
+#include "integration/shortcuts.hpp"
+#include "integration/toast.hpp"
 
 #include <fmt/format.h>
 
@@ -89,6 +90,24 @@ void WatcherApp::set_toggle_text(std::string_view text)
         tray_icon->set_item_text(toggle_item_id, text);
 }
 
+form_model::PanelCallbacks WatcherApp::panel_callbacks(Frame& frame)
+{
+    form_model::PanelCallbacks callbacks;
+    callbacks.open_url = [this](const std::string& url) {
+        if (services.open_url)
+            services.open_url(url);
+    };
+    callbacks.preview_sound = [](records::NotifySound sound) { integration::preview_sound(sound); };
+    callbacks.set_autostart = [](bool on) { return integration::set_autostart(on); };
+    callbacks.create_desktop_shortcut = [this]() -> Result<void> {
+        if (!services.create_desktop_shortcut)
+            return fail("");
+        return services.create_desktop_shortcut();
+    };
+    callbacks.request_repaint = [&frame] { frame.commands.request_repaint(0); };
+    return callbacks;
+}
+
 void WatcherApp::update(Frame& frame)
 {
     WindowCommands& commands = frame.commands;
@@ -136,7 +155,12 @@ void WatcherApp::update(Frame& frame)
 
     panels::StatusSnapshot snapshot = take_snapshot(*status);
     panels::note_shown_texts(snapshot, form, status_message);
-    draw_panels(*this, frame, snapshot);
+    form_model::PanelCallbacks callbacks = panel_callbacks(frame);
+    form_model::PanelContext context { form, status_message, editing_id, settings_open,
+        autostart_on, font_override, sound_override, last_check_now, option_rx, *flags,
+        status.get(), callbacks, nullptr, &row_note };
+    panels::draw_panels(
+        { context, snapshot, [this] { set_toggle_text(toggle_pause(*flags)); } }, panel_heights_);
 
     if (show_close_dialog)
         close_dialog(*this, frame);

@@ -7,6 +7,7 @@
 #include "app/form_model/option_channel.hpp"
 #include "app/form_model/panel_context.hpp"
 #include "app/form_model/watch_form_state.hpp"
+#include "app/panels/main_panels.hpp"
 #include "app/panels/status_snapshot.hpp"
 #include "app/window_shell.hpp"
 #include "platform/tray.hpp"
@@ -74,11 +75,10 @@ public:
 
 private:
     WatcherApp() = default;
-    // Heights of the top and bottom panels in the last frame, for laying out
-    // the central panel between them.
-    float top_height_ = 80.0f;
-    float bottom_height_ = 80.0f;
-    friend void draw_panels(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot);
+    panels::PanelHeights panel_heights_;
+    /// The desktop's functions as the panels call them; a repaint request
+    /// goes to `frame`'s commands.
+    form_model::PanelCallbacks panel_callbacks(Frame& frame);
 };
 
 /// Copies the shared status's panel fields; the empty snapshot when the lock

@@ -8,8 +8,8 @@
 //  - `form::option_load_frame_steps(form, option_rx, editing_id.has_value(),
 //    steady_clock::now())`, where the frame applies option results and
 //    starts the debounced load;
-//  - in the central content (central_panel.cpp), each with a
-//    `form_model::PanelContext` over the application record:
+//  - `panels::draw_panels` with one `form_model::PanelContext` over the
+//    application record; in the central content (panels/central_panel.cpp)
 //    `watch_form_section(context, snapshot)` inside the settings frame while
 //    `settings_open`, then `watch_list_panel(context, snapshot)`, and after
 //    the separator the recent alerts in their two halves,

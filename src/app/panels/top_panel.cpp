@@ -1,15 +1,13 @@
 // The header of the main window: the brand mark, the title block, the
 // buttons at its right end, the status line and the time of the last poll.
 
-#include "app/top_panel.hpp"
+#include "app/panels/top_panel.hpp"
 
-#include "app/frame_decisions.hpp"
-#include "app/maker_page.hpp"
+#include "app/panels/maker_page.hpp"
 #include "app/ui/brand.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/widget_probe.hpp"
-#include "app/watcher_app.hpp"
 #include "core/version.hpp"
 
 #include <fmt/format.h>
@@ -19,7 +17,7 @@
 #include <optional>
 #include <string>
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
 namespace {
 
@@ -53,17 +51,18 @@ bool coloured_button(
 
 } // namespace
 
-void top_panel(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
+void top_panel(const MainPanels& panels)
 {
+    const StatusSnapshot& snapshot = panels.snapshot;
     ui::gap(8);
-    header_bar(app, frame);
+    header_bar(panels);
     status_line(snapshot.status_text, snapshot.running);
     if (!snapshot.last_poll_text.empty())
         ui::fine_print(snapshot.last_poll_text, { 150, 150, 150 });
     ui::gap(4);
 }
 
-void header_bar(WatcherApp& app, Frame& frame)
+void header_bar(const MainPanels& panels)
 {
     ImVec2 row = ImGui::GetCursorScreenPos();
     // The brand mark: display only, it reacts to no click.
@@ -87,13 +86,14 @@ void header_bar(WatcherApp& app, Frame& frame)
     ImGui::EndGroup();
     float row_height = std::max(32.0f, ImGui::GetItemRectSize().y);
 
-    header_buttons(app, frame, row.y, row_height);
+    header_buttons(panels, row.y, row_height);
     ImGui::SetCursorScreenPos(ImVec2(row.x, row.y + row_height));
     ImGui::Dummy(ImVec2(0, 0));
 }
 
-void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_height)
+void header_buttons(const MainPanels& panels, float row_top, float row_height)
 {
+    const form_model::PanelContext& context = panels.context;
     // Laid out from the right edge: the first button is the rightmost.
     const ImGuiStyle& style = ImGui::GetStyle();
     float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
@@ -103,7 +103,7 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     float x = right - ui::button_width("홈페이지");
     ImGui::SetCursorScreenPos(ImVec2(x, top));
     if (coloured_button("홈페이지", ui::theme::kOnAmber, ui::theme::kAmber))
-        app.services.open_url(maker_page("/watch"));
+        context.open_url(maker_page("/watch"));
     if (ImGui::IsItemHovered())
         ui::tooltip("토링이 소개 페이지를 엽니다");
 
@@ -114,15 +114,15 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
     ImGui::SetCursorScreenPos(ImVec2(x, top + (height - label.y) / 2 - padding.y));
     ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, ImVec2(0.5f, 0.5f));
     bool settings_clicked = ImGui::Selectable(
-        "설정", app.settings_open, 0, ImVec2(settings_width, label.y + padding.y * 2));
+        "설정", context.settings_open, 0, ImVec2(settings_width, label.y + padding.y * 2));
     ImGui::PopStyleVar();
     if (settings_clicked) {
-        app.settings_open = !app.settings_open;
-        frame.commands.request_repaint(0);
+        context.settings_open = !context.settings_open;
+        context.request_repaint();
     }
     ui::probe_item("설정");
 
-    bool paused = app.flags->paused.load();
+    bool paused = context.flags.paused.load();
     const char* toggle = paused ? "감시 시작" : "감시 중지";
     x -= style.ItemSpacing.x + ui::button_width(toggle);
     ImGui::SetCursorScreenPos(ImVec2(x, top));
@@ -130,8 +130,9 @@ void header_buttons(WatcherApp& app, Frame& frame, float row_top, float row_heig
                           : coloured_button(toggle, { 110, 231, 183 }, { 20, 43, 34 },
                               ui::Rgba { 52, 211, 153, 110 });
     if (clicked) {
-        app.set_toggle_text(toggle_pause(*app.flags));
-        frame.commands.request_repaint(0);
+        if (panels.toggle_pause)
+            panels.toggle_pause();
+        context.request_repaint();
     }
 }
 
@@ -148,4 +149,4 @@ void status_line(const std::string& status_text, bool running)
     ImGui::PopStyleVar();
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels

@@ -3,19 +3,18 @@
 // them. The panels never come to the front on focus, so a click on them
 // never hides a dialog.
 
-#include "app/panel_layout.hpp"
+#include "app/panels/main_panels.hpp"
 
-#include "app/advert_panel.hpp"
-#include "app/central_panel.hpp"
-#include "app/top_panel.hpp"
-#include "app/watcher_app.hpp"
+#include "app/panels/advert_panel.hpp"
+#include "app/panels/central_panel.hpp"
+#include "app/panels/top_panel.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <cfloat>
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
 namespace {
 
@@ -36,7 +35,7 @@ void edge_line(float y)
 
 } // namespace
 
-void draw_panels(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& snapshot)
+void draw_panels(const MainPanels& panels, PanelHeights& heights)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     const ImVec2 origin = viewport->WorkPos;
@@ -50,29 +49,28 @@ void draw_panels(WatcherApp& app, Frame& frame, const panels::StatusSnapshot& sn
     ImGui::SetNextWindowPos(origin);
     ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 20), ImVec2(size.x, FLT_MAX));
     if (ImGui::Begin("##top_panel", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
-        top_panel(app, frame, snapshot);
+        top_panel(panels);
         edge_line(ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - 0.5f);
     }
-    app.top_height_ = ImGui::GetWindowHeight();
+    heights.top = ImGui::GetWindowHeight();
     ImGui::End();
 
     ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + size.y), ImGuiCond_Always, ImVec2(0, 1));
     ImGui::SetNextWindowSizeConstraints(ImVec2(size.x, 20), ImVec2(size.x, FLT_MAX));
     if (ImGui::Begin("##bottom_panel", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
-        advert_panel(app);
+        advert_panel(panels.context);
         edge_line(ImGui::GetWindowPos().y + 0.5f);
     }
-    app.bottom_height_ = ImGui::GetWindowHeight();
+    heights.bottom = ImGui::GetWindowHeight();
     ImGui::End();
 
-    ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + app.top_height_));
-    ImGui::SetNextWindowSize(
-        ImVec2(size.x, std::max(0.0f, size.y - app.top_height_ - app.bottom_height_)));
+    ImGui::SetNextWindowPos(ImVec2(origin.x, origin.y + heights.top));
+    ImGui::SetNextWindowSize(ImVec2(size.x, std::max(0.0f, size.y - heights.top - heights.bottom)));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 8));
     if (ImGui::Begin("##central_panel", nullptr, kPanelFlags))
-        central_panel(app, frame, snapshot);
+        central_panel(panels.context, panels.snapshot);
     ImGui::End();
     ImGui::PopStyleVar(4);
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
 /// The maker's page at `path` (which starts with "/").
 inline std::string maker_page(std::string_view path)
@@ -14,4 +14,4 @@ inline std::string maker_page(std::string_view path)
     return std::string(kMakerSiteRoot) + std::string(path);
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels

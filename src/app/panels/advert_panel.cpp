@@ -1,22 +1,21 @@
 // The advert card at the bottom of the main window: the macro product's
 // emblem and slogan, a click opens its page.
 
-#include "app/advert_panel.hpp"
+#include "app/panels/advert_panel.hpp"
 
-#include "app/maker_page.hpp"
+#include "app/panels/maker_page.hpp"
 #include "app/ui/brand.hpp"
 #include "app/ui/text.hpp"
 #include "app/ui/theme.hpp"
 #include "app/ui/widget_probe.hpp"
-#include "app/watcher_app.hpp"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-namespace quorvel::app {
+namespace quorvel::app::panels {
 
-void advert_panel(WatcherApp& app)
+void advert_panel(const form_model::PanelContext& context)
 {
     ui::gap(6);
     float width = std::max(1.0f, ImGui::GetContentRegionAvail().x);
@@ -59,8 +58,8 @@ void advert_panel(WatcherApp& app)
         ui::tooltip("포롱이(매크로) 페이지를 엽니다");
     }
     if (clicked)
-        app.services.open_url(maker_page("/macro"));
+        context.open_url(maker_page("/macro"));
     ui::gap(6);
 }
 
-} // namespace quorvel::app
+} // namespace quorvel::app::panels
