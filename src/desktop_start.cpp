@@ -4,8 +4,8 @@
 
 #include "desktop_start.hpp"
 
-#include "app/app_services.hpp"
-#include "app/run_desktop_app.hpp"
+#include "app/shell/app_services.hpp"
+#include "app/shell/run_desktop_app.hpp"
 #include "cli/commands.hpp"
 #include "core/console.hpp"
 #include "production_wiring.hpp"
@@ -38,8 +38,8 @@ int run_desktop_start(std::span<const std::string> args, const update::MakerSett
 
     runtime::LoopServices loop_services = production_loop_services(maker);
     loop_services.legacy_lines_said = std::move(legacy_lines);
-    auto ran = app::run_desktop_app(
-        app::production_services(std::move(loop_services), maker));
+    auto ran = app::shell::run_desktop_app(
+        app::shell::production_services(std::move(loop_services), maker));
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;
