@@ -40,12 +40,22 @@ fs::path browser_temp_dir(const fs::path& profile_dir)
     return profile_dir / "tmp";
 }
 
-std::vector<std::string> no_background_traffic_args()
+std::vector<std::string> headless_browser_args()
 {
+    std::vector<std::string> args { "--headless=new", "--disable-gpu" };
+    // Chromium refuses to run as root with its sandbox; a normal user keeps
+    // the sandbox while pages from the internet are rendered.
+    if (platform::running_as_root())
+        args.push_back("--no-sandbox");
     std::string rules;
     for (std::string_view host : kBackgroundServiceHosts)
         rules += fmt::format("{}MAP {} ~NOTFOUND", rules.empty() ? "" : ", ", host);
-    return { "--disable-component-update", "--host-resolver-rules=" + rules };
+    args.insert(args.end(),
+        { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
+            "--blink-settings=imagesEnabled=false", "--mute-audio",
+            "--disable-background-networking", "--disable-sync", "--disable-component-update",
+            "--host-resolver-rules=" + rules, "--window-size=1280,1024" });
+    return args;
 }
 
 fs::path browser_download_dir(const fs::path& profile_dir)

@@ -67,11 +67,15 @@ inline constexpr std::string_view kBackgroundServiceHosts[] = {
     "*.gvt1.com",
 };
 
-/// The arguments that every browser start carries so that the browser
-/// talks to nobody but the page: its component updater off, and the names
-/// of kBackgroundServiceHosts never looked up (mapped to a name that does
-/// not resolve). Every other name resolves as the system resolves it.
-std::vector<std::string> no_background_traffic_args();
+/// The arguments that every browser start carries, the live session's and
+/// the one-shot render's alike: headless without a GPU, no extensions, no
+/// first-run pages, no images, no sound, a fixed window size, and the
+/// browser talking to nobody but the page (no background networking or
+/// sync, its component updater off, and the names of
+/// kBackgroundServiceHosts never looked up: they are mapped to a name that
+/// does not resolve, while every other name resolves as the system resolves
+/// it). Run as root, the sandbox is off, which Chromium requires there.
+std::vector<std::string> headless_browser_args();
 
 /// The folder inside a profile folder that the browser's downloads go to,
 /// should it ever save one: nothing it saves lands in the user's folders.

@@ -68,20 +68,9 @@ std::optional<std::uint16_t> parse_devtools_port(std::string_view file_text)
 
 std::vector<std::string> session_launch_args(const fs::path& profile_dir)
 {
-    std::vector<std::string> args { "--headless=new", "--disable-gpu" };
-    // Chromium refuses to run as root with its sandbox; a normal user keeps
-    // the sandbox while pages from the internet are rendered.
-    if (platform::running_as_root())
-        args.push_back("--no-sandbox");
+    std::vector<std::string> args = headless_browser_args();
     args.insert(args.end(),
-        { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
-            "--blink-settings=imagesEnabled=false", "--mute-audio",
-            "--disable-background-networking", "--disable-sync" });
-    auto quiet = no_background_traffic_args();
-    args.insert(args.end(), quiet.begin(), quiet.end());
-    args.insert(args.end(),
-        { "--window-size=1280,1024", "--remote-debugging-port=0",
-            "--user-data-dir=" + profile_dir.string(), "about:blank" });
+        { "--remote-debugging-port=0", "--user-data-dir=" + profile_dir.string(), "about:blank" });
     return args;
 }
 

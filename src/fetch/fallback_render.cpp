@@ -33,18 +33,9 @@ static constexpr std::string_view kNetLogName = "qv_net_log.json";
 static std::vector<std::string> dump_dom_args(
     const fs::path& profile_dir, std::uint32_t wait_ms, std::string_view url)
 {
-    std::vector<std::string> args { "--headless=new", "--disable-gpu" };
-    if (platform::running_as_root())
-        args.push_back("--no-sandbox");
+    std::vector<std::string> args = headless_browser_args();
     args.insert(args.end(),
-        { "--disable-extensions", "--no-first-run", "--no-default-browser-check",
-            "--blink-settings=imagesEnabled=false", "--mute-audio",
-            "--disable-background-networking" });
-    // The one-shot run talks to nobody but the page, as a session does.
-    auto quiet = no_background_traffic_args();
-    args.insert(args.end(), quiet.begin(), quiet.end());
-    args.insert(args.end(),
-        { "--window-size=1280,1024", "--user-data-dir=" + profile_dir.string(),
+        { "--user-data-dir=" + profile_dir.string(),
             "--log-net-log=" + (profile_dir / std::string(kNetLogName)).string(),
             fmt::format("--virtual-time-budget={}", wait_ms), "--dump-dom", std::string(url) });
     return args;
