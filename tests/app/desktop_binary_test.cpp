@@ -4,7 +4,7 @@
 // ends it normally. The configuration's watch points at 127.0.0.1. A watch
 // typed into the form reaches cfg.json and the watch list, alerts on a page
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
-// through the probe file the program writes.
+// through the widget record the test program writes.
 
 #include "fetch/edge.hpp"
 #include "records/config.hpp"
@@ -63,7 +63,8 @@ struct Child {
     }
 };
 
-// Starts `binary` (quorvel, or its test copy that writes its widget record)
+// Starts `binary` (quorvel, or the test program, which writes its widget
+// record where QUORVEL_WIDGET_PROBE says)
 // with its own home and the extra environment entries `extra_env`; its
 // standard error goes to `err_file`.
 pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
