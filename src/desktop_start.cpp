@@ -17,8 +17,9 @@
 
 namespace quorvel {
 
-int run_desktop_start(std::span<const std::string> args, const update::MakerSettings& maker)
+int run_desktop_start(std::span<const std::string> args, const ProgramSettings& settings)
 {
+    const update::MakerSettings& maker = settings.maker;
     update::cleanup_update_leftovers();
     // Said once: the loop migrates again when it starts, and leaves unsaid
     // what was said here.
@@ -38,8 +39,10 @@ int run_desktop_start(std::span<const std::string> args, const update::MakerSett
 
     runtime::LoopServices loop_services = production_loop_services(maker);
     loop_services.legacy_lines_said = std::move(legacy_lines);
-    auto ran = app::shell::run_desktop_app(
-        app::shell::production_services(std::move(loop_services), maker));
+    app::shell::AppServices services
+        = app::shell::production_services(std::move(loop_services), settings.maker);
+    services.widget_record = settings.widget_record;
+    auto ran = app::shell::run_desktop_app(services);
     if (!ran) {
         print_err_line(fmt::format("GUI 실행 실패: {}", ran.error().message()));
         return 1;

@@ -62,8 +62,9 @@ int end_program(int code, bool failure_is_error)
 
 } // namespace
 
-int program_main(int argc, char** argv, const update::MakerSettings& maker)
+int program_main(int argc, char** argv, const ProgramSettings& settings)
 {
+    const update::MakerSettings& maker = settings.maker;
     // A closed pipe on standard output is a failed write, never a death.
     platform::survive_closed_pipes();
     std::vector<std::string> args(argv, argv + argc);
@@ -71,8 +72,8 @@ int program_main(int argc, char** argv, const update::MakerSettings& maker)
         .maker = maker,
         .loop_services = [maker] { return production_loop_services(maker); },
         .desktop_start =
-            [maker](std::span<const std::string> all_args) {
-                return run_desktop_start(all_args, maker);
+            [settings](std::span<const std::string> all_args) {
+                return run_desktop_start(all_args, settings);
             },
     });
     const cli::Command& command = table.find(args);

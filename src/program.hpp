@@ -3,13 +3,13 @@
 // its words name, then the end of the program (background threads stopped,
 // console output flushed).
 
-#include "update/maker_settings.hpp"
+#include "program_settings.hpp"
 
 namespace quorvel {
 
-/// Runs the program's command line with `maker`'s settings and returns the
+/// Runs the program's command line with `settings` and returns the
 /// process's exit code, or ends the process at once when a background
 /// thread would still be running inside a library at `exit`.
-int program_main(int argc, char** argv, const update::MakerSettings& maker);
+int program_main(int argc, char** argv, const ProgramSettings& settings);
 
 } // namespace quorvel

@@ -56,6 +56,9 @@ struct AppServices {
         make_tray;
     /// Starts the loop's thread; a test makes it fail as the system can.
     ThreadStarter start_thread = start_system_thread;
+    /// The file to which the window writes where its widgets were drawn
+    /// (see ui::probe_publish_to); none writes nothing.
+    std::optional<std::filesystem::path> widget_record;
 };
 
 /// The real collaborators; the watch loop runs with `loop_services`, and an

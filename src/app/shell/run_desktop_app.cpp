@@ -2,6 +2,7 @@
 #include "app/form/option_load_threads.hpp"
 #include "app/shell/chrome_needed_app.hpp"
 #include "app/shell/watcher_app.hpp"
+#include "app/ui/widget_probe.hpp"
 #include "core/thread_owner.hpp"
 #include "integration/brand_icon.hpp"
 #include "platform/stop_signals.hpp"
@@ -103,6 +104,9 @@ void start_watch_loop(ThreadOwner& loop, const std::shared_ptr<LoopGate>& gate,
 Result<void> run_desktop_app(const AppServices& services, const ShellHooks& hooks)
 {
     use_the_users_character_set();
+    // Both windows below draw through the probe; it writes their record
+    // where the services say, or nowhere.
+    ui::probe_publish_to(services.widget_record);
 
     // A closed terminal, Ctrl-C or SIGTERM close the window for good; the
     // loop then stops as on the menu's quit (histories saved, browser

@@ -17,9 +17,12 @@ struct Record {
     std::vector<ProbeFit> fits;
 };
 
-// Both live on the main thread, which draws every frame.
+// All live on the main thread, which draws every frame.
 Record g_current;
 Record g_last;
+// Where the record goes, and the text last written there.
+std::optional<std::filesystem::path> g_target;
+std::string g_written;
 
 // The record as lines: "item<TAB>label<TAB>x0 y0 x1 y1", "window<TAB>title"
 // and "fit<TAB>label<TAB>text-width room".
@@ -36,23 +39,27 @@ std::string record_text(const Record& record)
     return out;
 }
 
-// A test copy of the program names a file where its window tests read where
-// its widgets are; the file is rewritten only when the record changes. The
+// A test program names a file where its window tests read where its
+// widgets are; the file is rewritten only when the record changes. The
 // program itself names none and writes nothing.
 void publish(const Record& record)
 {
-    static const std::optional<std::filesystem::path> target = widget_probe_output();
-    if (!target)
+    if (!g_target)
         return;
-    static std::string written;
     std::string text = record_text(record);
-    if (text == written)
+    if (text == g_written)
         return;
-    if (platform::replace_user_file(*target, text))
-        written = std::move(text);
+    if (platform::replace_user_file(*g_target, text))
+        g_written = std::move(text);
 }
 
 } // namespace
+
+void probe_publish_to(std::optional<std::filesystem::path> target)
+{
+    g_target = std::move(target);
+    g_written.clear();
+}
 
 void probe_begin_frame()
 {

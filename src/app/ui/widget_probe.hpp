@@ -17,11 +17,11 @@ struct ProbeRect {
     float centre_y() const { return (y0 + y1) / 2; }
 };
 
-/// The file to which each changed record is written, for the window tests of
-/// a built program. The program's own definition (widget_probe_output.cpp,
-/// which holds nothing else) names none; a test copy of the program links a
-/// definition of its own in its place.
-std::optional<std::filesystem::path> widget_probe_output();
+/// Names the file to which each changed record of the frames to come is
+/// written (the window's start calls it once, with what the program's entry
+/// was given): the window tests of a built program read it there. With none,
+/// nothing is written.
+void probe_publish_to(std::optional<std::filesystem::path> target);
 
 /// Start and end of a frame's record (the shell calls them).
 void probe_begin_frame();

@@ -4,7 +4,7 @@
 // ends it normally. The configuration's watch points at 127.0.0.1. A watch
 // typed into the form reaches cfg.json and the watch list, alerts on a page
 // of 127.0.0.1, and its "삭제" removes it again; the clicks find the widgets
-// through the probe file the program writes.
+// through the widget record the test program writes.
 
 #include "fetch/edge.hpp"
 #include "records/config.hpp"
@@ -63,7 +63,8 @@ struct Child {
     }
 };
 
-// Starts `binary` (quorvel, or its test copy that writes its widget record)
+// Starts `binary` (quorvel, or the test program, which writes its widget
+// record where QUORVEL_WIDGET_PROBE says)
 // with its own home and the extra environment entries `extra_env`; its
 // standard error goes to `err_file`.
 pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
@@ -545,6 +546,54 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     EXPECT_TRUE(test_processes_gone());
     std::string err = test_support::read_file(home / "stderr.txt");
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
+}
+
+// The test program writes its widget record to the file QUORVEL_WIDGET_PROBE
+// names; quorvel, given the same variable, writes nothing there although its
+// window draws.
+TEST(desktop_binary, only_the_test_program_writes_a_widget_record)
+{
+    struct Case {
+        const char* name;
+        std::string binary;
+        bool writes;
+    };
+    for (const Case& c : { Case { "test program", QUORVEL_PROBE_BINARY, true },
+             Case { "quorvel", test_support::quorvel_binary(), false } }) {
+        SCOPED_TRACE(c.name);
+        TempDir home;
+        fs::path data = home / "config" / "fennlow";
+        test_support::write_file(data / "cfg.json", R"({"watches":[]})");
+        test_support::write_file(data / "first_run_done", "");
+        test_support::write_file(data / "home_prompt_dismissed", "");
+        const fs::path record = home / "record.txt";
+        Child child;
+        child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt",
+            { "QUORVEL_WIDGET_PROBE=" + record.string() }, c.binary);
+        ASSERT_GT(child.pid, 0);
+        std::string window = wait_for_main_window(child.pid);
+        ASSERT_FALSE(window.empty()) << test_support::read_file(home / "stderr.txt");
+        if (c.writes) {
+            EXPECT_TRUE(eventually(
+                [&] {
+                    std::string text = fs::exists(record) ? test_support::read_file(record) : "";
+                    return text.find("item\t") != std::string::npos;
+                },
+                "a widget in the record"));
+        } else {
+            // Frames have been drawn once the window shows more than one colour.
+            const fs::path png = home / "window.png";
+            EXPECT_TRUE(eventually(
+                [&] {
+                    shell("import -window " + window + " '" + png.string() + "' 2>/dev/null");
+                    return region_stats(png, "100%x100%+0+0").deviation > 0.05;
+                },
+                "the window drawn"));
+        }
+        kill(child.pid, SIGTERM);
+        EXPECT_EQ(child.wait_exit(), 0) << test_support::read_file(home / "stderr.txt");
+        EXPECT_EQ(fs::exists(record), c.writes);
+    }
 }
 
 } // namespace quorvel::app::shell
