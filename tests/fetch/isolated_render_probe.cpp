@@ -139,8 +139,17 @@ int main(int argc, char** argv)
         else
             return refuse("unknown case " + which);
 
-        auto engine
-            = fetch::EdgeEngine::create({ { "/usr/bin/chromium", platform::BrowserKind::Chrome } });
+        // Under strace -f every system call of the browser stops at the
+        // tracer, which makes its start and its printed document several
+        // times slower than the program's waits allow for on a busy machine.
+        // What is tested here is whom the browser talks to, not how fast.
+        // An attachment's one-shot run never prints a document and lasts
+        // its whole wait, so that wait stays well inside the test's limit.
+        fetch::BrowserDeadlines traced;
+        traced.port_wait = std::chrono::seconds(45);
+        traced.dump_dom_wait = std::chrono::seconds(45);
+        auto engine = fetch::EdgeEngine::create(
+            { { "/usr/bin/chromium", platform::BrowserKind::Chrome } }, traced);
         if (!engine)
             return refuse(engine.error().message());
         const std::string marker = "built row 59";
