@@ -21,6 +21,10 @@ bool text_field(const char* id, std::string& text, float width, const char* hint
         text = from_field_text(edited);
     draw_composition();
     ui::probe_item(id);
+    // The field being edited, so that a test knows its click was taken
+    // before it types.
+    if (ImGui::IsItemActive())
+        ui::probe_item("editing");
     return changed;
 }
 

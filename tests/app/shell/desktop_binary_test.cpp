@@ -415,10 +415,18 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     ASSERT_TRUE(click_until("설정", [&] { return shows("##url"); }))
         << test_support::read_file(probe);
 
-    // The name and the list URL typed into the form, then "감시 추가".
-    click_at(window, widgets["##name"]);
+    // The name and the list URL typed into the form, then "감시 추가". The
+    // typing waits until the window edits the field: keys that come before
+    // the frame that takes the click type nothing.
+    auto editing = [&](const std::string& label) {
+        return shows(label) && widgets.contains("editing")
+            && widgets["editing"] == widgets[label];
+    };
+    ASSERT_TRUE(click_until("##name", [&] { return editing("##name"); }))
+        << test_support::read_file(probe);
     shell("xdotool type --delay 30 'probe watch'");
-    click_at(window, widgets["##url"]);
+    ASSERT_TRUE(click_until("##url", [&] { return editing("##url"); }))
+        << test_support::read_file(probe);
     shell("xdotool type --delay 30 '" + url + "'");
     // Buttons below the central panel's fold: the wheel scrolls them into
     // view (down for a widget under the fold, up for one above it). One
