@@ -419,8 +419,7 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
     // typing waits until the window edits the field: keys that come before
     // the frame that takes the click type nothing.
     auto editing = [&](const std::string& label) {
-        return shows(label) && widgets.contains("editing")
-            && widgets["editing"] == widgets[label];
+        return shows(label) && widgets.contains("editing") && widgets["editing"] == widgets[label];
     };
     ASSERT_TRUE(click_until("##name", [&] { return editing("##name"); }))
         << test_support::read_file(probe);
