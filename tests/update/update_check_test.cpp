@@ -144,7 +144,7 @@ TEST(verify_manifest, only_the_key_holders_signature_over_the_three_texts_passes
         { "signature bit flipped", with([](auto& m) { m.sig[0] = m.sig[0] == '0' ? '1' : '0'; }),
             test_key(), false },
         { "no key in the build", good, "", false },
-        { "other key", good, std::string(63, '0') + "1", false },
+        { "other key", good, std::string(63, '0').append("1"), false },
         { "short key", good, test_key().substr(2), false },
     };
     for (const auto& c : cases) {
