@@ -1,9 +1,9 @@
 // The built program's `check` against list pages on 127.0.0.1.
 
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/watch_builder.hpp"
 #include "support/watched_page.hpp"

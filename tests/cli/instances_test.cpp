@@ -4,11 +4,11 @@
 // and profile folder through every other copy's start-up sweep; two watch
 // loops on one configuration are refused, the second one losing nothing.
 
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
 #include "support/watch_builder.hpp"

@@ -3,8 +3,8 @@
 // 127.0.0.1.
 
 #include "build_config.hpp"
-#include "program_process.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/scoped_env.hpp"
 #include "support/signing.hpp"
 #include "support/temp_dir.hpp"

@@ -5,10 +5,10 @@
 // ended, no profile folder left (the fixture checks), histories saved.
 
 #include "fetch/edge.hpp"
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
+#include "support/program_process.hpp"
 #include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
 #include "support/watch_builder.hpp"

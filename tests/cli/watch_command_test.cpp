@@ -1,11 +1,11 @@
 // The built program's `watch` against a list page on 127.0.0.1 rendered by
 // the real headless browser: start failures and a stop by SIGINT.
 
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
 #include "support/watch_builder.hpp"

@@ -3,11 +3,11 @@
 // real headless browser, alerts on the console and as notifications that
 // reach a real notification daemon (dunst), and a stop by SIGTERM.
 
-#include "program_process.hpp"
 #include "records/config.hpp"
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/desktop_daemons.hpp"
+#include "support/program_process.hpp"
 #include "support/saved_histories.hpp"
 #include "support/wait_until.hpp"
 #include "support/watch_builder.hpp"

@@ -3,9 +3,9 @@
 // anything is written or started. Every configuration here has no watch, so
 // no page is rendered and nothing leaves the machine.
 
-#include "program_process.hpp"
 #include "records/price_history.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/temp_dir.hpp"
 
 #include <csignal>

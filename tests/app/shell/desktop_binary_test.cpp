@@ -11,6 +11,7 @@
 #include "records/price_history.hpp"
 #include "support/browser_fixture.hpp"
 #include "support/process.hpp"
+#include "support/program_process.hpp"
 #include "support/saved_histories.hpp"
 #include "support/temp_dir.hpp"
 #include "support/wait_until.hpp"
@@ -39,70 +40,11 @@ extern char** environ;
 namespace quorvel::app::shell {
 
 namespace fs = std::filesystem;
+using runtime_test::ProgramProcess;
 using test_support::shell;
 using test_support::TempDir;
 
 namespace {
-
-struct Child {
-    pid_t pid = -1;
-    ~Child()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    bool alive() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
-    int wait_exit()
-    {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-};
-
-// Starts `binary` (quorvel, or the test program, which writes its widget
-// record where QUORVEL_WIDGET_PROBE says)
-// with its own home and the extra environment entries `extra_env`; its
-// standard error goes to `err_file`.
-pid_t spawn_quorvel(const std::vector<std::string>& args, const fs::path& home,
-    const fs::path& err_file, const std::vector<std::string>& extra_env = {},
-    const std::string& binary = test_support::quorvel_binary())
-{
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (entry.rfind("HOME=", 0) == 0 || entry.rfind("XDG_CONFIG_HOME=", 0) == 0)
-            continue;
-        env_text.push_back(entry);
-    }
-    env_text.push_back("HOME=" + home.string());
-    env_text.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> env;
-    for (auto& e : env_text)
-        env.push_back(e.data());
-    env.push_back(nullptr);
-
-    std::vector<std::string> argv_text { binary };
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(
-        &actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
-}
 
 // Waits for `ready` a minute at most, so a broken program fails the test
 // instead of hanging it.
@@ -159,13 +101,11 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
     fs::create_directories(QUORVEL_ARTEFACTS);
     fs::path artefacts = QUORVEL_ARTEFACTS;
 
-    Child child;
-    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
-    ASSERT_GT(child.pid, 0);
+    ProgramProcess child({ "tray", "--no-update" }, home.path(), home.path());
+    ASSERT_GT(child.pid(), 0);
 
-    std::string window = wait_for_main_window(child.pid);
-    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: "
-                                 << test_support::read_file(home / "stderr.txt");
+    std::string window = wait_for_main_window(child.pid());
+    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: " << child.err();
 
     // Screenshots of the window's own content (not of the screen, whose
     // frame positions the window manager may still be changing).
@@ -210,15 +150,14 @@ TEST(desktop_binary, window_appears_dark_survives_a_polite_close_and_ends_on_sig
         Stats now = region_stats(after, centre);
         return now.deviation > centre_before.deviation + 0.01;
     })) << "no close dialog appeared";
-    EXPECT_TRUE(child.alive()) << "a polite close must not end the program";
+    EXPECT_TRUE(child.running()) << "a polite close must not end the program";
 
     // The watch loop runs on its own named thread.
-    std::string threads = shell("cat /proc/" + std::to_string(child.pid) + "/task/*/comm");
+    std::string threads = shell("cat /proc/" + std::to_string(child.pid()) + "/task/*/comm");
     EXPECT_NE(threads.find("quorvel-loop\n"), std::string::npos) << threads;
 
-    kill(child.pid, SIGTERM);
-    EXPECT_EQ(child.wait_exit(), 0);
-    std::string err = test_support::read_file(home / "stderr.txt");
+    EXPECT_EQ(child.stop(SIGTERM), 0);
+    std::string err = child.err();
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
     EXPECT_EQ(err.find("[app]"), std::string::npos) << "the tray was made: " << err;
     EXPECT_TRUE(fs::exists(home / "config" / "시세 등대" / "data" / "app.ron"))
@@ -281,16 +220,15 @@ TEST(desktop_binary, tray_menu_on_the_session_bus_pauses_and_quits)
     test_support::write_file(data / "first_run_done", "");
     test_support::write_file(data / "home_prompt_dismissed", "");
 
-    Child child;
-    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
-    ASSERT_GT(child.pid, 0);
+    ProgramProcess child({ "tray", "--no-update" }, home.path(), home.path());
+    ASSERT_GT(child.pid(), 0);
 
     std::string bus;
     ASSERT_TRUE(eventually([&] {
-        bus = tray_menu_bus_name(child.pid);
+        bus = tray_menu_bus_name(child.pid());
         return !bus.empty();
     })) << "the tray menu is not on the session bus; stderr: "
-        << test_support::read_file(home / "stderr.txt");
+        << child.err();
 
     std::string layout = tray_menu_layout(bus);
     std::string toggle = tray_item_id(layout, "감시 중지");
@@ -306,7 +244,7 @@ TEST(desktop_binary, tray_menu_on_the_session_bus_pauses_and_quits)
     })) << tray_menu_layout(bus);
 
     click_tray_item(bus, quit);
-    EXPECT_EQ(child.wait_exit(), 0);
+    EXPECT_EQ(child.wait_exit(std::chrono::minutes(2)), 0);
 }
 
 namespace {
@@ -381,14 +319,12 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
         });
 
     const fs::path probe = home / "probe.txt";
-    Child child;
-    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt",
-        { "QUORVEL_WIDGET_PROBE=" + probe.string() }, QUORVEL_PROBE_BINARY);
-    ASSERT_GT(child.pid, 0);
+    ProgramProcess child({ "tray", "--no-update" }, home.path(), home.path(),
+        { .binary = QUORVEL_PROBE_BINARY, .env = { "QUORVEL_WIDGET_PROBE=" + probe.string() } });
+    ASSERT_GT(child.pid(), 0);
 
-    std::string window = wait_for_main_window(child.pid);
-    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: "
-                                 << test_support::read_file(home / "stderr.txt");
+    std::string window = wait_for_main_window(child.pid());
+    ASSERT_FALSE(window.empty()) << "no window titled 토링이; stderr: " << child.err();
     shell("xdotool windowactivate --sync " + window + " 2>/dev/null");
 
     std::map<std::string, std::pair<int, int>> widgets;
@@ -508,9 +444,8 @@ TEST_F(desktop_binary_browser, a_watch_added_in_the_form_reaches_the_list_and_it
         [&] { return !shows("삭제"); }, slowest_poll() + std::chrono::seconds(60), "the row gone"))
         << test_support::read_file(probe);
 
-    kill(child.pid, SIGTERM);
-    EXPECT_EQ(child.wait_exit(), 0);
-    std::string err = test_support::read_file(home / "stderr.txt");
+    EXPECT_EQ(child.stop(SIGTERM), 0);
+    std::string err = child.err();
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }
 
@@ -530,14 +465,11 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     server.route(
         "GET", runtime_test::list_target(w), runtime_test::page({ { "A", 1000, "first" } }));
 
-    Child child;
-    child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt");
-    ASSERT_GT(child.pid, 0);
-    ASSERT_FALSE(wait_for_main_window(child.pid).empty())
-        << test_support::read_file(home / "stderr.txt");
+    ProgramProcess child({ "tray", "--no-update" }, home.path(), home.path());
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_FALSE(wait_for_main_window(child.pid()).empty()) << child.err();
     const fs::path history = cfg.string() + ".history.json";
-    ASSERT_TRUE(eventually([&] { return fs::exists(history); }))
-        << test_support::read_file(home / "stderr.txt");
+    ASSERT_TRUE(eventually([&] { return fs::exists(history); })) << child.err();
 
     auto beside = test_support::run_quorvel(
         { "watch", "--no-update" }, test_support::isolated_home(home.path()));
@@ -545,13 +477,12 @@ TEST_F(desktop_binary_browser, sighup_quits_and_a_watch_beside_it_is_refused)
     EXPECT_EQ(beside.err,
         "실행 실패: 같은 설정을 이미 다른 창 또는 watch가 감시 중입니다: " + cfg.string() + "\n");
 
-    kill(child.pid, SIGHUP);
-    EXPECT_EQ(child.wait_exit(), 0);
+    EXPECT_EQ(child.stop(SIGHUP), 0);
     auto saved = test_support::saved_histories(history);
     ASSERT_EQ(saved.count("window"), 1u);
     EXPECT_EQ(saved["window"].points.at(0).min_price, 1000);
     EXPECT_TRUE(test_processes_gone());
-    std::string err = test_support::read_file(home / "stderr.txt");
+    std::string err = child.err();
     EXPECT_EQ(err.find("GUI 실행 실패"), std::string::npos) << err;
 }
 
@@ -574,12 +505,11 @@ TEST(desktop_binary, only_the_test_program_writes_a_widget_record)
         test_support::write_file(data / "first_run_done", "");
         test_support::write_file(data / "home_prompt_dismissed", "");
         const fs::path record = home / "record.txt";
-        Child child;
-        child.pid = spawn_quorvel({ "tray", "--no-update" }, home.path(), home / "stderr.txt",
-            { "QUORVEL_WIDGET_PROBE=" + record.string() }, c.binary);
-        ASSERT_GT(child.pid, 0);
-        std::string window = wait_for_main_window(child.pid);
-        ASSERT_FALSE(window.empty()) << test_support::read_file(home / "stderr.txt");
+        ProgramProcess child({ "tray", "--no-update" }, home.path(), home.path(),
+            { .binary = c.binary, .env = { "QUORVEL_WIDGET_PROBE=" + record.string() } });
+        ASSERT_GT(child.pid(), 0);
+        std::string window = wait_for_main_window(child.pid());
+        ASSERT_FALSE(window.empty()) << child.err();
         if (c.writes) {
             EXPECT_TRUE(eventually(
                 [&] {
@@ -597,8 +527,7 @@ TEST(desktop_binary, only_the_test_program_writes_a_widget_record)
                 },
                 "the window drawn"));
         }
-        kill(child.pid, SIGTERM);
-        EXPECT_EQ(child.wait_exit(), 0) << test_support::read_file(home / "stderr.txt");
+        EXPECT_EQ(child.stop(SIGTERM), 0) << child.err();
         EXPECT_EQ(fs::exists(record), c.writes);
     }
 }

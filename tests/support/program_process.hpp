@@ -1,6 +1,6 @@
 #pragma once
 // The built program (or a copy of it) running in the background for the
-// process tests: standard output to a file or to a pipe the
+// process and window tests: standard output to a file or to a pipe the
 // test reads and may close, standard error to a file, a home of its own.
 
 #include "support/process.hpp"
@@ -32,6 +32,9 @@ public:
         std::string binary;
         /// Standard output goes to a pipe that read_out reads.
         bool stdout_pipe = false;
+        /// Environment entries ("NAME=value") set for the program on top of
+        /// the test's own.
+        std::vector<std::string> env;
     };
 
     /// The program with `args`, standard output and error to files in `logs`.
@@ -62,6 +65,8 @@ public:
             close_range(3, ~0U, 0);
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+            for (auto& entry : options.env)
+                putenv(entry.data());
             std::vector<std::string> all { binary };
             all.insert(all.end(), args.begin(), args.end());
             std::vector<char*> argv;
@@ -88,6 +93,13 @@ public:
     ProgramProcess& operator=(const ProgramProcess&) = delete;
 
     pid_t pid() const { return pid_; }
+    /// Whether the program has started and not ended yet.
+    bool running()
+    {
+        if (pid_ <= 0 || ended_)
+            return false;
+        return !reaped();
+    }
     std::string out() const { return test_support::read_file(out_path_); }
     std::string err() const { return test_support::read_file(err_path_); }
 
@@ -149,26 +161,30 @@ public:
     /// a signal ended it), or -1 when it is still running after `limit`.
     int wait_exit(std::chrono::milliseconds limit)
     {
-        int code = -1;
-        (void)test_support::wait_until(
-            [&] {
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) != pid_)
-                    return false;
-                ended_ = true;
-                code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            limit, "the program's end");
-        return code;
+        (void)test_support::wait_until([&] { return reaped(); }, limit, "the program's end");
+        return ended_ ? exit_code_ : -1;
     }
 
 private:
+    // Reaps the program if it has ended; whether it has.
+    bool reaped()
+    {
+        if (ended_)
+            return true;
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        ended_ = true;
+        exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
     std::filesystem::path out_path_, err_path_;
     pid_t pid_ = -1;
     int out_fd_ = -1;
     std::string piped_;
     bool ended_ = false;
+    int exit_code_ = -1;
 };
 
 } // namespace runtime_test
