@@ -664,6 +664,7 @@ bool run_frame(Session& session, ShellApp& app, int frame_no, const WindowOption
 
     run_app_frame(session.window, app, frame);
     loop.text_input->end_frame();
+    ui::probe_publish();
     present_if_changed(session.window, frame_no < 2 || events.window_event, hooks, loop);
 
     if (hooks.after_frame)

@@ -39,20 +39,6 @@ std::string record_text(const Record& record)
     return out;
 }
 
-// A test program names a file where its window tests read where its
-// widgets are; the file is rewritten only when the record changes. The
-// program itself names none and writes nothing.
-void publish(const Record& record)
-{
-    if (!g_target)
-        return;
-    std::string text = record_text(record);
-    if (text == g_written)
-        return;
-    if (platform::replace_user_file(*g_target, text))
-        g_written = std::move(text);
-}
-
 } // namespace
 
 void probe_publish_to(std::optional<std::filesystem::path> target)
@@ -69,7 +55,20 @@ void probe_begin_frame()
 void probe_end_frame()
 {
     g_last = std::move(g_current);
-    publish(g_last);
+}
+
+// A test program names a file where its window tests read where its
+// widgets are; the file is rewritten only when the record changes. The
+// program itself names none and writes nothing.
+void probe_publish()
+{
+    if (!g_target)
+        return;
+    std::string text = record_text(g_last);
+    if (text == g_written)
+        return;
+    if (platform::replace_user_file(*g_target, text))
+        g_written = std::move(text);
 }
 
 void probe_item(std::string_view label)

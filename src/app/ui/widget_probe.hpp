@@ -26,6 +26,11 @@ void probe_publish_to(std::optional<std::filesystem::path> target);
 /// Start and end of a frame's record (the shell calls them).
 void probe_begin_frame();
 void probe_end_frame();
+/// Writes the last finished frame's record to the file named by
+/// `probe_publish_to`, when it changed. The shell calls it once the frame
+/// is over, its text input switched for the field being edited included, so
+/// that a test that reads the record can act on all of it.
+void probe_publish();
 /// Records the last drawn widget under `label`.
 void probe_item(std::string_view label);
 /// Records `rect` (a window, an area of several widgets) under `label`.
