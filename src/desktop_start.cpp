@@ -40,7 +40,7 @@ int run_desktop_start(std::span<const std::string> args, const ProgramSettings& 
     runtime::LoopServices loop_services = production_loop_services(maker);
     loop_services.legacy_lines_said = std::move(legacy_lines);
     app::shell::AppServices services
-        = app::shell::production_services(std::move(loop_services), settings.maker);
+        = app::shell::production_services(std::move(loop_services), maker);
     services.widget_record = settings.widget_record;
     auto ran = app::shell::run_desktop_app(services);
     if (!ran) {

@@ -92,18 +92,14 @@ void WatcherApp::set_toggle_text(std::string_view text)
 
 form_model::PanelCallbacks WatcherApp::panel_callbacks(Frame& frame)
 {
+    // The panels skip an empty function themselves; the URL opener takes a
+    // string_view, and a wrapped empty function would not be empty.
     form_model::PanelCallbacks callbacks;
-    callbacks.open_url = [this](const std::string& url) {
-        if (services.open_url)
-            services.open_url(url);
-    };
+    if (services.open_url)
+        callbacks.open_url = [this](const std::string& url) { services.open_url(url); };
     callbacks.preview_sound = [](records::NotifySound sound) { integration::preview_sound(sound); };
     callbacks.set_autostart = [](bool on) { return integration::set_autostart(on); };
-    callbacks.create_desktop_shortcut = [this]() -> Result<void> {
-        if (!services.create_desktop_shortcut)
-            return fail("");
-        return services.create_desktop_shortcut();
-    };
+    callbacks.create_desktop_shortcut = services.create_desktop_shortcut;
     callbacks.request_repaint = [&frame] { frame.commands.request_repaint(0); };
     return callbacks;
 }
